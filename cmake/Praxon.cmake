@@ -1,0 +1,88 @@
+# Build conventions shared by every folder.
+
+# Flags for everything that we compile, library, tests and tools alike.
+add_library(praxon_options INTERFACE)
+target_compile_options(praxon_options INTERFACE
+  -Wall -Wextra -Werror -Wno-psabi
+  -ffp-contract=off -fno-fast-math
+  $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  target_compile_options(praxon_options INTERFACE -march=x86-64-v3)
+endif()
+target_include_directories(praxon_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.
+function(praxon_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# praxon_component(<name> SOURCES ... [DEPENDS ...])
+# One folder's share of libpraxoncore.so. Every component is a static archive of position-independent
+# objects that the shared library takes whole; tests link the archives directly, so that they can reach
+# internal functions.
+function(praxon_component name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC praxon_options ${ARG_DEPENDS})
+  # No exception crosses the interface and no type information is needed inside.
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  set_property(GLOBAL APPEND PROPERTY PRAXON_COMPONENTS ${name})
+endfunction()
+
+# praxon_platform_library(<target> <soname> SOURCES ... INCLUDE <dir>)
+# A stand-in for one of the device's libraries: a shared object under that library's name, placed in
+# <build>/platform. With PRAXON_DEVICE_LIBS the device's own library is linked instead.
+function(praxon_platform_library target soname)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "INCLUDE" "SOURCES;DEPENDS")
+  if(PRAXON_DEVICE_LIBS)
+    find_library(${target}_PATH NAMES ${soname} PATHS ${PRAXON_DEVICE_LIBDIR} NO_DEFAULT_PATH REQUIRED)
+    add_library(${target} SHARED IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${target}_PATH})
+    target_include_directories(${target} INTERFACE ${ARG_INCLUDE})
+  else()
+    add_library(${target} SHARED ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE praxon_options ${ARG_DEPENDS})
+    target_include_directories(${target} PUBLIC ${ARG_INCLUDE})
+    # With type information: the host's code, built with it, derives from these classes.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${soname}
+      LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform)
+  endif()
+  add_library(platform::${soname} ALIAS ${target})
+endfunction()
+
+# The shared library: every component, whole, with the exports of exports.map.
+function(praxon_add_shared_library)
+  get_property(components GLOBAL PROPERTY PRAXON_COMPONENTS)
+  add_library(praxoncore SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(praxoncore PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${components}>")
+  target_link_options(praxoncore PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map
+    -Wl,-z,now -Wl,--as-needed)
+  # Sanitizer runtimes are linked into executables only, so only plain builds can insist on it.
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(praxoncore PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(praxoncore PROPERTIES
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map
+    BUILD_RPATH "$ORIGIN/platform"
+    INSTALL_RPATH "$ORIGIN/praxon-platform")
+endfunction()
+
+# praxon_test(<name> SOURCES ... [DEPENDS ...])
+# One GoogleTest program, registered with CTest; under cross-compilation CTest runs it through the
+# emulator.
+function(praxon_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE praxon_test_support ${ARG_DEPENDS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "PRAXON_TEST_SEED=$ENV{PRAXON_TEST_SEED}")
+endfunction()

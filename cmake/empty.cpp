@@ -1,0 +1,1 @@
+// The shared library is made of its components' archives; this file only gives it a source.

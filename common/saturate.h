@@ -1,0 +1,42 @@
+#pragma once
+// Conversions that give the same answer on every processor.
+//
+// Floating point goes to integer the way ARM's VCVT does it: toward zero, saturated to the target's
+// range, NaN to 0. A plain cast is undefined out of range and differs between x86-64 and ARM.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace praxon {
+
+template <class I, class F>
+requires std::is_integral_v<I> && std::is_floating_point_v<F>
+constexpr I saturateCast(F v) {
+  if (v != v) return 0;
+  constexpr F lo = static_cast<F>(std::numeric_limits<I>::min());
+  // The largest value of I may not be representable in F; compare against the power of two above it.
+  constexpr F hi = static_cast<F>(std::numeric_limits<I>::max() / 2 + 1) * F(2);
+  if (v <= lo) return std::numeric_limits<I>::min();
+  if (v >= hi) return std::numeric_limits<I>::max();
+  return static_cast<I>(v);
+}
+
+// Integer to a narrower integer, clamped to its range.
+template <class To, class From>
+requires std::is_integral_v<To> && std::is_integral_v<From>
+constexpr To saturateCast(From v) {
+  using Wide = std::conditional_t<std::is_signed_v<From> || std::is_signed_v<To>, int64_t, uint64_t>;
+  const Wide w = static_cast<Wide>(v);
+  if constexpr (std::is_signed_v<From> && !std::is_signed_v<To>) {
+    if (v < 0) return 0;
+  }
+  if (w > static_cast<Wide>(std::numeric_limits<To>::max())) return std::numeric_limits<To>::max();
+  if constexpr (std::is_signed_v<To>) {
+    if (w < static_cast<Wide>(std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
+  }
+  return static_cast<To>(v);
+}
+
+}  // namespace praxon
