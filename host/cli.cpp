@@ -1,0 +1,100 @@
+#include "cli.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace praxon::host {
+
+Args::Args(int argc, char** argv, const std::vector<std::string>& flags) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && (std::isdigit(static_cast<unsigned char>(a[1]))))) {
+      std::string name = a.substr(a.find_first_not_of('-'));
+      const bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
+      if (isFlag) {
+        options_[name] = "";
+      } else {
+        if (i + 1 >= argc) throw UsageError("option " + a + " needs a value");
+        options_[name] = argv[++i];
+      }
+    } else {
+      positional_.push_back(a);
+    }
+  }
+}
+
+std::string Args::text(const std::string& name, const std::string& fallback) const {
+  const auto it = options_.find(name);
+  return it == options_.end() ? fallback : it->second;
+}
+
+int parseInteger(const std::string& text, const std::string& what) {
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+    throw UsageError(what + ": \"" + text + "\" is not a whole number");
+  return static_cast<int>(v);
+}
+
+int Args::integer(const std::string& name, int fallback) const {
+  return has(name) ? parseInteger(text(name), "--" + name) : fallback;
+}
+
+double Args::number(const std::string& name, double fallback) const {
+  if (!has(name)) return fallback;
+  const std::string t = text(name);
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (t.empty() || *end != '\0') throw UsageError("--" + name + ": \"" + t + "\" is not a number");
+  return v;
+}
+
+std::vector<int> Args::integers(const std::string& name, size_t count) const {
+  const std::string t = text(name);
+  std::vector<int> values;
+  size_t start = 0;
+  while (start <= t.size()) {
+    const size_t comma = std::min(t.find(',', start), t.size());
+    values.push_back(parseInteger(t.substr(start, comma - start), "--" + name));
+    start = comma + 1;
+  }
+  if (values.size() != count)
+    throw UsageError("--" + name + " takes " + std::to_string(count) + " numbers separated by commas");
+  return values;
+}
+
+std::pair<int, int> Args::size(const std::string& name) const {
+  const std::string t = text(name);
+  const size_t x = t.find('x');
+  if (x == std::string::npos) throw UsageError("--" + name + " takes WIDTHxHEIGHT");
+  const int w = parseInteger(t.substr(0, x), "--" + name);
+  const int h = parseInteger(t.substr(x + 1), "--" + name);
+  if (w < 1 || h < 1) throw UsageError("--" + name + ": width and height must be at least 1");
+  return {w, h};
+}
+
+void Args::allowOnly(const std::vector<std::string>& names) const {
+  for (const auto& [name, value] : options_)
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      throw UsageError("unknown option --" + name);
+}
+
+std::vector<std::string> splitFlags(const char* flags) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const char* p = flags ? flags : "";; ++p) {
+    if (*p == ',' || *p == '\0') {
+      if (!current.empty()) out.push_back(current);
+      current.clear();
+      if (*p == '\0') break;
+    } else {
+      current += *p;
+    }
+  }
+  return out;
+}
+
+}  // namespace praxon::host

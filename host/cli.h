@@ -1,0 +1,51 @@
+#pragma once
+// Command-line parsing and the shape of a subcommand.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace praxon::host {
+
+// A failure that ends the program with one line on standard error and a non-zero exit.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Positional arguments and `--name value` options; `--flag` alone has an empty value.
+class Args {
+ public:
+  Args(int argc, char** argv, const std::vector<std::string>& flags);
+
+  const std::vector<std::string>& positional() const { return positional_; }
+  bool has(const std::string& name) const { return options_.count(name) != 0; }
+  std::string text(const std::string& name, const std::string& fallback = "") const;
+  int integer(const std::string& name, int fallback) const;
+  double number(const std::string& name, double fallback) const;
+  // A list of exactly `count` integers separated by commas, such as "10,20,30,40".
+  std::vector<int> integers(const std::string& name, size_t count) const;
+  // "WxH"; both at least 1.
+  std::pair<int, int> size(const std::string& name) const;
+  // Fails on an option that the command does not know.
+  void allowOnly(const std::vector<std::string>& names) const;
+
+ private:
+  std::vector<std::string> positional_;
+  std::map<std::string, std::string> options_;
+};
+
+int parseInteger(const std::string& text, const std::string& what);
+
+struct Command {
+  const char* name;
+  const char* summary;
+  const char* usage;  // printed by `praxon <name> --help`
+  const char* flags;  // options that take no value, separated by commas
+  int (*run)(const Args& args);
+};
+
+// "a,b" -> {"a", "b"}
+std::vector<std::string> splitFlags(const char* flags);
+
+}  // namespace praxon::host

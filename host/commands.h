@@ -1,0 +1,11 @@
+#pragma once
+// The program's subcommands, one file each.
+
+#include "cli.h"
+
+namespace praxon::host {
+
+// Each command's entry, defined in its own file.
+// (Add a line here and one in the table of main.cpp for a new command.)
+
+}  // namespace praxon::host

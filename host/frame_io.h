@@ -1,0 +1,42 @@
+#pragma once
+// Frames as the camera stack hands them over: YVU 4:2:0 semi-planar ("NV21"), a luma plane and one
+// plane of interleaved V, U pairs at half height, both with the same stride.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace praxon::host {
+
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bytes;  // luma rows, then chroma rows; stride = width
+
+  int stride() const { return width; }
+  uint8_t* luma() { return bytes.data(); }
+  uint8_t* chroma() { return bytes.data() + static_cast<size_t>(width) * height; }
+  const uint8_t* luma() const { return bytes.data(); }
+  const uint8_t* chroma() const { return bytes.data() + static_cast<size_t>(width) * height; }
+};
+
+Frame makeFrame(int width, int height);
+
+// Reads a PNG or JPEG (converted with full-range BT.601) or, with a size, a raw .nv21 file. Pictures
+// of odd width or height lose their last column or row, since the frames pair rows and columns.
+Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize = std::nullopt);
+
+// Fails unless the name ends in an extension that writeFrame knows; call it before any work is done.
+void checkOutputName(const std::string& path);
+
+// Writes by the name's extension: .png, .jpg/.jpeg or .nv21. The file appears whole or not at all.
+void writeFrame(const std::string& path, const Frame& frame);
+
+// Interleaved 8-bit RGB of a frame and back, for pictures that the program composes.
+std::vector<uint8_t> toRgb(const Frame& frame);
+Frame fromRgb(const uint8_t* rgb, int width, int height);
+void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height);
+
+}  // namespace praxon::host

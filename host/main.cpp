@@ -1,0 +1,57 @@
+// praxon: runs the library's algorithms on pictures, in the place of a camera stack.
+//
+//   praxon <command> [arguments]    praxon <command> --help    praxon --help
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
+
+#include "commands.h"
+
+namespace {
+
+using praxon::host::Command;
+
+int help(const praxon::host::Args&);
+
+constexpr Command kCommands[] = {
+    {"help", "show the commands", "", "", help},
+};
+
+void printHelp() {
+  std::printf("usage: praxon <command> [arguments]\n\ncommands:\n");
+  for (const Command& c : kCommands) std::printf("  %-12s %s\n", c.name, c.summary);
+  std::printf("\n`praxon <command> --help` tells more.\n");
+}
+
+int help(const praxon::host::Args&) {
+  printHelp();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    printHelp();
+    return argc < 2 ? 2 : 0;
+  }
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    for (int i = 2; i < argc; ++i) {
+      if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+        std::printf("usage: praxon %s %s\n", c.name, c.usage);
+        return 0;
+      }
+    }
+    try {
+      return c.run(praxon::host::Args(argc - 2, argv + 2, praxon::host::splitFlags(c.flags)));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "praxon %s: %s\n", c.name, e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "praxon: unknown command \"%s\"; try praxon --help\n", argv[1]);
+  return 2;
+}
