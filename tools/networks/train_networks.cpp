@@ -1,0 +1,333 @@
+// Trains the gender or the age network from random values on the labelled faces.
+//
+//   praxon-train-networks --data DIR --net gender|age [--work DIR] [--out FILE] [--epochs N]
+//                         [--threads N] [--seed N] [--preview FILE.png]
+//
+// DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
+// never trained on; they are measured after every epoch. A checkpoint is written to the work folder
+// after every epoch and a run resumes from it. The model is written as little-endian floats in the
+// order the engine loads them.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <cblas.h>
+#include <stb_image_write.h>
+
+#include "tools/networks/age_classes.h"
+#include "tools/networks/network.h"
+#include "tools/networks/samples.h"
+#include "tools/support/dataset.h"
+
+namespace praxon::tools {
+namespace {
+
+struct Options {
+  std::string data, work = "build/train", out, preview;
+  NetKind kind = NetKind::kGender;
+  int epochs = 40, threads = 3, batch = 64;
+  uint32_t seed = 1;
+  float rate = 0.01f, momentum = 0.9f, decay = 5e-4f, dropout = 0.3f, scatter = 1.0f;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--data")
+      o.data = value();
+    else if (a == "--net") {
+      const std::string n = value();
+      if (n != "gender" && n != "age") throw std::runtime_error("--net is gender or age");
+      o.kind = n == "age" ? NetKind::kAge : NetKind::kGender;
+    } else if (a == "--work")
+      o.work = value();
+    else if (a == "--out")
+      o.out = value();
+    else if (a == "--preview")
+      o.preview = value();
+    else if (a == "--epochs")
+      o.epochs = std::stoi(value());
+    else if (a == "--threads")
+      o.threads = std::stoi(value());
+    else if (a == "--seed")
+      o.seed = uint32_t(std::stoul(value()));
+    else if (a == "--rate")
+      o.rate = std::stof(value());
+    else if (a == "--scatter")
+      o.scatter = std::stof(value());
+    else
+      throw std::runtime_error("unknown option " + a);
+  }
+  if (o.data.empty()) throw std::runtime_error("--data DIR is required");
+  return o;
+}
+
+const char* netName(NetKind k) { return k == NetKind::kAge ? "age" : "gender"; }
+
+uint32_t mix(uint32_t a, uint32_t b, uint32_t c) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+
+std::array<float, 7> targetOf(NetKind kind, const Face& f) {
+  if (kind == NetKind::kAge) return ageTarget(f.ageRange);
+  std::array<float, 7> t{};
+  t[f.gender] = 1.0f;
+  return t;
+}
+
+struct Checkpoint {
+  int epochsDone = 0;
+  std::vector<float> params, velocity;
+};
+
+void writeFloats(const std::string& path, const std::vector<float>& v) {
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + tmp);
+  const bool ok = std::fwrite(v.data(), sizeof(float), v.size(), f) == v.size();
+  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + tmp);
+  std::filesystem::rename(tmp, path);
+}
+
+void saveCheckpoint(const std::string& path, const Checkpoint& c) {
+  std::vector<float> all;
+  all.push_back(float(c.epochsDone));
+  all.insert(all.end(), c.params.begin(), c.params.end());
+  all.insert(all.end(), c.velocity.begin(), c.velocity.end());
+  writeFloats(path, all);
+}
+
+bool loadCheckpoint(const std::string& path, size_t count, Checkpoint& c) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<float> all(1 + 2 * count);
+  const size_t got = std::fread(all.data(), sizeof(float), all.size(), f);
+  std::fclose(f);
+  if (got != all.size()) throw std::runtime_error(path + " does not fit this network");
+  c.epochsDone = int(all[0]);
+  c.params.assign(all.begin() + 1, all.begin() + 1 + count);
+  c.velocity.assign(all.begin() + 1 + count, all.end());
+  return true;
+}
+
+struct Measure {
+  double loss = 0, right = 0, inRange = 0, within10 = 0;
+  int count = 0;
+};
+
+Measure measure(const Options& o, const NetLayout& layout, const std::vector<float>& params,
+                const std::vector<Face>& faces) {
+  std::vector<Measure> parts(o.threads);
+#pragma omp parallel num_threads(o.threads)
+  {
+    NetWorkspace ws(layout);
+    std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
+    Measure& m = parts[omp_get_thread_num()];
+#pragma omp for schedule(static)
+    for (size_t i = 0; i < faces.size(); ++i) {
+      makeSample(faces[i], Augment{}, kInputSide, crop.data());
+      loadInput(ws, crop.data());
+      forward(layout, params.data(), ws, 0.0f, nullptr);
+      const int cls = int(std::max_element(ws.prob.begin(), ws.prob.end()) - ws.prob.begin());
+      const auto t = targetOf(o.kind, faces[i]);
+      for (int c = 0; c < layout.classes; ++c) {
+        if (t[c] > 0) m.loss -= t[c] * std::log(std::max(ws.prob[c], 1e-12f));
+      }
+      if (o.kind == NetKind::kGender) {
+        m.right += cls == faces[i].gender;
+      } else {
+        const int age = decodeAge(ws.prob.data(), cls);
+        m.inRange += ageWithin(age, faces[i].ageRange, 0);
+        m.within10 += ageWithin(age, faces[i].ageRange, 10);
+      }
+      ++m.count;
+    }
+  }
+  Measure all;
+  for (const auto& p : parts) {
+    all.loss += p.loss;
+    all.right += p.right;
+    all.inRange += p.inRange;
+    all.within10 += p.within10;
+    all.count += p.count;
+  }
+  return all;
+}
+
+void writePreview(const Options& o, const std::vector<Face>& faces) {
+  constexpr int kCols = 12, kRows = 8, kSide = kInputSide;
+  std::vector<uint8_t> sheet(size_t(kCols * kSide) * kRows * kSide * 3);
+  std::vector<uint8_t> crop(kSide * kSide * 3);
+  std::mt19937 rng(o.seed);
+  for (int k = 0; k < kCols * kRows; ++k) {
+    const Face& f = faces[(k / 2) * 97 % faces.size()];
+    const Augment a = k % 2 == 0 ? Augment{} : drawAugment(rng, o.scatter);
+    makeSample(f, a, kSide, crop.data());
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        uint8_t* d = &sheet[((size_t(k / kCols) * kSide + y) * kCols * kSide + (k % kCols) * kSide + x) * 3];
+        const uint8_t* s = &crop[(y * kSide + x) * 3];
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      }
+    }
+  }
+  if (!stbi_write_png(o.preview.c_str(), kCols * kSide, kRows * kSide, 3, sheet.data(), kCols * kSide * 3))
+    throw std::runtime_error("cannot write " + o.preview);
+  std::printf("wrote %s: plain and augmented crops in pairs\n", o.preview.c_str());
+}
+
+int run(const Options& o) {
+  openblas_set_num_threads(1);
+  const NetLayout layout = netLayout(o.kind);
+  std::printf("%s network: %zu floats; loading faces from %s\n", netName(o.kind), layout.total,
+              o.data.c_str());
+  std::fflush(stdout);
+  const std::vector<Face> train = loadFaces(o.data, Split::kTraining, o.threads);
+  if (!o.preview.empty()) {
+    writePreview(o, train);
+    return 0;
+  }
+  const std::vector<Face> valid = loadFaces(o.data, Split::kValidation, o.threads);
+  std::printf("%zu training faces, %zu validation faces\n", train.size(), valid.size());
+
+  std::filesystem::create_directories(o.work);
+  const std::string checkpoint = o.work + "/" + netName(o.kind) + ".checkpoint";
+  Checkpoint c;
+  if (loadCheckpoint(checkpoint, layout.total, c)) {
+    std::printf("resuming from %s after epoch %d\n", checkpoint.c_str(), c.epochsDone);
+  } else {
+    initialiseParameters(layout, c.params, o.seed);
+    c.velocity.assign(layout.total, 0.0f);
+  }
+  const std::string out = o.out.empty() ? o.work + "/" + netName(o.kind) + ".model" : o.out;
+
+  const int perEpoch = int(train.size()) / o.batch;
+  const long totalSteps = long(perEpoch) * o.epochs;
+  std::vector<std::vector<float>> grads(o.threads, std::vector<float>(layout.total));
+  std::vector<double> losses(o.threads);
+  std::vector<int> rights(o.threads);
+  std::vector<uint8_t> isFixed(layout.total, 0);
+  std::fill(isFixed.begin() + long(layout.finalBias()),
+            isFixed.begin() + long(layout.finalBias()) + layout.classes, 1);
+  std::vector<uint8_t> isWeight(layout.total, 1);
+  for (size_t b : {layout.b1, layout.b2, layout.b3, layout.b4, layout.b5, layout.b6}) {
+    const size_t end = b == layout.b1   ? layout.w2
+                       : b == layout.b2 ? layout.w3
+                       : b == layout.b3 ? layout.w4
+                       : b == layout.b4 ? layout.w5
+                       : b == layout.b5 ? (o.kind == NetKind::kAge ? layout.w6 : layout.total)
+                                        : layout.total;
+    std::fill(isWeight.begin() + long(b), isWeight.begin() + long(end), 0);
+  }
+
+  for (int epoch = c.epochsDone; epoch < o.epochs; ++epoch) {
+    std::vector<int> order(train.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffle(mix(o.seed, uint32_t(epoch), 0xABCDu));
+    std::shuffle(order.begin(), order.end(), shuffle);
+    const auto start = std::chrono::steady_clock::now();
+    double epochLoss = 0;
+    long epochRight = 0;
+    for (int b = 0; b < perEpoch; ++b) {
+      const long step = long(epoch) * perEpoch + b;
+      const double warm = std::min(1.0, double(step + 1) / perEpoch);
+      const float rate = float(o.rate * warm * 0.5 * (1.0 + std::cos(3.141592653589793 * step / totalSteps)));
+      std::fill(losses.begin(), losses.end(), 0.0);
+      std::fill(rights.begin(), rights.end(), 0);
+#pragma omp parallel num_threads(o.threads)
+      {
+        const int t = omp_get_thread_num();
+        static thread_local std::unique_ptr<NetWorkspace> ws;
+        if (!ws) ws = std::make_unique<NetWorkspace>(layout);
+        std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
+        std::fill(grads[t].begin(), grads[t].end(), 0.0f);
+#pragma omp for schedule(static)
+        for (int k = 0; k < o.batch; ++k) {
+          const int index = order[size_t(b) * o.batch + k];
+          std::mt19937 rng(mix(o.seed, uint32_t(epoch), uint32_t(index)));
+          const Augment a = drawAugment(rng, o.scatter);
+          makeSample(train[index], a, kInputSide, crop.data());
+          loadInput(*ws, crop.data());
+          forward(layout, c.params.data(), *ws, o.dropout, &rng);
+          const auto target = targetOf(o.kind, train[index]);
+          losses[t] += backward(layout, c.params.data(), *ws, target.data(), o.dropout, grads[t].data());
+          const int cls = int(std::max_element(ws->prob.begin(), ws->prob.end()) - ws->prob.begin());
+          rights[t] += o.kind == NetKind::kGender
+                           ? cls == train[index].gender
+                           : target[cls] == *std::max_element(target.begin(), target.end());
+        }
+#pragma omp for schedule(static)
+        for (size_t i = 0; i < layout.total; ++i) {
+          if (isFixed[i]) continue;
+          float g = 0;
+          for (int k = 0; k < o.threads; ++k) g += grads[k][i];
+          g /= float(o.batch);
+          if (isWeight[i]) g += o.decay * c.params[i];
+          c.velocity[i] = o.momentum * c.velocity[i] - rate * g;
+          c.params[i] += c.velocity[i];
+        }
+      }
+      for (int t = 0; t < o.threads; ++t) {
+        epochLoss += losses[t];
+        epochRight += rights[t];
+      }
+      if ((b + 1) % 50 == 0 || b + 1 == perEpoch) {
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("epoch %d/%d batch %d/%d rate %.5f loss %.4f train-acc %.3f  %.0f faces/s\n", epoch + 1,
+                    o.epochs, b + 1, perEpoch, rate, epochLoss / ((b + 1) * o.batch),
+                    double(epochRight) / ((b + 1) * o.batch), (b + 1) * o.batch / secs);
+        std::fflush(stdout);
+      }
+    }
+    for (float v : c.params) {
+      if (!std::isfinite(v)) throw std::runtime_error("training diverged");
+    }
+    c.epochsDone = epoch + 1;
+    saveCheckpoint(checkpoint, c);
+    const Measure m = measure(o, layout, c.params, valid);
+    if (o.kind == NetKind::kGender) {
+      std::printf("epoch %d validation: loss %.4f gender right %.2f%%\n", epoch + 1, m.loss / m.count,
+                  100.0 * m.right / m.count);
+    } else {
+      std::printf("epoch %d validation: loss %.4f age in range %.2f%% within 10 years %.2f%%\n", epoch + 1,
+                  m.loss / m.count, 100.0 * m.inRange / m.count, 100.0 * m.within10 / m.count);
+    }
+    std::fflush(stdout);
+    writeFloats(out, c.params);
+  }
+  std::printf("model written to %s\n", out.c_str());
+  return 0;
+}
+
+}  // namespace
+}  // namespace praxon::tools
+
+int main(int argc, char** argv) {
+  try {
+    return praxon::tools::run(praxon::tools::parse(argc, argv));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "praxon-train-networks: %s\n", e.what());
+    return 1;
+  }
+}
