@@ -63,6 +63,10 @@ function(praxon_add_shared_library)
   get_property(components GLOBAL PROPERTY PRAXON_COMPONENTS)
   add_library(praxoncore SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(praxoncore PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${components}>")
+  # Components that depend on one another reach the link a second time through their dependents;
+  # every appearance is linked whole.
+  string(REPLACE ";" "," component_list "${components}")
+  set_property(TARGET praxoncore PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${component_list}")
   target_link_options(praxoncore PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map
     -Wl,-z,now -Wl,--as-needed)
