@@ -50,19 +50,17 @@ Header* headerOf(void* payload) {
 }
 uint8_t* endOf(Header* h) { return reinterpret_cast<uint8_t*>(h) + blockSize(h); }
 
+// The heap's spin word: a busy compare-and-swap from 0 to 1, no yield. Both the exchange and the store
+// that frees the word are sequentially consistent, which puts a full barrier on either side.
 class SpinGuard {
  public:
   explicit SpinGuard(int32_t& word) : word_(word) {
     int32_t expected = 0;
     while (!word_.compare_exchange_weak(expected, 1, std::memory_order_seq_cst)) expected = 0;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
   }
   SpinGuard(const SpinGuard&) = delete;
   SpinGuard& operator=(const SpinGuard&) = delete;
-  ~SpinGuard() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    word_.store(0, std::memory_order_release);
-  }
+  ~SpinGuard() { word_.store(0, std::memory_order_seq_cst); }
 
  private:
   std::atomic_ref<int32_t> word_;
