@@ -1,0 +1,137 @@
+// Matrix products. Each keeps the order of its sums: an output row is cleared and then accumulated
+// over k in order, one row of B at a time, so that the inner loop runs across the columns and can be
+// vectorised without changing a single sum.
+
+#include "agegender/cnn/mcv.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// D[i][:] += a * B[k][:] over N columns, the product rounded before the addition.
+template <class D, class S, class B>
+void accumulateRow(D* __restrict d, S a, const B* __restrict b, int32_t n) {
+  for (int32_t j = 0; j < n; ++j) d[j] = static_cast<D>(d[j] + static_cast<D>(a * static_cast<D>(b[j])));
+}
+
+inline uint32_t wrapMul(int32_t a, int32_t b) { return static_cast<uint32_t>(a) * static_cast<uint32_t>(b); }
+
+template <class D, class A, class B>
+void product(D* d, const A* a, const B* b, int32_t m, int32_t k, int32_t n) {
+  for (int32_t i = 0; i < m; ++i) {
+    D* row = d + static_cast<ptrdiff_t>(i) * n;
+    std::memset(row, 0, sizeof(D) * static_cast<size_t>(n));
+    for (int32_t p = 0; p < k; ++p) {
+      accumulateRow(row, static_cast<D>(a[static_cast<ptrdiff_t>(i) * k + p]),
+                    b + static_cast<ptrdiff_t>(p) * n, n);
+    }
+  }
+}
+
+void productS32(int32_t* d, const int32_t* a, const int32_t* b, int32_t m, int32_t k, int32_t n) {
+  for (int32_t i = 0; i < m; ++i) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(i) * n);
+    std::memset(row, 0, sizeof(uint32_t) * static_cast<size_t>(n));
+    for (int32_t p = 0; p < k; ++p) {
+      const int32_t av = a[static_cast<ptrdiff_t>(i) * k + p];
+      const int32_t* brow = b + static_cast<ptrdiff_t>(p) * n;
+      for (int32_t j = 0; j < n; ++j) row[j] += wrapMul(av, brow[j]);
+    }
+  }
+}
+
+// Column-major storage is the row-major product of the transposes: D^T = B^T A^T.
+template <class T, class F>
+int32_t columnMajor(T* d, const T* a, const T* b, int32_t m, int32_t k, int32_t n, F rowMajor) {
+  return rowMajor(d, b, a, n, k, m);
+}
+
+bool noSize(int32_t m, int32_t k, int32_t n) { return m < 1 || n < 1 || k < 0; }
+
+}  // namespace
+
+extern "C" int32_t mcvMatrixMulMatrixRowMajor_f32(float* D, const float* A, const float* B, int32_t M,
+                                                  int32_t K, int32_t N) {
+  if (!D || !A || !B) return -1;
+  if (noSize(M, K, N)) return 0;
+  product(D, A, B, M, K, N);
+  return 0;
+}
+
+extern "C" int32_t mcvMatrixMulMatrixRowMajor_s32(int32_t* D, const int32_t* A, const int32_t* B, int32_t M,
+                                                  int32_t K, int32_t N) {
+  if (!D || !A || !B) return -1;
+  if (noSize(M, K, N)) return 0;
+  productS32(D, A, B, M, K, N);
+  return 0;
+}
+
+extern "C" int32_t mcvMatrixMulMatrixRowMajor_s64(int64_t* D, const int16_t* A, const int32_t* B, int32_t M,
+                                                  int32_t K, int32_t N) {
+  if (!D || !A || !B) return -1;
+  if (noSize(M, K, N)) return 0;
+  for (int32_t i = 0; i < M; ++i) {
+    int64_t* row = D + static_cast<ptrdiff_t>(i) * N;
+    std::memset(row, 0, sizeof(int64_t) * static_cast<size_t>(N));
+    for (int32_t p = 0; p < K; ++p) {
+      const int64_t av = A[static_cast<ptrdiff_t>(i) * K + p];
+      const int32_t* brow = B + static_cast<ptrdiff_t>(p) * N;
+      for (int32_t j = 0; j < N; ++j) row[j] += av * brow[j];
+    }
+  }
+  return 0;
+}
+
+extern "C" int32_t mcvMatrixMulMatrixColMajor_f32(float* D, const float* A, const float* B, int32_t M,
+                                                  int32_t K, int32_t N) {
+  return columnMajor(D, A, B, M, K, N, mcvMatrixMulMatrixRowMajor_f32);
+}
+
+extern "C" int32_t mcvMatrixMulMatrixColMajor_s32(int32_t* D, const int32_t* A, const int32_t* B, int32_t M,
+                                                  int32_t K, int32_t N) {
+  return columnMajor(D, A, B, M, K, N, mcvMatrixMulMatrixRowMajor_s32);
+}
+
+extern "C" int32_t mcvMatrixMulAddRowMajor_f32(float* D, const float* A, const float* B, const float* E,
+                                               int32_t M, int32_t K, int32_t N) {
+  if (!D || !A || !B) return -1;
+  if (noSize(M, K, N)) return 0;
+  for (int32_t i = 0; i < M; ++i) {
+    float* row = D + static_cast<ptrdiff_t>(i) * N;
+    product(row, A + static_cast<ptrdiff_t>(i) * K, B, 1, K, N);
+    if (E) {
+      const float* e = E + static_cast<ptrdiff_t>(i) * N;
+      for (int32_t j = 0; j < N; ++j) row[j] = row[j] + e[j];
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+template <class Op>
+int32_t elementwise(float* d, const float* a, const float* b, int32_t rows, int32_t cols, Op op) {
+  if (!d || !a || !b) return -1;
+  if (rows < 1 || cols < 1) return 0;
+  const ptrdiff_t n = static_cast<ptrdiff_t>(rows) * cols;
+  for (ptrdiff_t i = 0; i < n; ++i) d[i] = op(a[i], b[i]);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int32_t mcvMatrixAddMatrix_f32(float* D, const float* A, const float* B, int32_t rows,
+                                          int32_t cols) {
+  return elementwise(D, A, B, rows, cols, [](float x, float y) { return x + y; });
+}
+
+extern "C" int32_t mcvMatrixSubMatrix_f32(float* D, const float* A, const float* B, int32_t rows,
+                                          int32_t cols) {
+  return elementwise(D, A, B, rows, cols, [](float x, float y) { return x - y; });
+}
+
+extern "C" int32_t mcvMatrixMulScalar_f32(float* D, const float* A, float scalar, int32_t rows,
+                                          int32_t cols) {
+  return elementwise(D, A, A, rows, cols, [scalar](float x, float) { return x * scalar; });
+}
