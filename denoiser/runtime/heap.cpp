@@ -114,7 +114,7 @@ KitStatus qrv_nr_construct_Heap(qrv_nr_Heap* heap, void* buffer, uint32_t size) 
   heap->end = last > first ? reinterpret_cast<uint8_t*>(last) : heap->start;
   heap->highWater = heap->start;
   // Too small for a header: an empty heap.
-  if (heap->end - heap->start < praxon::kHeaderBytes) return praxon::STATUS_OK;
+  if (heap->end - heap->start < ptrdiff_t{praxon::kHeaderBytes}) return praxon::STATUS_OK;
   std::memset(heap->start, 0, sizeof(Header));
   heap->freeHead = heap->start;
   return praxon::STATUS_OK;
@@ -193,7 +193,7 @@ int32_t qrv_nr_Heap_checks(const qrv_nr_Heap* heap) {
   for (const Header* f = v.head(); f; f = v.at(f->freeNext)) {
     if (!v.inside(f) || !v.linkInside(f->freePrev) || !v.linkInside(f->freeNext) || ++steps > most) return 0;
   }
-  if (heap->end - heap->start < praxon::kHeaderBytes) return 1;
+  if (heap->end - heap->start < ptrdiff_t{praxon::kHeaderBytes}) return 1;
   steps = 0;
   for (const Header* b = v.at(1);; b = v.at(b->addrNext)) {
     if (!v.inside(b) || ++steps > most) return 0;
