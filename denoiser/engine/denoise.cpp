@@ -1,0 +1,263 @@
+// The noise-reduction engine: thresholds, tables, the border stage and the inner passes.
+
+#include "denoiser/engine/denoise.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/scoped.h"
+#include "denoiser/engine/chroma_filters.h"
+#include "denoiser/engine/luma_filters.h"
+
+namespace praxon::nr {
+namespace {
+
+constexpr int32_t kMarginWithChroma = 20;
+constexpr int32_t kMarginLumaOnly = 5;
+constexpr int32_t kChromaThreshold = 12;
+constexpr int32_t kTableEntries = 256;
+
+// Luma thresholds by level (rows 1 to 4) and zoom interval (r <= 1.5, <= 2, <= 3, above).
+constexpr int32_t kLumaThresholds[4][4] = {{8, 7, 6, 5}, {16, 14, 12, 10}, {12, 10, 8, 7}, {16, 14, 12, 10}};
+
+using Kernel = int32_t (*)(void* args, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+using BorderRoutine = KitStatus (*)(void* args);
+
+template <int32_t (*F)(qrv_nr_DeNoiseYPackedArgs*, int32_t, int32_t, int32_t, int32_t)>
+int32_t lumaKernel(void* a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return F(static_cast<qrv_nr_DeNoiseYPackedArgs*>(a), x0, y0, x1, y1);
+}
+template <int32_t (*F)(qrv_nr_DeNoiseYccArgs*, int32_t, int32_t, int32_t, int32_t)>
+int32_t chromaKernel(void* a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return F(static_cast<qrv_nr_DeNoiseYccArgs*>(a), x0, y0, x1, y1);
+}
+template <class Args, int32_t (*F)(Args*)>
+KitStatus borderTask(void* a) {
+  return static_cast<KitStatus>(F(static_cast<Args*>(a)));
+}
+
+struct Stage {
+  Kernel inner;
+  BorderRoutine border;
+};
+
+Stage spikeStage() {
+  return {lumaKernel<qrv_nr_DeNoiseYPacked_processRemoveSpikeNoise>,
+          borderTask<qrv_nr_DeNoiseYPackedArgs, qrv_nr_DeNoiseYPacked_processPaddingRemoveSpikeNoise>};
+}
+Stage lumaStage(int32_t level) {
+  if (level <= 2) {
+    return {lumaKernel<qrv_nr_DeNoiseYPacked_processK3>,
+            borderTask<qrv_nr_DeNoiseYPackedArgs, qrv_nr_DeNoiseYPacked_processPaddingK3>};
+  }
+  return {lumaKernel<qrv_nr_DeNoiseYPacked_processK5>,
+          borderTask<qrv_nr_DeNoiseYPackedArgs, qrv_nr_DeNoiseYPacked_processPaddingK5>};
+}
+Stage chromaStage(int32_t format) {
+  if (format == kFormatYuv420Planar) {
+    return {chromaKernel<qrv_nr_DeNoiseYcc420P_process>,
+            borderTask<qrv_nr_DeNoiseYccArgs, qrv_nr_DeNoiseYcc420P_processPadding>};
+  }
+  return {chromaKernel<qrv_nr_DeNoiseYcc420Sp_process>,
+          borderTask<qrv_nr_DeNoiseYccArgs, qrv_nr_DeNoiseYcc420Sp_processPadding>};
+}
+
+// Runs one task to its end before the next may start.
+KitStatus runToEnd(BorderRoutine task, void* payload) { return task(payload); }
+
+// Upper half, then lower half: the lower half reads rows above the cut already filtered.
+KitStatus runPass(Kernel kernel, void* args, const qrv_nr_Rect* inner) {
+  KitStatus status = STATUS_OK;
+  for (int32_t half = 0; half < 2; ++half) {
+    qrv_nr_DeNoise_HalfBand band{half, args, inner, kernel};
+    status |= runToEnd(qrv_nr_DeNoise_halfBandTask, &band);
+    if (failed(status)) break;
+  }
+  return status;
+}
+
+struct Tables {
+  qrv_nr_Environment* env;
+  int32_t* weight = nullptr;
+  int32_t* reciprocal = nullptr;
+  ~Tables() {
+    qrv_nr_Heap_free(&env->heap, weight);
+    qrv_nr_Heap_free(&env->heap, reciprocal);
+  }
+};
+
+qrv_nr_DeNoiseYPackedArgs lumaArgs(qrv_nr_Image* image, const qrv_nr_Rect& margin, const qrv_nr_Rect& inner,
+                                   int32_t threshold, int32_t shift, const Tables& t) {
+  qrv_nr_DeNoiseYPackedArgs a{};
+  a.src = a.dst = image;
+  a.marginRect = margin;
+  a.innerRect = inner;
+  a.threshold = threshold;
+  a.shift = shift;
+  a.weightTable = t.weight;
+  a.reciprocalTable = t.reciprocal;
+  for (int32_t i = 0; i < 32; ++i) {
+    a.reciprocalHigh[i] = static_cast<uint8_t>(t.reciprocal[i] >> 7);
+    a.reciprocalLow[i] = static_cast<uint8_t>(t.reciprocal[i] & 127);
+  }
+  return a;
+}
+
+qrv_nr_DeNoiseYccArgs chromaArgs(qrv_nr_Image* image, const qrv_nr_Rect& margin, const qrv_nr_Rect& inner,
+                                 int32_t threshold, const Tables& t) {
+  qrv_nr_DeNoiseYccArgs a{};
+  a.src = a.dst = image;
+  a.marginRect = margin;
+  a.innerRect = inner;
+  a.threshold = threshold;
+  a.sampleTable = qrv_nr_chromaSampleTable0;
+  a.sampleTableXPos = qrv_nr_chromaSampleTable0XPos;
+  a.sampleTableYPos = qrv_nr_chromaSampleTable0YPos;
+  a.sampleTableXNeg = qrv_nr_chromaSampleTable0XNeg;
+  a.sampleTableYNeg = qrv_nr_chromaSampleTable0YNeg;
+  a.reciprocalTable = t.reciprocal;
+  for (int32_t i = 0; i < 8; ++i) {
+    a.reciprocalHigh5[i] = static_cast<uint8_t>(t.reciprocal[5 + i] >> 8);
+    a.reciprocalLow5[i] = static_cast<uint8_t>(t.reciprocal[5 + i] & 255);
+  }
+  return a;
+}
+
+}  // namespace
+
+double zoomRatio(const qrv_nr_Rect& zoom, int32_t width) {
+  if (zoom.left == 0 && zoom.right == 0) return 1.0;
+  const int64_t span = int64_t{zoom.right} - zoom.left;
+  const double d = span > 0 ? static_cast<double>(span + 1) : 1.0;
+  return width / d;
+}
+
+int32_t lumaThreshold(int32_t level, double r) {
+  const int32_t column = r <= 1.5 ? 0 : r <= 2.0 ? 1 : r <= 3.0 ? 2 : 3;
+  return kLumaThresholds[std::clamp(level, 1, 4) - 1][column];
+}
+
+int32_t lumaShift(int32_t level) { return level == 1 ? 1 : 2; }
+
+int32_t halfBandCut(const qrv_nr_Rect& inner) { return inner.top + (((inner.bottom - inner.top) / 2) & ~1); }
+
+}  // namespace praxon::nr
+
+using namespace praxon::nr;
+using praxon::failed;
+using praxon::KitStatus;
+
+extern "C" {
+
+uint32_t qrv_nr_DeNoise_getBufferSize(int32_t width, int32_t height) {
+  const uint32_t a = width <= 2880 ? 1440 : static_cast<uint32_t>(width >> 1);
+  const uint32_t b = height <= 2160 ? 1080 : static_cast<uint32_t>(height >> 1);
+  return a * b + 7936;
+}
+
+KitStatus qrv_nr_construct_DeNoise(qrv_nr_DeNoise* engine, qrv_nr_Environment* env) {
+  if (!engine) return praxon::STATUS_BAD_ARGUMENT;
+  *engine = qrv_nr_DeNoise{};
+  engine->env = env;
+  engine->lumaLevel = 1;
+  engine->chromaLevel = 1;
+  engine->gain = engine->saturation = engine->gamma = 100;
+  engine->gainFactor = engine->saturationFactor = 32768;
+  engine->gammaHigh = 100;
+  return praxon::STATUS_OK;
+}
+
+KitStatus qrv_nr_destruct_DeNoise(qrv_nr_DeNoise* engine) {
+  if (!engine) return praxon::STATUS_BAD_ARGUMENT;
+  return praxon::STATUS_OK;
+}
+
+KitStatus qrv_nr_DeNoise_setDenoiseLevel(qrv_nr_DeNoise* engine, int32_t luma, int32_t chroma) {
+  if (!engine) return praxon::STATUS_BAD_ARGUMENT;
+  if (luma < 0 || luma > 4 || chroma < 0 || chroma > 4) return praxon::STATUS_UNSUPPORTED;
+  engine->lumaLevel = luma;
+  engine->chromaLevel = chroma;
+  return praxon::STATUS_OK;
+}
+
+KitStatus qrv_nr_DeNoise_getDenoiseLevel(const qrv_nr_DeNoise* engine, int32_t* luma, int32_t* chroma) {
+  if (!engine || !luma || !chroma) return praxon::STATUS_BAD_ARGUMENT;
+  *luma = engine->lumaLevel;
+  *chroma = engine->chromaLevel;
+  return praxon::STATUS_OK;
+}
+
+KitStatus qrv_nr_DeNoise_halfBandTask(void* payload) {
+  const auto* band = static_cast<const qrv_nr_DeNoise_HalfBand*>(payload);
+  const qrv_nr_Rect& r = *band->innerRect;
+  const int32_t cut = halfBandCut(r);
+  if (band->half == 0) return static_cast<KitStatus>(band->kernel(band->args, r.left, r.top, r.right, cut));
+  return static_cast<KitStatus>(band->kernel(band->args, r.left, cut, r.right, r.bottom));
+}
+
+KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, qrv_nr_Image* dst) {
+  if (!engine || !src || !dst) return praxon::STATUS_BAD_ARGUMENT;
+  const double r = zoomRatio(engine->zoom, src->width);
+  if (!isProcessed(src->format)) return praxon::STATUS_UNSUPPORTED;
+  const int32_t lumaLevel = engine->lumaLevel, chromaLevel = engine->chromaLevel;
+  const int32_t m = chromaLevel > 0 ? kMarginWithChroma : kMarginLumaOnly;
+  const int32_t w = dst->width, h = dst->height;
+  // The border routines are laid out for a frame of twice the margin at least (and 10 x 10).
+  if (w < 2 * m || h < 2 * m || !dst->plane0 || !dst->plane1 ||
+      (dst->format == kFormatYuv420Planar && !dst->plane2)) {
+    return praxon::STATUS_BAD_ARGUMENT;
+  }
+
+  Tables tables{engine->env};
+  if (lumaLevel != 0) {
+    tables.weight = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
+    if (!tables.weight) return praxon::STATUS_NO_MEMORY;
+  }
+  tables.reciprocal = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
+  if (!tables.reciprocal) return praxon::STATUS_NO_MEMORY;
+
+  const int32_t threshold = lumaLevel != 0 ? lumaThreshold(lumaLevel, r) : 0;
+  const int32_t shift = lumaShift(lumaLevel);
+  for (int32_t d = 0; lumaLevel != 0 && d < kTableEntries; ++d) {
+    tables.weight[d] = std::clamp((threshold - d) >> shift, 0, 3);
+  }
+  for (int32_t i = 0; i < kTableEntries; ++i) tables.reciprocal[i] = 32768 / std::max(i, 1);
+
+  const qrv_nr_Rect margin{m, m, w - m, h - m};
+  qrv_nr_Rect inner = margin;
+  if (r != 1.0) {
+    const qrv_nr_Rect& z = engine->zoom;
+    inner = {std::max(m, z.left), std::max(m, z.top), std::min(w - m, z.right), std::min(h - m, z.bottom)};
+  }
+  // An inverted or marginal zoom leaves nothing inside to filter.
+  const bool innerEmpty = inner.left >= inner.right || inner.top >= inner.bottom;
+
+  qrv_nr_DeNoiseYPackedArgs luma = lumaArgs(dst, margin, inner, threshold, shift, tables);
+  qrv_nr_DeNoiseYccArgs chroma =
+      chromaArgs(dst, margin, inner, chromaLevel > 0 ? kChromaThreshold : 0, tables);
+
+  const Stage spike = spikeStage(), lumaFilter = lumaStage(lumaLevel),
+              chromaFilter = chromaStage(dst->format);
+  KitStatus status = praxon::STATUS_OK;
+  if (engine->spike) status |= runToEnd(spike.border, &luma);
+  if (!failed(status) && lumaLevel > 0) status |= runToEnd(lumaFilter.border, &luma);
+  for (int32_t pass = 0; !failed(status) && pass < chromaLevel; ++pass) {
+    status |= runToEnd(chromaFilter.border, &chroma);
+  }
+  if (innerEmpty || failed(status)) return status;
+
+  if (engine->spike) status |= runPass(spike.inner, &luma, &inner);
+  if (!failed(status) && lumaLevel > 0) status |= runPass(lumaFilter.inner, &luma, &inner);
+  if (chromaLevel > 0) {
+    const qrv_nr_ChromaSample* const passes[] = {qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1,
+                                                 qrv_nr_chromaSampleTable2, qrv_nr_chromaSampleTable3};
+    for (int32_t p = 0; !failed(status) && p <= std::min(chromaLevel, 3); ++p) {
+      qrv_nr_DeNoiseYccArgs own = chroma;
+      own.sampleTable = passes[p];
+      status |= runPass(chromaFilter.inner, &own, &inner);
+    }
+  }
+  return status;
+}
+
+}  // extern "C"
