@@ -56,17 +56,20 @@ function(praxon_platform_library target soname)
       LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform)
   endif()
   add_library(platform::${soname} ALIAS ${target})
+  set_property(GLOBAL APPEND PROPERTY PRAXON_PLATFORM_LIBRARIES ${target})
 endfunction()
 
-# The shared library: every component, whole, with the exports of exports.map.
+# The shared library: the objects of every component, each taken once, and the stand-ins; it exports
+# what exports.map lists.
 function(praxon_add_shared_library)
   get_property(components GLOBAL PROPERTY PRAXON_COMPONENTS)
+  get_property(platform_libraries GLOBAL PROPERTY PRAXON_PLATFORM_LIBRARIES)
   add_library(praxoncore SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(praxoncore PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${components}>")
-  # Components that depend on one another reach the link a second time through their dependents;
-  # every appearance is linked whole.
-  string(REPLACE ";" "," component_list "${components}")
-  set_property(TARGET praxoncore PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${component_list}")
+  foreach(component IN LISTS components)
+    target_sources(praxoncore PRIVATE $<TARGET_OBJECTS:${component}>)
+    add_dependencies(praxoncore ${component})
+  endforeach()
+  target_link_libraries(praxoncore PRIVATE ${platform_libraries})
   target_link_options(praxoncore PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map
     -Wl,-z,now -Wl,--as-needed)
