@@ -264,6 +264,7 @@ KitStatus qrv_istab4_MILsm3R_solve(qrv_istab4_MILsm3R* obj) {
   w.g = takeArray<double>(obj->heap, u);
   w.x = takeArray<double>(obj->heap, u);
   if (!w.h || !w.g || !w.x) {
+    obj->failureCode = 5;  // no estimate was made
     releaseWork(obj->heap, w);
     return STATUS_NO_MEMORY;
   }

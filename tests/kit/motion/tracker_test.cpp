@@ -1,0 +1,178 @@
+// The tracker with the multi-frame engine's settings on a textured, noisy scene under known motions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "kit/motion/kinetra.h"
+#include "support/scene.h"
+#include "tests/kit/motion/arena.h"
+
+namespace {
+
+using praxon::test::Arena;
+
+// The engine tracks quarter-size frames of 4000 x 3000; errors are given in full-frame pixels.
+constexpr int32_t kW = 1000, kH = 750, kFullScale = 4;
+
+void engineSettings(qrv_istab4_Kinetra* tr) {
+  tr->pixelBudget = ((4000 * 3000) >> 2) >> 2;
+  tr->minLevelArea = 8640;
+  tr->maxPoints = 96;
+  tr->solverKind = 3;
+  tr->solverMode = 3;
+  tr->prealignRange = 0;
+  tr->normalizeLevel0 = 0;
+}
+
+qrv_istab4_Image view(std::vector<uint8_t>& pixels) {
+  qrv_istab4_Image img;
+  qrv_istab4_construct_Image(&img, nullptr);
+  qrv_istab4_Image_init(&img, kW, kH, pixels.data(), praxon::FORMAT_UINT8);
+  return img;
+}
+
+struct Error {
+  double mean = 0, max = 0;
+};
+
+// Distance between the estimated and the true image of interior points, in full-frame pixels.
+Error errorOf(const qrv_istab4_Mvec8Real& got, const double truth[9]) {
+  Error e;
+  int n = 0;
+  for (int j = 1; j < 8; ++j)
+    for (int i = 1; i < 10; ++i) {
+      const double x = kW * (0.05 + 0.9 * i / 10.0), y = kH * (0.05 + 0.9 * j / 8.0);
+      double gx, gy;
+      qrv_istab4_Mvec8Real_trans2DReal(&got, &gx, &gy, x, y);
+      const double d = truth[6] * x + truth[7] * y + truth[8];
+      const double tx = (truth[0] * x + truth[1] * y + truth[2]) / d,
+                   ty = (truth[3] * x + truth[4] * y + truth[5]) / d;
+      const double err = std::hypot(gx - tx, gy - ty) * kFullScale;
+      e.mean += err;
+      e.max = std::max(e.max, err);
+      ++n;
+    }
+  e.mean /= n;
+  return e;
+}
+
+struct Case {
+  double dx, dy, degrees;  // full-frame pixels and degrees
+};
+
+class Tracker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qrv_istab4_construct_Kinetra(&tr_, arena_.env());
+    engineSettings(&tr_);
+  }
+  void TearDown() override { EXPECT_EQ(qrv_istab4_destruct_Kinetra(&tr_), 0u); }
+
+  // Tracks each case's frame against the base frame; the worst error over the cases.
+  double worstError(const praxon::test::Scene& scene, const std::vector<Case>& cases, double noise,
+                    const char* name) {
+    const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, noise, 1);
+    qrv_istab4_Image b = view(base);
+    EXPECT_EQ(qrv_istab4_Kinetra_init(&tr_, kW, kH), 0u);
+    EXPECT_EQ(tr_.levelNum, 4);
+    EXPECT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr_, &b), 0u);
+    double worst = 0;
+    uint32_t seed = 2;
+    for (const Case& c : cases) {
+      double g[9];
+      praxon::test::rotationAndShift(g, kW, kH, c.degrees, c.dx / kFullScale, c.dy / kFullScale);
+      std::vector<uint8_t> frame = praxon::test::renderFrame(scene, g, noise, seed++);
+      qrv_istab4_Image f = view(frame);
+      // Each frame from the identity, as far from the truth as the case says.
+      qrv_istab4_Mvec8Real id8;
+      qrv_istab4_Mvec8Real_setIdentity(&id8);
+      qrv_istab4_Kinetra_setState(&tr_, nullptr, &id8);
+      EXPECT_EQ(qrv_istab4_Kinetra_addImage(&tr_, &f), 0u);
+      qrv_istab4_Mvec8Real got;
+      EXPECT_EQ(qrv_istab4_Kinetra_outputMvecReal(&tr_, &got), 0u);
+      const Error e = errorOf(got, g);
+      std::printf(
+          "%s shift (%5.1f, %5.1f) rotation %4.1f deg: error mean %.3f max %.3f px, failure bits %d\n", name,
+          c.dx, c.dy, c.degrees, e.mean, e.max, tr_.failureCode);
+      EXPECT_EQ(tr_.failureCode, 0) << name;
+      worst = std::max(worst, e.max);
+    }
+    return worst;
+  }
+
+  Arena arena_{48 << 20};
+  qrv_istab4_Kinetra tr_{};
+};
+
+const std::vector<Case> kCases = {{0, 0, 0},   {13.2, -8.4, 0}, {48, 0, 0},     {0, -48, 0},    {-34, 34, 0},
+                                  {0, 0, 1.0}, {0, 0, -2.0},    {20, -16, 1.5}, {-40, 24, -1.0}};
+
+TEST_F(Tracker, StrongCornersWithinOnePixel) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7, 900, 1.0, true);
+  std::vector<Case> cases = kCases;
+  cases.erase(cases.begin() + 1);
+  EXPECT_LT(worstError(scene, cases, 3.0, "strong"), 1.0);
+}
+
+TEST_F(Tracker, FractionalShiftWithinTheBlockMatchersQuantisation) {
+  // Features scoring up to 50 are matched in whole tracked pixels: a pure shift of a fractional
+  // number of tracked pixels keeps up to half a pixel per axis, 4 sqrt(1/2) full-frame pixels.
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7, 900, 1.0, true);
+  EXPECT_LT(worstError(scene, {{13.2, -8.4, 0}, {-5.4, 7.0, 0}}, 3.0, "fractional"), 4 * std::sqrt(0.5));
+}
+
+TEST_F(Tracker, LowContrastWithinThreePixels) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 11, 900, 0.15);
+  EXPECT_LT(worstError(scene, kCases, 2.0, "low contrast"), 3.0);
+}
+
+TEST_F(Tracker, FlatFrameSetsAFailureBit) {
+  std::vector<uint8_t> flat(static_cast<size_t>(kW) * kH, 90);
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 3.0, 1);
+  qrv_istab4_Image b = view(base), f = view(flat);
+  ASSERT_EQ(qrv_istab4_Kinetra_init(&tr_, kW, kH), 0u);
+  ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr_, &b), 0u);
+  qrv_istab4_Kinetra_addImage(&tr_, &f);
+  EXPECT_NE(tr_.failureCode, 0);
+  // A flat base frame has no points at all.
+  ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr_, &f), 0u);
+  EXPECT_NE(tr_.failureCode & KINETRA_FAIL_WEAK, 0);
+}
+
+TEST_F(Tracker, LifecycleAndStates) {
+  qrv_istab4_Mvec8Real out;
+  EXPECT_EQ(tr_.failureCode, KINETRA_NOT_INITIALISED);
+  EXPECT_EQ(qrv_istab4_Kinetra_outputMvecReal(&tr_, &out), praxon::STATUS_BAD_STATE);
+  // A frame below the smallest level area gives no pyramid: refused, still not initialised.
+  EXPECT_EQ(qrv_istab4_Kinetra_init(&tr_, 40, 30), praxon::STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(tr_.state, KINETRA_CONSTRUCTED);
+  ASSERT_EQ(qrv_istab4_Kinetra_init(&tr_, kW, kH), 0u);
+  EXPECT_EQ(tr_.failureCode, 0);
+  // After init the motion is the identity, not zeros.
+  ASSERT_EQ(qrv_istab4_Kinetra_outputMvecReal(&tr_, &out), 0u);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(out.m[k], k % 4 == 0 ? 1 / std::sqrt(3.0) : 0.0, 1e-12);
+  std::vector<uint8_t> small(500 * 300, 0);
+  qrv_istab4_Image s;
+  qrv_istab4_construct_Image(&s, nullptr);
+  qrv_istab4_Image_init(&s, 500, 300, small.data(), praxon::FORMAT_UINT8);
+  EXPECT_EQ(qrv_istab4_Kinetra_addImage(&tr_, &s), praxon::STATUS_BAD_STATE);
+  EXPECT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr_, &s), praxon::STATUS_BAD_ARGUMENT) << "another size";
+  int32_t code = -1;
+  tr_.reportFailures = 0;
+  tr_.failureCode = 5;
+  qrv_istab4_Kinetra_getFailureCode(&tr_, &code);
+  EXPECT_EQ(code, 0);
+  // A region left from a larger frame is replaced by the whole frame.
+  tr_.roi = {0, 0, 4000, 3000};
+  ASSERT_EQ(qrv_istab4_Kinetra_init(&tr_, kW, kH), 0u);
+  EXPECT_EQ(tr_.roi.x1, kW);
+  EXPECT_EQ(tr_.roi.y1, kH);
+}
+
+}  // namespace
