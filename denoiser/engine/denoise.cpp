@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/scoped.h"
+#include "denoiser/engine/block_filter.h"
 #include "denoiser/engine/chroma_filters.h"
 #include "denoiser/engine/luma_filters.h"
 
@@ -62,17 +63,42 @@ Stage chromaStage(int32_t format) {
           borderTask<qrv_nr_DeNoiseYccArgs, qrv_nr_DeNoiseYcc420Sp_processPadding>};
 }
 
-// Runs one task to its end before the next may start.
-KitStatus runToEnd(BorderRoutine task, void* payload) { return task(payload); }
+// Runs one task on the pool to its end before anything else may start. A task that the pool refuses is
+// not run: its status is the answer.
+KitStatus runToEnd(qrv_nr_ParallelExecutor* pool, BorderRoutine task, const void* payload, int32_t bytes) {
+  const KitStatus forked = qrv_nr_ParallelExecutor_fork(pool, task, payload, bytes);
+  return forked | qrv_nr_ParallelExecutor_join(pool);
+}
 
 // Upper half, then lower half: the lower half reads rows above the cut already filtered.
-KitStatus runPass(Kernel kernel, void* args, const qrv_nr_Rect* inner) {
+KitStatus runPass(qrv_nr_ParallelExecutor* pool, Kernel kernel, void* args, const qrv_nr_Rect* inner) {
   KitStatus status = STATUS_OK;
-  for (int32_t half = 0; half < 2; ++half) {
-    qrv_nr_DeNoise_HalfBand band{half, args, inner, kernel};
-    status |= runToEnd(qrv_nr_DeNoise_halfBandTask, &band);
-    if (failed(status)) break;
+  for (int32_t half = 0; half < 2 && !failed(status); ++half) {
+    const qrv_nr_DeNoise_HalfBand band{half, args, inner, kernel};
+    status |= runToEnd(pool, qrv_nr_DeNoise_halfBandTask, &band, sizeof band);
   }
+  return status;
+}
+
+// The border stage on a short-lived block filter's pool, the routines one after the other.
+KitStatus runBorder(qrv_nr_DeNoise* engine, const qrv_nr_Rect& inner, const Stage& spike, const Stage& luma,
+                    const Stage& chroma, qrv_nr_DeNoiseYPackedArgs* lumaArgs,
+                    qrv_nr_DeNoiseYccArgs* chromaArgs) {
+  qrv_nr_NRBlockFilter filter;
+  KitStatus status = qrv_nr_construct_NRBlockFilter(&filter, engine->env);
+  if (!failed(status)) status |= qrv_nr_NRBlockFilter_init(&filter, nullptr, &inner);
+  if (!failed(status) && engine->spike)
+    status |= runToEnd(&filter.pool, spike.border, lumaArgs, sizeof *lumaArgs);
+  if (!failed(status) && engine->lumaLevel > 0) {
+    status |= runToEnd(&filter.pool, luma.border, lumaArgs, sizeof *lumaArgs);
+  }
+  if (!failed(status) && engine->chromaLevel > 0) {
+    status |= runToEnd(&filter.pool, chroma.border, chromaArgs, sizeof *chromaArgs);
+  }
+  status |= qrv_nr_destruct_NRBlockFilter(&filter);
+  // The further chroma border passes run here, on the same block.
+  for (int32_t pass = 1; !failed(status) && pass < engine->chromaLevel; ++pass)
+    status |= chroma.border(chromaArgs);
   return status;
 }
 
@@ -150,9 +176,11 @@ using praxon::KitStatus;
 extern "C" {
 
 uint32_t qrv_nr_DeNoise_getBufferSize(int32_t width, int32_t height) {
-  const uint32_t a = width <= 2880 ? 1440 : static_cast<uint32_t>(width >> 1);
-  const uint32_t b = height <= 2160 ? 1080 : static_cast<uint32_t>(height >> 1);
-  return a * b + 7936;
+  const uint64_t a = width <= 2880 ? 1440 : static_cast<uint64_t>(width >> 1);
+  const uint64_t b = height <= 2160 ? 1080 : static_cast<uint64_t>(height >> 1);
+  const uint64_t bytes = a * b + 7936 + uint64_t(qrv_nr_NRBlockFilter_getBufferSize()) +
+                         uint64_t(qrv_nr_ParallelExecutor_getBufferSize(16, 16, 64, 16));
+  return bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0;
 }
 
 KitStatus qrv_nr_construct_DeNoise(qrv_nr_DeNoise* engine, qrv_nr_Environment* env) {
@@ -164,12 +192,16 @@ KitStatus qrv_nr_construct_DeNoise(qrv_nr_DeNoise* engine, qrv_nr_Environment* e
   engine->gain = engine->saturation = engine->gamma = 100;
   engine->gainFactor = engine->saturationFactor = 32768;
   engine->gammaHigh = 100;
+  PRAXON_TRY(qrv_nr_construct_ParallelExecutor(&engine->executor, env));
+  engine->executor.callerJoins = 1;
+  const KitStatus started = qrv_nr_ParallelExecutor_init(&engine->executor, 16, 16);
+  if (failed(started)) return started | qrv_nr_destruct_ParallelExecutor(&engine->executor);
   return praxon::STATUS_OK;
 }
 
 KitStatus qrv_nr_destruct_DeNoise(qrv_nr_DeNoise* engine) {
   if (!engine) return praxon::STATUS_BAD_ARGUMENT;
-  return praxon::STATUS_OK;
+  return qrv_nr_destruct_ParallelExecutor(&engine->executor);
 }
 
 KitStatus qrv_nr_DeNoise_setDenoiseLevel(qrv_nr_DeNoise* engine, int32_t luma, int32_t chroma) {
@@ -238,23 +270,19 @@ KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, 
 
   const Stage spike = spikeStage(), lumaFilter = lumaStage(lumaLevel),
               chromaFilter = chromaStage(dst->format);
-  KitStatus status = praxon::STATUS_OK;
-  if (engine->spike) status |= runToEnd(spike.border, &luma);
-  if (!failed(status) && lumaLevel > 0) status |= runToEnd(lumaFilter.border, &luma);
-  for (int32_t pass = 0; !failed(status) && pass < chromaLevel; ++pass) {
-    status |= runToEnd(chromaFilter.border, &chroma);
-  }
+  KitStatus status = runBorder(engine, inner, spike, lumaFilter, chromaFilter, &luma, &chroma);
   if (innerEmpty || failed(status)) return status;
 
-  if (engine->spike) status |= runPass(spike.inner, &luma, &inner);
-  if (!failed(status) && lumaLevel > 0) status |= runPass(lumaFilter.inner, &luma, &inner);
+  qrv_nr_ParallelExecutor* pool = &engine->executor;
+  if (engine->spike) status |= runPass(pool, spike.inner, &luma, &inner);
+  if (!failed(status) && lumaLevel > 0) status |= runPass(pool, lumaFilter.inner, &luma, &inner);
   if (chromaLevel > 0) {
     const qrv_nr_ChromaSample* const passes[] = {qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1,
                                                  qrv_nr_chromaSampleTable2, qrv_nr_chromaSampleTable3};
     for (int32_t p = 0; !failed(status) && p <= std::min(chromaLevel, 3); ++p) {
       qrv_nr_DeNoiseYccArgs own = chroma;
       own.sampleTable = passes[p];
-      status |= runPass(chromaFilter.inner, &own, &inner);
+      status |= runPass(pool, chromaFilter.inner, &own, &inner);
     }
   }
   return status;

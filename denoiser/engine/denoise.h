@@ -10,6 +10,7 @@
 #include "common/status.h"
 #include "denoiser/engine/denoise_args.h"
 #include "denoiser/runtime/environment.h"
+#include "denoiser/runtime/executor.h"
 
 extern "C" {
 
@@ -27,14 +28,17 @@ struct qrv_nr_DeNoise {
   int32_t saturationFactor;  // Q15
   uint8_t gammaLow;          // percent of the pixels
   uint8_t gammaHigh;
-  qrv_nr_Rect zoom;  // the zoomed view in frame coordinates; all 0: no zoom
+  qrv_nr_Rect zoom;                  // the zoomed view in frame coordinates; all 0: no zoom
+  qrv_nr_ParallelExecutor executor;  // the inner passes; the calling thread joins in
 };
 
-// Heap bytes the engine needs besides its record, for a frame of width x height.
+// Heap bytes the engine needs besides its record, for a frame of width x height: a quarter frame of
+// at least 1440 x 1080, 7936 for its tables, and its two pools.
 uint32_t qrv_nr_DeNoise_getBufferSize(int32_t width, int32_t height);
-// Defaults; starts the engine's pool.
+// Defaults; starts the engine's pool (online processors less one, at most 15 workers) and pins the
+// calling thread to CPU 0 until the engine is destroyed. A failed start is returned, the pool undone.
 praxon::KitStatus qrv_nr_construct_DeNoise(qrv_nr_DeNoise* engine, qrv_nr_Environment* env);
-// Stops the pool.
+// Stops the pool and gives the calling thread every CPU back.
 praxon::KitStatus qrv_nr_destruct_DeNoise(qrv_nr_DeNoise* engine);
 // STATUS_UNSUPPORTED unless 0 <= luma <= 4 and 0 <= chroma <= 4.
 praxon::KitStatus qrv_nr_DeNoise_setDenoiseLevel(qrv_nr_DeNoise* engine, int32_t luma, int32_t chroma);
