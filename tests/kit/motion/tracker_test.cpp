@@ -176,3 +176,42 @@ TEST_F(Tracker, LifecycleAndStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same motion, bit for bit, whether the band work runs on a pool or on the calling thread.
+TEST(TrackerExecutor, SameResultWithAndWithoutExecutor) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7, 900, 1.0, true);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double g[9];
+  praxon::test::rotationAndShift(g, kW, kH, 1.0, 2.0, -1.0);
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 3.0, 1);
+  std::vector<uint8_t> frame = praxon::test::renderFrame(scene, g, 3.0, 2);
+  qrv_istab4_Mvec8Real results[2];
+  int32_t bits[2];
+  for (int run = 0; run < 2; ++run) {
+    Arena arena(48 << 20);
+    qrv_istab4_ParallelExecutor pool;
+    qrv_istab4_construct_ParallelExecutor(&pool, arena.env());
+    pool.numWorkers = 3;
+    pool.affinity = 0;
+    ASSERT_EQ(qrv_istab4_ParallelExecutor_init(&pool, 4, 64), 0u);
+    qrv_istab4_Kinetra tr;
+    qrv_istab4_construct_Kinetra(&tr, arena.env());
+    engineSettings(&tr);
+    tr.executor = run ? &pool : nullptr;
+    qrv_istab4_Image b = view(base), f = view(frame);
+    ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), 0u);
+    ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+    ASSERT_EQ(qrv_istab4_Kinetra_addImage(&tr, &f), 0u);
+    qrv_istab4_Kinetra_outputMvecReal(&tr, &results[run]);
+    bits[run] = tr.failureCode;
+    qrv_istab4_destruct_Kinetra(&tr);
+    qrv_istab4_destruct_ParallelExecutor(&pool);
+  }
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(results[0].m[k], results[1].m[k]);
+  EXPECT_EQ(bits[0], bits[1]);
+  EXPECT_LT(errorOf(results[1], g).max, 1.0);
+}
+
+}  // namespace
