@@ -1,0 +1,276 @@
+#pragma once
+// The image operations of the multi-frame kit: blurs, box filters, sharpening, rank filters, resizing
+// and area shrinking, format conversion, arithmetic with images and scalars, shifts, blending, fills
+// and size helpers.
+//
+// Every operation takes the context first, then the destination, then the source or sources, then
+// scalars, and returns a KitStatus. The caller initialises the destination at its final size and
+// format; no operation re-initialises, allocates or frees a caller's image. Rows are addressed through
+// each plane's pitch everywhere. Work is cut into bands of rows forked on the context's executor (none:
+// every band runs on the calling thread); whatever an operation takes from the arena it gives back
+// before it returns, and an arena that cannot supply it gives STATUS_NO_MEMORY with nothing written.
+// Failed forks and joins are reported (ORed into the result) and end the operation after the join.
+// Operations choose their path by the key destination format x 256 + source format.
+
+#include <cstdint>
+
+#include "common/status.h"
+#include "kit/image/image.h"
+#include "kit/runtime/env.h"
+#include "kit/runtime/executor.h"
+
+extern "C" {
+
+struct qrv_istab4_ImageProc {
+  qrv_istab4_Env* arena;                  // temporaries, band buffers
+  qrv_istab4_ParallelExecutor* executor;  // may be NULL
+};
+
+// ---- Context -------------------------------------------------------------------------------------
+
+// {env, no executor}; 0.
+praxon::KitStatus qrv_istab4_construct_ImageProc(qrv_istab4_ImageProc* ctx, qrv_istab4_Env* env);
+// Forgets the executor, keeps the arena; 0.
+praxon::KitStatus qrv_istab4_destruct_ImageProc(qrv_istab4_ImageProc* ctx);
+praxon::KitStatus qrv_istab4_ImageProc_setParallelExecutor(qrv_istab4_ImageProc* ctx,
+                                                           qrv_istab4_ParallelExecutor* executor);
+praxon::KitStatus qrv_istab4_ImageProc_init(qrv_istab4_ImageProc* ctx);
+// An estimate of the work memory of the library for images of that size: the larger of a rank filter's
+// copy and 4 h (w + 10), plus a half frame of at least 1440 x 1080 and 1056256 bytes.
+uint32_t qrv_istab4_ImageProc_getBufferSize(int32_t width, int32_t height, int32_t format);
+
+// ---- Row stretch and Gaussian kernel ---------------------------------------------------------------
+
+// Row `row` of plane 0 of `image` (width W) sampled at the Q15 positions start + i step, i < n: left of
+// the row repeats its first pixel, at or beyond (W - 1) 32768 its last. Enlarging (W <= n), outputs
+// from a group start below nvec come in groups of eight with 1/128 weights; the others are
+// interpolated in 1/32768. Callers pass step = W 32768 / n, start = (W - n) 32768 / (2 n) and
+// nvec = n - 262144 / step, which centre the pixels. 0.
+praxon::KitStatus qrv_istab4_ImageProc_resizerLineUint8(uint8_t* out, int32_t n, int32_t nvec,
+                                                        const qrv_istab4_Image* image, int32_t row,
+                                                        int32_t step, int32_t start);
+// *count (odd, 1 to 7) Q15 taps of a Gaussian of |sigma| summing to 32768 modulo 65536; the centre tap
+// takes the rounding of all. A sigma that leaves no width (0, or NaN) gives the single tap 0x8000,
+// which the filters read as 32768. 0; STATUS_BAD_ARGUMENT for NULL or a count outside 1 to 7.
+praxon::KitStatus qrv_istab4_ImageProc_makeGaussianKernelQ15(int16_t* taps, const int32_t* count,
+                                                             double sigma);
+
+// ---- Gaussian blurs --------------------------------------------------------------------------------
+
+// Separable 7 x 7 Gaussians of an 8-bit plane ("UINT8", or plane 0 of any image), of interleaved
+// two-channel bytes ("UINT88"), and 7, 5 and 3-tap ones of 16-bit samples (0 to 16383). dst may be src.
+praxon::KitStatus qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(qrv_istab4_ImageProc* ctx,
+                                                                   qrv_istab4_Image* dst,
+                                                                   const qrv_istab4_Image* src, double sigma);
+praxon::KitStatus qrv_istab4_ImageProc_filterGaussianBlur7x7_uint88(qrv_istab4_ImageProc* ctx,
+                                                                    qrv_istab4_Image* dst,
+                                                                    const qrv_istab4_Image* src,
+                                                                    double sigma);
+praxon::KitStatus qrv_istab4_ImageProc_filterGaussianBlur7x7_uint16(qrv_istab4_ImageProc* ctx,
+                                                                    qrv_istab4_Image* dst,
+                                                                    const qrv_istab4_Image* src,
+                                                                    double sigma);
+praxon::KitStatus qrv_istab4_ImageProc_filterGaussianBlur5x5_uint16(qrv_istab4_ImageProc* ctx,
+                                                                    qrv_istab4_Image* dst,
+                                                                    const qrv_istab4_Image* src,
+                                                                    double sigma);
+praxon::KitStatus qrv_istab4_ImageProc_filterGaussianBlur3x3_uint16(qrv_istab4_ImageProc* ctx,
+                                                                    qrv_istab4_Image* dst,
+                                                                    const qrv_istab4_Image* src,
+                                                                    double sigma);
+// Row kernels: out[x] = (sum of k[i] in[clamp(x + i)] + 512) >> 10 for 8-bit rows (the sample times
+// 32; the two-channel row filters its channels apart), (... + 16384) >> 15 for 16-bit rows; `centre`
+// points at the middle tap.
+void qrv_istab4_ImageProc_gauss7LineUint8(int16_t* out, const uint8_t* in, int32_t w, const int16_t* centre);
+void qrv_istab4_ImageProc_gauss7LineUint88(int16_t* out, const uint8_t* in, int32_t w, const int16_t* centre);
+void qrv_istab4_ImageProc_gauss7LineUint16(int16_t* out, const uint16_t* in, int32_t w,
+                                           const int16_t* centre);
+void qrv_istab4_ImageProc_gauss5LineUint16(int16_t* out, const uint16_t* in, int32_t w,
+                                           const int16_t* centre);
+void qrv_istab4_ImageProc_gauss3LineUint16(int16_t* out, const uint16_t* in, int32_t w,
+                                           const int16_t* centre);
+
+// Gaussian of any sigma: "UINT8" (also from the luma of the 4:2:0 semiplanar formats), the 4:2:0
+// semiplanar formats (chroma with half the sigma), "UINT16", "UINT88", "RGB888", "FLOAT". Sigmas up to
+// 1.8 go to the 7-tap filters for the 8 and 16-bit formats. dst may be src. STATUS_BAD_ARGUMENT for
+// other keys.
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                  const qrv_istab4_Image* src, double sigma);
+// The same Gaussian for large sigmas through half-size copies: each level blurs with 1.8 at its own
+// size and hands the rest of the variance to a level of half the size.
+praxon::KitStatus qrv_istab4_ImageProc_pgaussBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                  const qrv_istab4_Image* src, double sigma);
+
+// ---- Box filters -----------------------------------------------------------------------------------
+
+// Unnormalised sums over a window centred on each element, the edges replicated. "FLOAT", "INT32",
+// "UINT16" (wrapping) sum 2 (k / 2) + 1 elements a side; "RGB161616" from "RGB888" sums 2 ((k - 1) >> 1)
+// + 1 (k at most 15, or 25 for the two-size form). A window below one element is STATUS_BAD_ARGUMENT.
+praxon::KitStatus qrv_istab4_ImageProc_boxSum(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                              const qrv_istab4_Image* src, int32_t k);
+praxon::KitStatus qrv_istab4_ImageProc_boxSum2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                               const qrv_istab4_Image* src, int32_t kx, int32_t ky);
+// Means over a window of 2 ((k - 1) >> 1) + 1 elements a side, each pass with its own fixed-point gain
+// of that window. boxBlur2 runs in bands ("UINT8", luma and chroma of the 4:2:0 semiplanar formats,
+// "RGB888", "UINT16", "INT32", "FLOAT"); boxBlur on the calling thread (luma only, "UINT16", "INT32",
+// "FLOAT"). k below 1 and unsupported keys are STATUS_BAD_ARGUMENT.
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                const qrv_istab4_Image* src, int32_t k);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                               const qrv_istab4_Image* src, int32_t k);
+
+// ---- 3 x 3 filters and adaptive sharpening ------------------------------------------------------------
+
+// Luma sharpening against the 3 x 3 mean; strength in 1/1024 (negative values smooth).
+praxon::KitStatus qrv_istab4_ImageProc_filterSharpen(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                     const qrv_istab4_Image* src, int32_t strength);
+praxon::KitStatus qrv_istab4_ImageProc_filterAveraging3x3(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                          const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_filterLaplacian(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                       const qrv_istab4_Image* src);
+// out[x] = in[x - 1] + in[x] + in[x + 1], the ends repeated.
+void qrv_istab4_ImageProc_sum3Line(uint16_t* out, const uint8_t* in, int32_t w);
+// The luma moved from a Gaussian A (sigma1) by amount x (B - A), B the Gaussian of sigma2; planes and
+// the luma bytes of the interleaved 4:2:2 orders. STATUS_UNSUPPORTED for other formats.
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(qrv_istab4_ImageProc* ctx,
+                                                               qrv_istab4_Image* dst,
+                                                               const qrv_istab4_Image* src, double sigma1,
+                                                               double sigma2, double amount);
+// The same through the plane path only: plane formats; STATUS_UNSUPPORTED for any other.
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharp7x7_uint8Ycyc(qrv_istab4_ImageProc* ctx,
+                                                                   qrv_istab4_Image* dst,
+                                                                   const qrv_istab4_Image* src, double sigma1,
+                                                                   double sigma2, double amount);
+
+// ---- Rank filters ----------------------------------------------------------------------------------
+
+praxon::KitStatus qrv_istab4_ImageProc_filterRankMax3x3(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                        const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_filterRankMin3x3(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                        const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_filterRankMax5x5(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                        const qrv_istab4_Image* src);
+// Image_getSize(w, h, format, 0) + 44.
+int32_t qrv_istab4_ImageProc_filterRank_getBufferSize(int32_t width, int32_t height, int32_t format);
+
+// ---- Resizing, shrinking, conversion ----------------------------------------------------------------
+
+// Bilinear resampling to the destination's size with pixel centres aligned; equal sizes copy (or
+// convert). By the destination: "RGB888", "UINT8", the 4:2:0 semiplanar formats, "UINT88", "UINT16",
+// "INT32", "FLOAT"; STATUS_UNSUPPORTED for others and for a source of narrower elements, STATUS_FAILED
+// for empty images and sizes whose positions do not fit Q15.
+praxon::KitStatus qrv_istab4_ImageProc_resizeImage(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                   const qrv_istab4_Image* src);
+// Area averages (coverage in 1/256 of a pixel) onto a destination no larger than the source.
+praxon::KitStatus qrv_istab4_ImageProc_shrinkImage(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                   const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint8Wrapper(qrv_istab4_ImageProc* ctx,
+                                                                      qrv_istab4_Image* dst,
+                                                                      const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageInt32Wrapper(qrv_istab4_ImageProc* ctx,
+                                                                      qrv_istab4_Image* dst,
+                                                                      const qrv_istab4_Image* src);
+// Pixels of one format into another of the same size.
+praxon::KitStatus qrv_istab4_ImageProc_cvt(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYuv420(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                      const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYvu420(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                      const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageRgb888(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                      const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_split2rgb888(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* r,
+                                                    qrv_istab4_Image* g, qrv_istab4_Image* b,
+                                                    const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_split2rgb888_yuv420semiplanar(qrv_istab4_ImageProc* ctx,
+                                                                     qrv_istab4_Image* r, qrv_istab4_Image* g,
+                                                                     qrv_istab4_Image* b,
+                                                                     const qrv_istab4_Image* src);
+// 32-bit images mapped onto 0 to 255, from [lo, hi] or, when hi <= lo, from their own extremes.
+praxon::KitStatus qrv_istab4_ImageProc_ImageInt32_toUint8(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                          const qrv_istab4_Image* src, int32_t lo,
+                                                          int32_t hi);
+praxon::KitStatus qrv_istab4_ImageProc_ImageFloat_toUint8(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                          const qrv_istab4_Image* src, int32_t lo,
+                                                          int32_t hi);
+
+// ---- Arithmetic, shifts, blending --------------------------------------------------------------------
+
+praxon::KitStatus qrv_istab4_ImageProc_add(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+praxon::KitStatus qrv_istab4_ImageProc_sub(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+praxon::KitStatus qrv_istab4_ImageProc_mul(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+praxon::KitStatus qrv_istab4_ImageProc_div(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+praxon::KitStatus qrv_istab4_ImageProc_max(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+praxon::KitStatus qrv_istab4_ImageProc_min(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+praxon::KitStatus qrv_istab4_ImageProc_mla(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+praxon::KitStatus qrv_istab4_ImageProc_abs(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                           qrv_istab4_Image* src);
+// |src1 - src2|; for two 4:2:0 semiplanar frames into "UINT8" the largest of the red, green and blue
+// differences, limited to 255.
+praxon::KitStatus qrv_istab4_ImageProc_abssub(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                              qrv_istab4_Image* src1, qrv_istab4_Image* src2);
+
+// Arguments of the banded blend: the first five fields are the caller's, the band the wrapper's.
+struct qrv_istab4_BlendJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* dst;
+  qrv_istab4_Image* src1;
+  qrv_istab4_Image* src2;
+  qrv_istab4_Image* weight;  // 128ths of src1
+  int32_t x0, y0, x1, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_blend(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                             qrv_istab4_Image* src1, qrv_istab4_Image* src2,
+                                             qrv_istab4_Image* weight);
+praxon::KitStatus qrv_istab4_ImageProc_blendImageWrapper(qrv_istab4_BlendJob* job);
+
+// Element with scalar. Integer pairs use the whole number of value + epsilon toward zero, epsilon of
+// value's sign.
+praxon::KitStatus qrv_istab4_ImageProc_n_sub(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                             qrv_istab4_Image* src, float value);
+praxon::KitStatus qrv_istab4_ImageProc_n_subr(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                              qrv_istab4_Image* src, float value);
+praxon::KitStatus qrv_istab4_ImageProc_n_add(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                             qrv_istab4_Image* src, float value);
+praxon::KitStatus qrv_istab4_ImageProc_n_mul(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                             qrv_istab4_Image* src, float value);
+praxon::KitStatus qrv_istab4_ImageProc_n_max(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                             qrv_istab4_Image* src, float value);
+praxon::KitStatus qrv_istab4_ImageProc_n_min(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                             qrv_istab4_Image* src, float value);
+// Arithmetic right shift by n (left by -n when negative) into the destination's element type, keeping
+// the low bits.
+praxon::KitStatus qrv_istab4_ImageProc_n_shift(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                               qrv_istab4_Image* src, int32_t n);
+
+// ---- Fills and sizes ---------------------------------------------------------------------------------
+
+// Every sample to a constant: c0 the luma or scalar value, c1 c2 the chroma bytes (first, second of a
+// pair). STATUS_BAD_ARGUMENT for formats other than the 4:2:0 ones, "UINT8", "INT32", "UINT16", "FLOAT".
+praxon::KitStatus qrv_istab4_ImageProc_clear(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image, int32_t c0,
+                                             int32_t c1, int32_t c2);
+// Luma v and neutral chroma for the 4:2:0 semiplanar formats; v for "UINT8", "INT32", "UINT16", "FLOAT".
+praxon::KitStatus qrv_istab4_ImageProc_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image, int32_t v);
+// The bits of v into every four-byte element of plane 0, whatever the format.
+praxon::KitStatus qrv_istab4_ImageProc_ImageFloat_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image,
+                                                         float v);
+// The largest size of the aspect w : h inside (Fit) or the smallest around (Max) the box.
+// STATUS_FAILED for a zero input, the outputs then unchanged.
+praxon::KitStatus qrv_istab4_ImageProc_getSizeFit(int32_t* outW, int32_t* outH, int32_t w, int32_t h,
+                                                  int32_t boxW, int32_t boxH);
+praxon::KitStatus qrv_istab4_ImageProc_getSizeMax(int32_t* outW, int32_t* outH, int32_t w, int32_t h,
+                                                  int32_t boxW, int32_t boxH);
+// The size at the smallest Q15 scale up to 32 whose pixel count reaches `area` (a bisection that stops
+// on an exact hit). STATUS_FAILED for a zero input.
+praxon::KitStatus qrv_istab4_ImageProc_getSizeArea(int32_t* outW, int32_t* outH, int32_t w, int32_t h,
+                                                   int32_t area);
+void qrv_istab4_ImageProc_debugDumpImage(void);
+
+}  // extern "C"

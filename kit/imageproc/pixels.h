@@ -1,0 +1,88 @@
+#pragma once
+// What every operation needs to reach pixels: rows through the pitch, the dispatch key, the checks of
+// the exported entries, and arena blocks that are given back when their scope ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "common/status.h"
+#include "kit/image/image.h"
+#include "kit/image/pixel_format.h"
+#include "kit/imageproc/image_proc.h"
+
+namespace praxon {
+
+template <class T>
+inline T* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
+  return reinterpret_cast<T*>(image.planes[plane].data + ptrdiff_t{y} * image.planes[plane].pitch);
+}
+
+// Destination format x 256 + source format.
+constexpr int32_t key(int32_t dstFormat, int32_t srcFormat) { return dstFormat * 256 + srcFormat; }
+inline int32_t keyOf(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
+  return key(dst.format, src.format);
+}
+
+inline bool isSemiplanar420(int32_t format) {
+  return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
+}
+
+// An image whose plane 0 can be read: a descriptor with a plane, or one without pixels.
+inline bool usable(const qrv_istab4_Image* image) {
+  return image && image->width >= 0 && image->height >= 0 &&
+         (image->planes[0].data || image->width == 0 || image->height == 0);
+}
+
+// The argument check of the exported entries: a context and images that can be read.
+template <class... Images>
+inline bool validArguments(const qrv_istab4_ImageProc* ctx, const Images*... images) {
+  return ctx && (usable(images) && ...);
+}
+
+// A block of the context's arena, given back when the scope ends.
+class WorkBlock {
+ public:
+  WorkBlock(qrv_istab4_Env* env, int64_t bytes) : env_(env) {
+    if (bytes >= 0 && bytes <= std::numeric_limits<int32_t>::max() && env)
+      data_ = qrv_istab4_Heap2_malloc(&env->heap, static_cast<int32_t>(bytes));
+  }
+  WorkBlock(const WorkBlock&) = delete;
+  WorkBlock& operator=(const WorkBlock&) = delete;
+  ~WorkBlock() {
+    if (data_) qrv_istab4_Heap2_free(&env_->heap, data_);
+  }
+  explicit operator bool() const { return data_ != nullptr; }
+  template <class T>
+  T* as() const {
+    return static_cast<T*>(data_);
+  }
+
+ private:
+  qrv_istab4_Env* env_;
+  void* data_ = nullptr;
+};
+
+// A view descriptor over part of a caller's image, released when its scope ends; it owns nothing.
+class ScopedView {
+ public:
+  explicit ScopedView(qrv_istab4_Env* env) { qrv_istab4_construct_Image(&image_, env); }
+  ScopedView(const ScopedView&) = delete;
+  ScopedView& operator=(const ScopedView&) = delete;
+  ~ScopedView() { qrv_istab4_Image_init(&image_, 0, 0, nullptr, FORMAT_NONE); }
+  qrv_istab4_Image* get() { return &image_; }
+  qrv_istab4_Image& operator*() { return image_; }
+
+  // An external w x h image of `format` over one plane with its own pitch.
+  KitStatus overPlane(uint8_t* data, int32_t pitch, int32_t width, int32_t height, int32_t format) {
+    qrv_istab4_PlaneSlot slots[2];
+    slots[0].address = data;
+    slots[1].pitch = pitch;
+    return qrv_istab4_Image_initWithPitch(&image_, width, height, slots, format);
+  }
+
+ private:
+  qrv_istab4_Image image_;
+};
+
+}  // namespace praxon
