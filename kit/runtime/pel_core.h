@@ -41,7 +41,7 @@ struct Masks {
 Masks masksOf(const Pel* pel, int32_t participant);
 
 // Under the ready lock: takes the head event for a participant, counting it as a runner. NULL when the
-// list is empty or ends in the stop event.
+// list is empty or headed by the stop event.
 Event* claimHead(Pel* pel);
 // Runs `e` as `participant`, then leaves it, completing it when the last runner.
 KitStatus runAndLeave(Pel* pel, Event* e, int32_t participant, const Masks& masks);

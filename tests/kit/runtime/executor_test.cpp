@@ -254,6 +254,29 @@ TEST_F(ExecutorTest, AFailedInitLeavesAConstructedPoolAndAnEmptyArena) {
   EXPECT_EQ(small.check(), STATUS_OK);
 }
 
+TEST_F(ExecutorTest, CallersMayQueueAndCollectTheirOwnTasks) {
+  pool_.numWorkers = 2;
+  ASSERT_EQ(qrv_istab4_ParallelExecutor_init(&pool_, 4, 2), STATUS_OK);
+  std::atomic<int> counter{0};
+  Job job{&counter, STATUS_UNSUPPORTED, 0, nullptr};
+  qrv_istab4_ParallelExecutorTask* task =
+      qrv_istab4_ParallelExecutor_newTask(&pool_, &countJob, &job, sizeof job);
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_put(&pool_, task), 1);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_getNumberOfTasks(&pool_), 1);
+  qrv_istab4_ParallelExecutorTask* done = qrv_istab4_ParallelExecutor_take(&pool_);
+  EXPECT_EQ(done, task);
+  EXPECT_EQ(done->status, STATUS_UNSUPPORTED);
+  EXPECT_EQ(counter.load(), 1);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_getNumberOfTasks(&pool_), 0);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_poll(&pool_), nullptr);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_pollMillis(&pool_, 5), nullptr);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_deleteTask(&pool_, done), STATUS_OK);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_offer(&pool_, nullptr), 0);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_newTask(&pool_, &countJob, nullptr, 8), nullptr);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_newTask_v1(&pool_, nullptr, 8), nullptr);
+}
+
 TEST_F(ExecutorTest, RefusesAPoolThatNobodyWouldServe) {
   pool_.numWorkers = 0;
   EXPECT_EQ(qrv_istab4_ParallelExecutor_init(&pool_, 4, 4), STATUS_BAD_ARGUMENT);

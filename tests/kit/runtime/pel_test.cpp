@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -339,6 +340,32 @@ TEST_F(PelTest, AnEnqueueThatRunsOutOfDependencyNodesGivesBackItsSlotAndRange) {
   EXPECT_EQ(qrv_istab4_Pel_finish(pel()), STATUS_OK);
   for (uint32_t id : gates) EXPECT_EQ(qrv_istab4_Pel_releaseEvent(pel(), id), STATUS_OK);
   EXPECT_EQ(pel()->freeSlots, qrv_istab4_PEL_EVENTS);
+}
+
+struct Hooks {
+  std::mutex m;
+  std::vector<int> started;
+  int exited = 0;
+};
+
+TEST_F(PelTest, EveryWorkerCallsTheHooksWithItsParticipantNumber) {
+  Hooks hooks;
+  pel()->requested.hookUserData = &hooks;
+  pel()->requested.startHook = [](void* user, int32_t participantPlusOne, int32_t zero) {
+    auto* h = static_cast<Hooks*>(user);
+    std::lock_guard<std::mutex> g(h->m);
+    h->started.push_back(zero == 0 ? participantPlusOne : -1);
+  };
+  pel()->requested.exitHook = [](void* user) {
+    auto* h = static_cast<Hooks*>(user);
+    std::lock_guard<std::mutex> g(h->m);
+    ++h->exited;
+  };
+  ASSERT_EQ(start(4), STATUS_OK);
+  ASSERT_EQ(qrv_istab4_Pel_recycle(pel()), STATUS_OK);
+  std::sort(hooks.started.begin(), hooks.started.end());
+  EXPECT_EQ(hooks.started, (std::vector<int>{2, 3, 4}));  // participants 1 to 3; 0 is the caller's
+  EXPECT_EQ(hooks.exited, 3);
 }
 
 TEST_F(PelTest, RecyclingWakesEveryWorker) {
