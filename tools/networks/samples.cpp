@@ -1,5 +1,7 @@
 #include "tools/networks/samples.h"
 
+#include "tools/networks/engine_crop.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,8 +55,16 @@ void makeSample(const Face& face, const Augment& a, int side, uint8_t* out) {
   const float r = a.rotationDegrees * 3.14159265f / 180.0f;
   const float ex = half * std::cos(r), ey = half * std::sin(r);
   auto at = [](float v) { return int(std::lround(v)) + kFrameMargin; };
-  cropEyeAligned(frame, at(mx - ex + a.eyeJitter[0]), at(my - ey + a.eyeJitter[1]),
-                 at(mx + ex + a.eyeJitter[2]), at(my + ey + a.eyeJitter[3]), side, out);
+  engineCrop(frame, at(mx - ex + a.eyeJitter[0]), at(my - ey + a.eyeJitter[1]), at(mx + ex + a.eyeJitter[2]),
+             at(my + ey + a.eyeJitter[3]), side, out);
+}
+
+}  // namespace praxon::tools
+
+namespace praxon::tools {
+
+void makeSampleAt(const Face& face, const Augment& a, const int eyes[4], int side, uint8_t* out) {
+  engineCrop(framedFace(face, a), eyes[0], eyes[1], eyes[2], eyes[3], side, out);
 }
 
 }  // namespace praxon::tools

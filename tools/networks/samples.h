@@ -33,7 +33,10 @@ Augment drawAugment(std::mt19937& rng, float scatter);
 // The face set in its frame (after the light change and mirroring of `a`).
 BgrFrame framedFace(const Face& face, const Augment& a);
 
-// The 60 x 60 (or 64 x 64) crop for the network.
+// The 60 x 60 (or 64 x 64) crop for the network, the eyes where the alignment puts them moved by the
+// scatter of `a`.
 void makeSample(const Face& face, const Augment& a, int side, uint8_t* out);
+// The same from eye centres in frame pixels (A the left-hand eye).
+void makeSampleAt(const Face& face, const Augment& a, const int eyes[4], int side, uint8_t* out);
 
 }  // namespace praxon::tools

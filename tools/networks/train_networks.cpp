@@ -1,12 +1,15 @@
 // Trains the gender or the age network from random values on the labelled faces.
 //
-//   praxon-train-networks --data DIR --net gender|age [--work DIR] [--out FILE] [--epochs N]
-//                         [--threads N] [--seed N] [--preview FILE.png]
+//   praxon-train-networks --data DIR --net gender|age [--cascades DIR] [--work DIR] [--out FILE]
+//                         [--epochs N] [--threads N] [--seed N] [--preview FILE.png] [--measure]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
-// never trained on; they are measured after every epoch. A checkpoint is written to the work folder
+// never trained on; they are measured after every epoch. With --cascades (a folder of eye cascades
+// such as agegender/models/) the eyes of every face are located as the engine locates them,
+// once, in a few jittered takes per training face, and the crops are cut from those eyes; without it
+// the eyes scatter about where the alignment puts them. A checkpoint is written to the work folder
 // after every epoch and a run resumes from it. The model is written as little-endian floats in the
-// order the engine loads them.
+// order the engine loads them. --measure only measures the model written so far, by group.
 
 #include <omp.h>
 
@@ -24,16 +27,20 @@
 #include <cblas.h>
 #include <stb_image_write.h>
 
+#include "tools/cascades/eye_locator.h"
 #include "tools/networks/age_classes.h"
 #include "tools/networks/network.h"
 #include "tools/networks/samples.h"
+#include "tools/support/archive.h"
 #include "tools/support/dataset.h"
 
 namespace praxon::tools {
 namespace {
 
 struct Options {
-  std::string data, work = "build/train", out, preview;
+  std::string data, work = "build/train", out, preview, cascades;
+  bool measureOnly = false;
+  int takes = 3;
   NetKind kind = NetKind::kGender;
   int epochs = 40, threads = 3, batch = 64;
   uint32_t seed = 1;
@@ -94,6 +101,68 @@ std::array<float, 7> targetOf(NetKind kind, const Face& f) {
   return t;
 }
 
+// Eyes located in one take of a face: the seed of the take's light change and mirroring, and the
+// two eye centres in frame pixels.
+struct Located {
+  uint32_t seed = 0;
+  int eyes[4] = {0, 0, 0, 0};
+};
+
+const Rect kWholePicture{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1,
+                         kFrameMargin + kFaceSide - 1};
+
+Located locate(const EyeCascades& cs, const Face& f, uint32_t seed, bool jitter) {
+  Located l;
+  l.seed = seed;
+  std::mt19937 rng(seed);
+  const Augment a = jitter ? drawAugment(rng, 0.0f) : Augment{};
+  Rect r = kWholePicture;
+  if (jitter) {
+    std::uniform_real_distribution<double> u(-0.05, 0.05);
+    const double side = kFaceSide * (1 + u(rng)), cx = kFrameMargin + kFaceSide / 2.0 + kFaceSide * u(rng),
+                 cy = kFrameMargin + kFaceSide / 2.0 + kFaceSide * u(rng);
+    r = {int(std::lround(cx - side / 2)), int(std::lround(cy - side / 2)),
+         int(std::lround(cx + side / 2)) - 1, int(std::lround(cy + side / 2)) - 1};
+  }
+  const EyePair p = locateEyes(cs, framedFace(f, a), r);
+  l.eyes[0] = p.first.x + p.first.w / 2;
+  l.eyes[1] = p.first.y + p.first.h / 2;
+  l.eyes[2] = p.second.x + p.second.w / 2;
+  l.eyes[3] = p.second.y + p.second.h / 2;
+  return l;
+}
+
+// Located eyes of every face, cached in the work folder (the takes of training faces first).
+void locateAll(const Options& o, const std::vector<Face>& train, const std::vector<Face>& valid,
+               std::vector<Located>& trainEyes, std::vector<Located>& validEyes) {
+  const std::string cache = o.work + "/located-eyes.bin";
+  const size_t want = train.size() * o.takes + valid.size();
+  std::vector<Located> all(want);
+  if (std::filesystem::exists(cache) && std::filesystem::file_size(cache) == want * sizeof(Located)) {
+    const auto bytes = readFile(cache);
+    std::memcpy(all.data(), bytes.data(), bytes.size());
+    std::printf("located eyes read from %s\n", cache.c_str());
+  } else {
+    const EyeCascades cs = loadCascades(o.cascades);
+    std::printf("locating the eyes of %zu training takes and %zu validation faces\n", train.size() * o.takes,
+                valid.size());
+    std::fflush(stdout);
+#pragma omp parallel for num_threads(o.threads) schedule(dynamic, 64)
+    for (size_t i = 0; i < want; ++i) {
+      const bool isTrain = i < train.size() * o.takes;
+      const Face& f = isTrain ? train[i / o.takes] : valid[i - train.size() * o.takes];
+      all[i] = locate(cs, f, mix(o.seed, uint32_t(i), 0x1F0Cu), isTrain);
+    }
+    FILE* out = std::fopen(cache.c_str(), "wb");
+    if (out) {
+      std::fwrite(all.data(), sizeof(Located), all.size(), out);
+      std::fclose(out);
+    }
+  }
+  trainEyes.assign(all.begin(), all.begin() + long(train.size() * o.takes));
+  validEyes.assign(all.begin() + long(train.size() * o.takes), all.end());
+}
+
 struct Checkpoint {
   int epochsDone = 0;
   std::vector<float> params, velocity;
@@ -129,13 +198,45 @@ bool loadCheckpoint(const std::string& path, size_t count, Checkpoint& c) {
   return true;
 }
 
-struct Measure {
+struct Tally {
   double loss = 0, right = 0, inRange = 0, within10 = 0;
   int count = 0;
+  void add(const Tally& t) {
+    loss += t.loss, right += t.right, inRange += t.inRange, within10 += t.within10, count += t.count;
+  }
 };
 
+// Overall, then by gender (2), group (7) and labelled age range (9).
+struct Measure : Tally {
+  std::vector<Tally> byGender = std::vector<Tally>(2), byGroup = std::vector<Tally>(7),
+                     byAge = std::vector<Tally>(9);
+  void add(const Measure& m) {
+    Tally::add(m);
+    for (int i = 0; i < 2; ++i) byGender[i].add(m.byGender[i]);
+    for (int i = 0; i < 7; ++i) byGroup[i].add(m.byGroup[i]);
+    for (int i = 0; i < 9; ++i) byAge[i].add(m.byAge[i]);
+  }
+};
+
+void printTally(NetKind kind, const char* name, const Tally& t) {
+  if (t.count == 0) return;
+  if (kind == NetKind::kGender)
+    std::printf("  %-16s %5d faces  gender right %6.2f%%\n", name, t.count, 100.0 * t.right / t.count);
+  else
+    std::printf("  %-16s %5d faces  age in range %6.2f%%  within 10 years %6.2f%%\n", name, t.count,
+                100.0 * t.inRange / t.count, 100.0 * t.within10 / t.count);
+}
+
+void printGroups(NetKind kind, const Measure& m) {
+  printTally(kind, "all", m);
+  printTally(kind, "male", m.byGender[0]);
+  printTally(kind, "female", m.byGender[1]);
+  for (int i = 0; i < 7; ++i) printTally(kind, kGroups[i], m.byGroup[i]);
+  for (int i = 0; i < 9; ++i) printTally(kind, kAgeRanges[i].label, m.byAge[i]);
+}
+
 Measure measure(const Options& o, const NetLayout& layout, const std::vector<float>& params,
-                const std::vector<Face>& faces) {
+                const std::vector<Face>& faces, const std::vector<Located>& eyes) {
   std::vector<Measure> parts(o.threads);
 #pragma omp parallel num_threads(o.threads)
   {
@@ -144,32 +245,34 @@ Measure measure(const Options& o, const NetLayout& layout, const std::vector<flo
     Measure& m = parts[omp_get_thread_num()];
 #pragma omp for schedule(static)
     for (size_t i = 0; i < faces.size(); ++i) {
-      makeSample(faces[i], Augment{}, kInputSide, crop.data());
+      if (eyes.empty())
+        makeSample(faces[i], Augment{}, kInputSide, crop.data());
+      else
+        makeSampleAt(faces[i], Augment{}, eyes[i].eyes, kInputSide, crop.data());
       loadInput(ws, crop.data());
       forward(layout, params.data(), ws, 0.0f, nullptr);
       const int cls = int(std::max_element(ws.prob.begin(), ws.prob.end()) - ws.prob.begin());
       const auto t = targetOf(o.kind, faces[i]);
+      Tally one;
       for (int c = 0; c < layout.classes; ++c) {
-        if (t[c] > 0) m.loss -= t[c] * std::log(std::max(ws.prob[c], 1e-12f));
+        if (t[c] > 0) one.loss -= t[c] * std::log(std::max(ws.prob[c], 1e-12f));
       }
       if (o.kind == NetKind::kGender) {
-        m.right += cls == faces[i].gender;
+        one.right = cls == faces[i].gender;
       } else {
         const int age = decodeAge(ws.prob.data(), cls);
-        m.inRange += ageWithin(age, faces[i].ageRange, 0);
-        m.within10 += ageWithin(age, faces[i].ageRange, 10);
+        one.inRange = ageWithin(age, faces[i].ageRange, 0);
+        one.within10 = ageWithin(age, faces[i].ageRange, 10);
       }
-      ++m.count;
+      one.count = 1;
+      m.Tally::add(one);
+      m.byGender[faces[i].gender].add(one);
+      m.byGroup[faces[i].group].add(one);
+      m.byAge[faces[i].ageRange].add(one);
     }
   }
   Measure all;
-  for (const auto& p : parts) {
-    all.loss += p.loss;
-    all.right += p.right;
-    all.inRange += p.inRange;
-    all.within10 += p.within10;
-    all.count += p.count;
-  }
+  for (const auto& p : parts) all.add(p);
   return all;
 }
 
@@ -212,6 +315,8 @@ int run(const Options& o) {
   std::printf("%zu training faces, %zu validation faces\n", train.size(), valid.size());
 
   std::filesystem::create_directories(o.work);
+  std::vector<Located> trainEyes, validEyes;
+  if (!o.cascades.empty()) locateAll(o, train, valid, trainEyes, validEyes);
   const std::string checkpoint = o.work + "/" + netName(o.kind) + ".checkpoint";
   Checkpoint c;
   if (loadCheckpoint(checkpoint, layout.total, c)) {
@@ -221,6 +326,15 @@ int run(const Options& o) {
     c.velocity.assign(layout.total, 0.0f);
   }
   const std::string out = o.out.empty() ? o.work + "/" + netName(o.kind) + ".model" : o.out;
+  if (o.measureOnly) {
+    const auto bytes = readFile(out);
+    if (bytes.size() != layout.total * sizeof(float))
+      throw std::runtime_error(out + " does not fit this network");
+    std::memcpy(c.params.data(), bytes.data(), bytes.size());
+    std::printf("%s on the validation faces:\n", out.c_str());
+    printGroups(o.kind, measure(o, layout, c.params, valid, validEyes));
+    return 0;
+  }
 
   const int perEpoch = int(train.size()) / o.batch;
   const long totalSteps = long(perEpoch) * o.epochs;
@@ -266,8 +380,16 @@ int run(const Options& o) {
         for (int k = 0; k < o.batch; ++k) {
           const int index = order[size_t(b) * o.batch + k];
           std::mt19937 rng(mix(o.seed, uint32_t(epoch), uint32_t(index)));
-          const Augment a = drawAugment(rng, o.scatter);
-          makeSample(train[index], a, kInputSide, crop.data());
+          if (trainEyes.empty()) {
+            makeSample(train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
+          } else {
+            const Located& l = trainEyes[size_t(index) * o.takes + rng() % uint32_t(o.takes)];
+            std::mt19937 take(l.seed);
+            const Augment a = drawAugment(take, 0.0f);
+            int eyes[4];
+            for (int e = 0; e < 4; ++e) eyes[e] = l.eyes[e] + int(rng() % 3) - 1;
+            makeSampleAt(train[index], a, eyes, kInputSide, crop.data());
+          }
           loadInput(*ws, crop.data());
           forward(layout, c.params.data(), *ws, o.dropout, &rng);
           const auto target = targetOf(o.kind, train[index]);
@@ -305,7 +427,7 @@ int run(const Options& o) {
     }
     c.epochsDone = epoch + 1;
     saveCheckpoint(checkpoint, c);
-    const Measure m = measure(o, layout, c.params, valid);
+    const Measure m = measure(o, layout, c.params, valid, validEyes);
     if (o.kind == NetKind::kGender) {
       std::printf("epoch %d validation: loss %.4f gender right %.2f%%\n", epoch + 1, m.loss / m.count,
                   100.0 * m.right / m.count);
@@ -316,7 +438,8 @@ int run(const Options& o) {
     std::fflush(stdout);
     writeFloats(out, c.params);
   }
-  std::printf("model written to %s\n", out.c_str());
+  std::printf("model written to %s; on the validation faces:\n", out.c_str());
+  printGroups(o.kind, measure(o, layout, c.params, valid, validEyes));
   return 0;
 }
 

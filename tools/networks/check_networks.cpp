@@ -1,0 +1,112 @@
+// Checks the trainer against the engine on validation faces: the tools' crop against the engine's,
+// and the trainer's forward pass against the engine's interpreter on the same weights.
+//
+//   praxon-check-networks --data DIR --gender FILE --age FILE [--faces N]
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <plinth/mmem.h>
+
+#include "agegender/cnn/network.h"
+#include "tools/networks/age_classes.h"
+#include "tools/networks/engine_crop.h"
+#include "tools/networks/network.h"
+#include "tools/networks/samples.h"
+#include "tools/support/archive.h"
+#include "tools/support/dataset.h"
+
+namespace praxon::tools {
+namespace {
+
+std::vector<float> readModel(const std::string& path, size_t count) {
+  const auto bytes = readFile(path);
+  if (bytes.size() != count * 4)
+    throw std::runtime_error(path + " does not hold " + std::to_string(count) + " floats");
+  std::vector<float> v(count);
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(v.data()));
+  return v;
+}
+
+int run(int argc, char** argv) {
+  std::string data, genderPath, agePath;
+  int count = 500;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--data")
+      data = argv[i + 1];
+    else if (a == "--gender")
+      genderPath = argv[i + 1];
+    else if (a == "--age")
+      agePath = argv[i + 1];
+    else if (a == "--faces")
+      count = std::stoi(argv[i + 1]);
+    else
+      throw std::runtime_error("unknown option " + a);
+  }
+  if (data.empty() || genderPath.empty() || agePath.empty())
+    throw std::runtime_error("--data DIR, --gender FILE and --age FILE are required");
+  const NetLayout gl = netLayout(NetKind::kGender), al = netLayout(NetKind::kAge);
+  const auto gp = readModel(genderPath, gl.total), ap = readModel(agePath, al.total);
+  std::vector<uint8_t> block(size_t{24} << 20);
+  MHandle mem = MMemMgrCreate(block.data(), block.size());
+  vkq_caffecnn_net *gnet = nullptr, *anet = nullptr;
+  if (vkq_caffecnn_load(&gnet, vkgd_caffe_cnn_proto, gp.data(), mem) != 0 ||
+      vkq_caffecnn_load(&anet, vkae_caffe_cnn_proto, ap.data(), mem) != 0)
+    throw std::runtime_error("the engine cannot load the models");
+  const auto faces = loadFaces(data, Split::kValidation, 3);
+  NetWorkspace gws(gl), aws(al);
+  std::vector<uint8_t> mine(60 * 60 * 3), theirs(60 * 60 * 3);
+  long differing = 0, classDiffer = 0, ageDiffer = 0;
+  double worstProb = 0;
+  const int n = std::min<int>(count, int(faces.size()));
+  for (int i = 0; i < n; ++i) {
+    std::mt19937 rng{uint32_t(i)};
+    const Augment a = drawAugment(rng, 1.0f);
+    const BgrFrame frame = framedFace(faces[i], a);
+    const int xA = 78 + int(rng() % 5) - 2, yA = 77 + int(rng() % 5) - 2, xB = 114 + int(rng() % 5) - 2,
+              yB = 77 + int(rng() % 5) - 2;
+    cropEyeAligned(frame, xA, yA, xB, yB, 60, mine.data());
+    engineCrop(frame, xA, yA, xB, yB, 60, theirs.data());
+    for (size_t k = 0; k < mine.size(); ++k) differing += mine[k] != theirs[k];
+    loadInput(gws, theirs.data());
+    forward(gl, gp.data(), gws, 0.0f, nullptr);
+    loadInput(aws, theirs.data());
+    forward(al, ap.data(), aws, 0.0f, nullptr);
+    int32_t gcls = -1, acls = -1, years = -1;
+    float gprob = 0, aprob = 0;
+    vkq_caffecnn_predict_gender(gnet, theirs.data(), 60, 60, 180, 3, &gcls, &gprob, mem);
+    vkq_caffecnn_predict_age(nullptr, anet, theirs.data(), 60, 60, 180, 3, &acls, &aprob, &years, mem);
+    const int myG = int(std::max_element(gws.prob.begin(), gws.prob.end()) - gws.prob.begin());
+    const int myA = int(std::max_element(aws.prob.begin(), aws.prob.end()) - aws.prob.begin());
+    classDiffer += (myG != gcls) + (myA != acls);
+    worstProb = std::max(
+        {worstProb, double(std::abs(gws.prob[gcls] - gprob)), double(std::abs(aws.prob[acls] - aprob))});
+    ageDiffer += decodeAge(aws.prob.data(), myA) != years;
+  }
+  std::printf("%d validation faces: crop bytes that differ from the engine's %ld of %ld\n", n, differing,
+              long(n) * 60 * 60 * 3);
+  std::printf("classes that differ %ld, decoded ages that differ %ld, largest probability difference %.3g\n",
+              classDiffer, ageDiffer, worstProb);
+  vkq_caffecnn_release(&gnet, mem);
+  vkq_caffecnn_release(&anet, mem);
+  MMemMgrDestroy(mem);
+  return differing == 0 && classDiffer == 0 && worstProb < 1e-4 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace praxon::tools
+
+int main(int argc, char** argv) {
+  try {
+    return praxon::tools::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "praxon-check-networks: %s\n", e.what());
+    return 1;
+  }
+}
