@@ -132,7 +132,7 @@ TEST_F(PelTest, IdsAreNumberedFromZeroAndSlotsComeBackWithNewIds) {
 
 TEST_F(PelTest, EveryItemRunsOnceWhateverTheParticipantsAndDivision) {
   for (int32_t stealing : {1, 0})
-    for (int32_t participants : {1, 2, 3, 5})
+    for (int32_t participants : {1, 2, 3, 5, 17})
       for (int32_t items : {0, 1, 2, 7, 100, 1000}) {
         pel()->requested.workStealing = stealing;
         ASSERT_EQ(start(participants), STATUS_OK);
@@ -147,6 +147,22 @@ TEST_F(PelTest, EveryItemRunsOnceWhateverTheParticipantsAndDivision) {
         }
         EXPECT_EQ(pel()->freeSlots, qrv_istab4_PEL_EVENTS);
       }
+}
+
+TEST_F(PelTest, TwoCallersShareTheSchedulerOneOfThemWorking) {
+  ASSERT_EQ(start(3), STATUS_OK);
+  const int rounds = test::testRounds(200);
+  auto caller = [&] {
+    for (int r = 0; r < rounds; ++r) {
+      Tally t(64);
+      ASSERT_EQ(qrv_istab4_Pel_execute(pel(), &kTally, &t, 64), STATUS_OK);
+      for (auto& h : t.hits) ASSERT_EQ(h.load(), 1);
+    }
+  };
+  std::thread other(caller);
+  caller();
+  other.join();
+  EXPECT_EQ(pel()->freeSlots, qrv_istab4_PEL_EVENTS);
 }
 
 TEST_F(PelTest, AStaticDivisionSpreadsTheSurplusEvenly) {
