@@ -150,8 +150,10 @@ struct FormatInfo {
   // Byte positions of the channels inside a pixel (a pixel pair for interleaved 4:2:2):
   // four-byte B, G, R, A; interleaved 4:2:2 Y0, Y1, U, V; interleaved 4:4:4 Y, U, V; three-byte R, G, B.
   uint8_t channels[4];
-  // Bayer: the sample at (x, y) is green exactly when x + y + greenPhase is even.
+  // Bayer: the sample at (x, y) is green exactly when x + y + greenPhase is even; red sits at
+  // (redSite & 1, redSite >> 1) of every 2 x 2 cell, blue at the other corner.
   uint8_t greenPhase;
+  uint8_t redSite;
   // Bayer: right shift from a sample to 8 bits (the packed format reads its upper byte directly).
   uint8_t sampleShift;
 };
@@ -239,16 +241,17 @@ constexpr FormatInfo yuvPlanes(const char* name, PlaneLayout layout, uint32_t tr
 }
 
 // The last four letters of a Bayer name give the phase of its top-left 2 x 2 cell.
-constexpr uint8_t greenPhaseOf(const char* name) {
+constexpr const char* phaseOf(const char* name) {
   const char* s = name;
   while (*s) ++s;
-  return s[-4] == 'G' ? 0 : 1;
+  return s - 4;
 }
 
 constexpr FormatInfo bayer(const char* name, FormatFamily family, uint32_t traits, uint8_t unitPixels,
                            uint8_t unitBytes, uint8_t shift) {
   FormatInfo f = single(name, family, traits, unitPixels, unitBytes, unitPixels == 1, unitPixels == 1);
-  f.greenPhase = greenPhaseOf(name);
+  f.greenPhase = phaseOf(name)[0] == 'G' ? 0 : 1;
+  f.redSite = indexOf(phaseOf(name), 'R');
   f.sampleShift = shift;
   if (unitPixels == 4) {  // five bytes for four samples: copies move whole groups and keep the phase
     f.viewable = false;

@@ -40,8 +40,9 @@ praxon::KitStatus qrv_istab4_ImageYuv422Interleaved_toUint8888(qrv_istab4_Image*
 // Interleaved 4:4:4 resampled to the nearest pixel: the window (x0, y0, x1, y1) of a virtual W x H
 // image over the whole source (W, H: the destination's width and height, or the window's where those
 // are 0) goes to the destination from its top-left corner; NULL or the plain form: the whole virtual
-// image, so that the destination shows all of the source. STATUS_UNSUPPORTED for a source outside the group; STATUS_FAILED for an empty W or H;
-// STATUS_BAD_ARGUMENT for a window outside the virtual image or larger than the destination.
+// image, so that the destination shows all of the source. STATUS_UNSUPPORTED for a source outside the group;
+// STATUS_FAILED for an empty W or H; STATUS_BAD_ARGUMENT for a window outside the virtual image or larger
+// than the destination.
 praxon::KitStatus qrv_istab4_ImageYuv444Interleaved_toRgb888(qrv_istab4_Image* dst,
                                                              const qrv_istab4_Image* src);
 praxon::KitStatus qrv_istab4_ImageYuv444Interleaved_toRgb888_withRect(qrv_istab4_Image* dst,
