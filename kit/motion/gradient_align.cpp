@@ -189,7 +189,8 @@ KitStatus qrv_istab4_KinetraBlockICIA7x7_unpack(qrv_istab4_KinetraBlockICIA7x7* 
   tpl->halfSyy = getLe32(in + 20);
   for (int g = 0; g < 98; ++g)
     tpl->gradients[g] = static_cast<int8_t>(in[24 + g]) * 2 + ((in[122 + g / 7] >> (6 - g % 7)) & 1);
-  return STATUS_OK;
+  // The search divides by the energies; a template without them is not one that init makes.
+  return tpl->halfSxx > 0 && tpl->halfSyy > 0 ? STATUS_OK : STATUS_BAD_ARGUMENT;
 }
 
 }  // extern "C"
