@@ -207,19 +207,23 @@ struct Executor {
     if (flag(pool->shutdown).load()) return STATUS_CANCELLED;
     Task* task = newTask(pool, function, payload, payloadBytes);
     if (!task) return STATUS_NO_MEMORY;
-    const KitStatus s = submit(pool, task);
+    bool queued = false;
+    const KitStatus s = submit(pool, task, &queued);
     // A task that the full queue refused would never run; nobody else holds it.
-    if (failed(s)) deleteTask(pool, task);
+    if (!queued) deleteTask(pool, task);
     return s;
   }
 
-  // Queues a ready-made task. A refused task stays its caller's.
-  static KitStatus submit(Pool* pool, Task* task) {
+  // Queues a ready-made task; `*queued` says whether it went in (a worker that failed to start is
+  // reported all the same). A refused task stays its caller's.
+  static KitStatus submit(Pool* pool, Task* task, bool* queued) {
+    *queued = false;
     if (!pool || !task) return STATUS_BAD_ARGUMENT;
     if (!pool->threads) return STATUS_BAD_STATE;
     const KitStatus s = startWorkers(pool);
     outstanding(pool).fetch_add(1);
-    if (!Q::offer(&pool->taskQueue, task)) {
+    *queued = Q::offer(&pool->taskQueue, task) != 0;
+    if (!*queued) {
       outstanding(pool).fetch_sub(1);
       return s | STATUS_BAD_STATE;
     }

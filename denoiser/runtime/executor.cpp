@@ -35,7 +35,10 @@ KitStatus qrv_nr_ParallelExecutor_fork(Pool* pool, praxon::rt::TaskFunction func
                                        int32_t payloadBytes) {
   return Executor::fork(pool, function, payload, payloadBytes);
 }
-KitStatus qrv_nr_ParallelExecutor_fork_v1(Pool* pool, Task* task) { return Executor::submit(pool, task); }
+KitStatus qrv_nr_ParallelExecutor_fork_v1(Pool* pool, Task* task) {
+  bool queued = false;
+  return Executor::submit(pool, task, &queued);
+}
 Task* qrv_nr_ParallelExecutor_newTask(Pool* pool, praxon::rt::TaskFunction function, const void* payload,
                                       int32_t payloadBytes) {
   return Executor::newTask(pool, function, payload, payloadBytes);

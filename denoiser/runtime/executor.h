@@ -24,6 +24,9 @@ extern "C" {
 struct qrv_nr_ParallelExecutor : praxon::rt::ExecutorRecord<qrv_nr_Environment, qrv_nr_LinkedBlockingQueue,
                                                             qrv_nr_Thread, praxon::rt::NoSettings> {};
 
+static_assert(sizeof(void*) != 4 || sizeof(qrv_nr_ParallelExecutor) == 40 + 2 * 140 + 4 + 32 + 24,
+              "ten words, two queues, the table, the CPU list and six words on the target");
+
 // A task block: the header, then a copy of the caller's argument block.
 struct qrv_nr_ParallelExecutorTask : praxon::rt::TaskRecord {};
 

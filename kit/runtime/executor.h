@@ -30,6 +30,9 @@ struct qrv_istab4_ParallelExecutor
     : praxon::rt::ExecutorRecord<qrv_istab4_Env, qrv_istab4_LinkedBlockingQueue, qrv_istab4_Thread,
                                  qrv_istab4_ParallelExecutorSettings> {};
 
+static_assert(sizeof(void*) != 4 || sizeof(qrv_istab4_ParallelExecutor) == 68 + 2 * 140 + 4 + 32 + 24,
+              "seventeen words, two queues, the table, the CPU list and six words on the target");
+
 // A task block: the header, then a copy of the caller's argument block.
 struct qrv_istab4_ParallelExecutorTask : praxon::rt::TaskRecord {};
 

@@ -131,6 +131,12 @@ struct qrv_istab4_Pel {
   qrv_istab4_Thread workers[qrv_istab4_PEL_MAX_WORKERS];
 };
 
+static_assert(sizeof(void*) != 4 || sizeof(qrv_istab4_PelContext) == 20, "five words on the target");
+static_assert(sizeof(void*) != 4 || sizeof(qrv_istab4_PelKernel) == 8, "two words on the target");
+static_assert(sizeof(void*) != 4 || sizeof(qrv_istab4_PelParams) == 40, "ten words on the target");
+static_assert(sizeof(qrv_istab4_PelRange) == 8, "a pair of 32-bit words");
+static_assert(sizeof(void*) != 4 || sizeof(qrv_istab4_PelEvent) == 44, "eleven words on the target");
+
 // Arena bytes: four mutexes and two conditions, without block headers.
 int32_t qrv_istab4_Pel_getBufferSize(void);
 // Clears the scheduler, stores the Env, constructs its locks, conditions and threads and writes the
