@@ -17,6 +17,10 @@ int help(const praxon::host::Args&);
 
 constexpr Command kCommands[] = {
     {"help", "show the commands", "", "", help},
+    {"denoise", "single-frame spatial noise reduction",
+     "IN -o OUT [--pass1 Y,C,S] [--pass2 Y,C,S] [--pass3 Y,C,S] [--raw WxH] [--records]\n"
+     "  passes of luma level Y (0-4), chroma level C (0-3) and spike removal S (0/1); pass 1 is 2,2,1",
+     "records", praxon::host::runDenoise},
 };
 
 void printHelp() {

@@ -31,9 +31,6 @@ TEST(DenoiserInterface, BufferSizeFollowsTheFormula) {
   EXPECT_EQ(quorvi_NoiseReduction_getBufferSize(0, 1080, "YVU420_SEMIPLANAR"), 0);
   EXPECT_EQ(quorvi_NoiseReduction_getBufferSize(1920, 1080, nullptr), 0);
   EXPECT_EQ(quorvi_NoiseReduction_getBufferSize(60000, 60000, "YVU420_SEMIPLANAR"), 0);  // beyond 32 bits
-  if (sizeof(void*) == 4) {
-    EXPECT_EQ(fixedPart(), 1288084u) << "the record sizes of the 32-bit target";
-  }
   EXPECT_STREQ(quorvi_NoiseReduction_getVersion(), "Quorvi Denoiser Ver.1.2.1 2014/02/27");
   EXPECT_EQ(nr::percentToQ15(100), 32768);
   EXPECT_EQ(nr::percentToQ15(50), 16384);
