@@ -49,6 +49,20 @@ typedef struct __tag_TQVL_OFFSCREEN {
   int32_t pitches[4];
 } TQVL_OFFSCREEN;
 
+// One face of the host's camera face list, as the face-detection and beautification fronts exchange
+// it (64 bytes).
+typedef struct VQ_cam_face_detection_info_t {
+  uint32_t id;
+  uint8_t kind;  // carried over, not interpreted
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+  int32_t reserved;        // not filled by the library
+  uint32_t points[3][2];   // three landmarks, x then y
+  uint8_t attributes[12];  // byte 0: smile degree (unsigned); byte 6: face roll in degrees (signed)
+} VQ_cam_face_detection_info_t;
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,148 @@
+// Choosing the pupil of each eye so that the two eyes match.
+
+#include <praxon/ZanFlashEyes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace android {
+namespace {
+
+using Candidates = Vector<ZanFlashEyes::roiData_t>;
+
+// Candidates this much darker than an eye's brightest are dropped.
+constexpr float kMeanSpread = 10;
+// The two eyes' brightest means differ by more than this: the pair must agree in redness.
+constexpr float kMeanGap = 10;
+constexpr float kMaxCrGap = 8;
+constexpr float kMinRange = 30;
+constexpr float kCloseSecond = 5;  // an outer runner-up this close to the top makes the choice harder
+constexpr float kCircularityGap = 0.5f;
+constexpr float kRoundness = 1.5f;
+constexpr double kCentral = 0.2;  // of the side, for a candidate near the window's centre
+constexpr float kOppositeSides = 0.5f;
+constexpr float kFirstBest = 3.0f, kWorstAccepted = 1.5f;
+
+void sortAndPrune(Candidates& list) {
+  if (list.size() <= 1) return;
+  list.sort(ZanFlashEyes::compareMean);
+  const float top = list[0].meanLuma;
+  for (size_t k = list.size() - 1; k >= 1; --k)
+    if (top - list[k].meanLuma > kMeanSpread) list.removeAt(k);
+}
+
+}  // namespace
+
+int ZanFlashEyes::compareMean(const roiData_t* a, const roiData_t* b) {
+  return a->meanLuma < b->meanLuma ? 1 : 0;
+}
+
+void ZanFlashEyes::SelectBlobPair(roiData_t* first, roiData_t* second, int32_t rows, int32_t cols) {
+  first->index = -1;
+  second->index = -1;
+  Candidates& a = candidates1_;
+  Candidates& b = candidates2_;
+  if (a.isEmpty() || b.isEmpty()) return;
+  sortAndPrune(b);
+  sortAndPrune(a);
+
+  const float mA = a[0].meanLuma, mB = b[0].meanLuma;
+  const float hi = std::max(mA, mB), lo = std::min(mA, mB);
+  const float range = std::max(hi - lo + 1, kMinRange);
+  int f = hi - lo > kMeanGap ? 1 : 0;
+  const bool firstOuter = mA >= mB;
+  const Candidates& outer = firstOuter ? a : b;
+  const Candidates& inner = firstOuter ? b : a;
+  if (outer.size() >= 3 && hi - outer[1].meanLuma < kCloseSecond) ++f;
+
+  const int halfCols = cols / 2, halfRows = rows / 2;
+  auto near = [&](const roiData_t& c, bool strict) {
+    const double dx = std::abs(c.cx - halfCols), dy = std::abs(c.cy - halfRows);
+    return strict ? dx < kCentral * cols && dy < kCentral * rows
+                  : dx <= kCentral * cols && dy <= kCentral * rows;
+  };
+
+  float best = kFirstBest;
+  int bestOuter = -1, bestInner = -1, bestMismatch = 0;
+  for (size_t io = 0; io < outer.size(); ++io) {
+    const roiData_t& o = outer[io];
+    const bool central = near(o, true);
+    for (size_t ii = 0; ii < inner.size(); ++ii) {
+      const roiData_t& i = inner[ii];
+      if (f != 0 && !(i.meanCr - o.meanCr <= kMaxCrGap)) continue;
+      const int32_t dA = std::abs(o.area - i.area);
+      if (!(dA <= std::max(0.8 * std::min(o.area, i.area), 8.0))) continue;
+      const float shape = std::max(kRoundness - i.circularity, 0.0f);
+      int mismatch = 0;
+      if (std::fabs(i.circularity - o.circularity) > kCircularityGap) {
+        if (f == 2) continue;
+        mismatch = 1;
+      }
+      float position =
+          static_cast<float>(std::abs(i.cx - o.cx) + std::abs(i.cy - o.cy)) / static_cast<float>(cols + rows);
+      if (!(central && near(i, false))) {
+        const bool oppositeX = (i.cx - halfCols) * (o.cx - halfCols) < 0;
+        const bool oppositeY = (i.cy - halfRows) * (o.cy - halfRows) < 0;
+        if (oppositeX || oppositeY) position += kOppositeSides;
+      }
+      const float score = (o.meanLuma - i.meanLuma) / range +
+                          static_cast<float>(dA) / static_cast<float>(o.area + i.area) + 0.5f * shape +
+                          position;
+      if (score < best) {
+        best = score;
+        bestOuter = static_cast<int>(io);
+        bestInner = static_cast<int>(ii);
+        bestMismatch = mismatch;
+      }
+    }
+  }
+  if (bestOuter < 0 || best > kWorstAccepted || bestMismatch + f > 2) return;
+  roiData_t* outerChosen = firstOuter ? first : second;
+  roiData_t* innerChosen = firstOuter ? second : first;
+  *outerChosen = outer[bestOuter];
+  outerChosen->index = bestOuter;
+  *innerChosen = inner[bestInner];
+  innerChosen->index = bestInner;
+}
+
+int ZanFlashEyes::SelectBlob(const BlobList& blobs, const uint8_t* luma, int32_t stride, roiData_t* out,
+                             int32_t maxArea) {
+  constexpr int32_t kMinArea = 5;
+  int best = -1;
+  float bestMean = 0, secondMean = 0;
+  roiData_t found{};
+  for (size_t b = 0; b < blobs.size(); ++b) {
+    const Blob& blob = blobs[b];
+    const int32_t n = static_cast<int32_t>(blob.size());
+    if (n < kMinArea || n > maxArea) continue;
+    int64_t sum = 0;
+    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    for (int32_t k = 0; k < n; ++k) {
+      const point2D q = blob[k];
+      sum += luma[static_cast<ptrdiff_t>(q.y) * stride + q.x];
+      minX = std::min(minX, q.x);
+      maxX = std::max(maxX, q.x);
+      minY = std::min(minY, q.y);
+      maxY = std::max(maxY, q.y);
+    }
+    const float mean = static_cast<float>(sum) / static_cast<float>(n);
+    if (best < 0 || mean > bestMean) {
+      if (best >= 0) secondMean = bestMean;
+      best = static_cast<int>(b);
+      bestMean = mean;
+      found = roiData_t{
+          (maxX + minX + 1) >> 1, (maxY + minY + 1) >> 1, n, best, 0, maxX, maxY, minX, minY, mean, 0, 0};
+    } else if (mean > secondMean) {
+      secondMean = mean;
+    }
+  }
+  if (best < 0 || bestMean - secondMean < p_->minLumaDeltaIntensity) {
+    out->index = -1;
+    return -1;
+  }
+  *out = found;
+  return best;
+}
+
+}  // namespace android

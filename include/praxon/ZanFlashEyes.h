@@ -1,0 +1,219 @@
+#pragma once
+// ZanFlashEyes: repaints eyes that a camera flash has turned red, white or blue-bright, in one YVU
+// 4:2:0 frame, around the eye points of the host's faces.
+//
+// Calls, in this order: construct with the parameters, faces and frame; roiSelectAndConvertTo444()
+// (takes the region that covers the faces to full-resolution chroma); process() (finds and repaints
+// the pupils, face by face, and appends two outcomes per face to the face list); convertColorsToSPu8()
+// (writes the region back into the frame); then genExifPairs() and getVersion() as wanted; destroy.
+// The host owns the frame, the face list and its outcome vector, and keeps them alive until the last
+// call; the object copies the parameters. process() changes the frame's luma inside the region at
+// once; its chroma only with convertColorsToSPu8(). Only the eye windows of faces whose correction
+// was accepted change; every other pixel of the frame comes back as it was. Failures are logged with
+// the tag "ZanFlashEyes".
+//
+// The remaining public members are the steps of process(), offered for tests and tuning. Windows are
+// square, side s, row pitch s, and come as a triple luma, Cr, Cb.
+
+#include <praxon/host_types.h>
+#include <stdint.h>
+#include <utils/Vector.h>
+
+// The host's tuning of the corrector. Switches are true when non-zero. The first five fields and
+// minLumaDeltaIntensity (read only by SelectBlob) are carried and reported, not used by process().
+struct flashEyeInputParams_t {
+  uint8_t flashEyeEnable;
+  uint8_t replace;
+  uint8_t dbgDrawFaces;
+  uint8_t secondAlg;
+  int32_t maxNumFaces;
+  uint8_t blueBrightDetectEnable;      // look for blue-bright eyes on each face
+  uint8_t redEyeCorrectEnable;         // repaint red pupils
+  uint8_t whiteEyeCorrectiEnable;      // repaint white and pale pupils
+  uint8_t blueBrightCorrectionEnable;  // when 0, blue-bright faces are repainted as ordinary ones
+  float roiRatio;                      // eye window side / eye distance
+  int32_t maxRoiSide;                  // largest eye window side; sizes the work buffers
+  int32_t minRoiSide;                  // smallest window side, for faces wider than 100 pixels
+  int32_t maxDetectThreshold;          // clamps of the pupil's luma threshold
+  int32_t minDetectThreshold;
+  int32_t maxLumaIntensity;       // brightest luma that a repainted white pupil keeps
+  int32_t minLumaDeltaIntensity;  // SelectBlob: luma contrast between the best two blobs
+  int32_t maxAngleError;          // degrees between the eye line and the line of the two pupils
+  int32_t minCRDetectRED;         // red pixel: Cr, Cr - Y and Cr - Cb above these
+  int32_t minDeltaYCRRED;
+  int32_t minDeltaCBCRRED;
+  int32_t minCRDetectionRED2;  // the same on blue-bright faces
+  int32_t minDeltaYCRRED2;
+  int32_t minDeltaCBCRRED2;
+  int32_t minCBDetectBLUE;  // blue pixel: Cb and Cb - Cr above these
+  int32_t minDeltaCBCRBLUE;
+  int32_t maxLumaHistIntensity;  // both eyes' dark levels at least this: the face is blue-bright
+};
+
+// One face: its box and its two eye points, in frame coordinates.
+struct Vq_faceEyes_t {
+  int32_t top;
+  int32_t left;
+  int32_t width;
+  int32_t height;
+  int32_t eye1X;
+  int32_t eye1Y;
+  int32_t eye2X;
+  int32_t eye2Y;
+};
+
+// The host's faces. process() appends two outcomes per face to `outcomes` and never clears it.
+struct Vq_frameFaces_t {
+  int32_t count;
+  int32_t orientation;  // degrees; 90 repaints red pupils column by column
+  int32_t reserved0;
+  Vq_faceEyes_t* faces;
+  int32_t reserved1[3];
+  android::Vector<int> outcomes;
+};
+
+struct point2D {
+  int32_t x;
+  int32_t y;
+};
+
+namespace praxon {
+class FlashEyeRun;
+}
+
+namespace android {
+
+class ZanFlashEyes {
+ public:
+  struct ZSLBuffers_t {
+    int32_t width;
+    int32_t height;
+    int32_t stride;  // bytes per row of both planes
+    uint8_t* luma;
+    uint8_t* chroma;  // height / 2 rows of V, U pairs
+  };
+
+  // A pupil candidate or a chosen pupil, in window coordinates.
+  struct roiData_t {
+    int32_t cx;  // (maxX + minX + 1) >> 1
+    int32_t cy;
+    int32_t area;   // points
+    int32_t index;  // candidate: blob number (label - 2); chosen: place among the candidates; -1 none
+    int32_t label;  // 2 and up
+    int32_t maxX;
+    int32_t maxY;
+    int32_t minX;
+    int32_t minY;
+    float meanLuma;  // of the thresholded luma
+    float meanCr;
+    float circularity;  // 4 pi area / perimeter^2
+  };
+
+  using Blob = Vector<point2D>;
+  using BlobList = Vector<Blob>;
+
+  ZanFlashEyes();
+  ZanFlashEyes(flashEyeInputParams_t params, Vq_frameFaces_t* faces, ZSLBuffers_t* frame);
+  ZanFlashEyes(const ZanFlashEyes&) = delete;
+  ZanFlashEyes& operator=(const ZanFlashEyes&) = delete;
+  ~ZanFlashEyes();
+
+  // Allocates the two chosen-pupil records (releasing any held) and forgets faces, frame and region.
+  void init();
+  // "ZanFlashEye: ver 00.00.02".
+  const char* getVersion() const;
+
+  // Chooses the region that covers every face (even, inside the frame, at least maxRoiSide on a side
+  // where the frame allows) and converts its chroma to full resolution, luma in place. 0 on success,
+  // also with no face (then nothing is converted); 1 when the frame has no planes or a chroma plane
+  // cannot be allocated.
+  int roiSelectAndConvertTo444();
+  // 0 when at least one face was repainted; 1 when a work buffer could not be allocated, the region
+  // was not converted, or an eye window has side 0 (later faces are then left alone); 2 when there
+  // is no face or no face was repainted.
+  int process();
+  // Writes the region's chroma back into the frame; nothing without a converted region.
+  void convertColorsToSPu8();
+  // Appends one record per parameter, then one "AlgR" per outcome in the face list.
+  void genExifPairs(Vector<VqStatsData::VqGenericDataPair_t>& records);
+
+  // Packs `rows` rows of `cols` bytes at (row, col) of an image with pitch `stride` into `packed`, and
+  // back.
+  void copy2Droi(const uint8_t* image, uint8_t* packed, int32_t stride, int32_t row, int32_t col,
+                 int32_t rows, int32_t cols);
+  void copy2DfromRoi(uint8_t* image, const uint8_t* packed, int32_t stride, int32_t row, int32_t col,
+                     int32_t rows, int32_t cols);
+
+  // The pupil threshold: the level above which 9 % of the pixels lie, clamped to the parameters;
+  // also the dark level (3 % below) and the bright level. `histogram` holds 64 bins.
+  int32_t calculateLumaThreshold(const uint8_t* luma, int32_t n, int32_t* histogram, int32_t* darkLevel,
+                                 int32_t* brightLevel);
+  // Values above the threshold are kept, others become 0 (in place allowed); returns the non-zero count.
+  int32_t threshold2val(const uint8_t* src, uint8_t* dst, int32_t n, int32_t threshold);
+  // `value` where the source is above the threshold, else 0.
+  void threshold2bin(const uint8_t* src, uint8_t* dst, int32_t n, int32_t threshold, uint8_t value);
+
+  // Labels the 8-connected regions of a 0/1 mask (2, 3, ... in both images, at most 254), dropping
+  // those smaller than minSize; blob k of the list has label k + 2.
+  void FindBlobs(uint8_t* mask, uint8_t* labels, int32_t rows, int32_t cols, BlobList& blobs,
+                 uint32_t minSize);
+  // Appends the pupil-like blobs of one eye to `candidates`; returns how many.
+  int SelectBlobCandidates(const BlobList& blobs, Vector<roiData_t>& candidates, const uint8_t* thresholded,
+                           const uint8_t* labels, int32_t rows, int32_t cols, int32_t minArea,
+                           int32_t maxArea, const uint8_t* luma, const uint8_t* cr, const uint8_t* cb);
+  // Chooses one matching pupil per eye from the two candidate lists; index -1 when there is none.
+  void SelectBlobPair(roiData_t* first, roiData_t* second, int32_t rows, int32_t cols);
+  // Sort key: 1 when a's mean luma is below b's, so that sorting gives decreasing means.
+  static int compareMean(const roiData_t* a, const roiData_t* b);
+  // The brightest blob, when it stands out by minLumaDeltaIntensity; its index, or -1.
+  int SelectBlob(const BlobList& blobs, const uint8_t* luma, int32_t stride, roiData_t* out, int32_t maxArea);
+
+  // Marks red pixels (1) in `mask`; returns their count.
+  int detectRed(const uint8_t* luma, const uint8_t* cr, const uint8_t* cb, uint8_t* mask, int32_t n,
+                float meanCr);
+  // Counts dark blue pixels (luma below `threshold`).
+  int detectBlue(const uint8_t* luma, const uint8_t* cr, const uint8_t* cb, int32_t n, int32_t threshold);
+  // Grey-level dilations over a 3 x 3 square and a 5 x 5 square without corners; zero borders.
+  static void dilate3x3(const uint8_t* src, uint8_t* dst, int32_t rows, int32_t cols);
+  static void dilate5C(const uint8_t* src, uint8_t* dst, int32_t rows, int32_t cols);
+  // Chooses and trims the red region around the pupil; *blobIndex is its place in `blobs`, or -1.
+  void SelectBlobRed(BlobList& blobs, roiData_t* red, int* blobIndex, int32_t maxRedArea,
+                     const roiData_t* pupil, uint8_t* mask, int32_t side);
+  // Paints a dark pupil with a soft ring over the red region.
+  void ProcessForReplacementRed(const uint8_t* mask, uint8_t* luma, uint8_t* cr, uint8_t* cb, int32_t cols,
+                                int32_t rows, const roiData_t* red, const roiData_t* pupil);
+  // Repaints a white, pale or bluish pupil in the colour of its surroundings; *outcome is 1 when it did.
+  void ProcessForReplacementWhite(uint8_t* inner, uint8_t* luma, uint8_t* cr, uint8_t* cb, int32_t cols,
+                                  int32_t rows, const roiData_t* pupil, int32_t whiteFloor, uint8_t* temp,
+                                  uint8_t* ring, uint8_t* outer, int* outcome, const bool& sizeOk, int32_t q,
+                                  int32_t sizeHint, int32_t redResult, const int32_t* growthLimit);
+
+ private:
+  friend class praxon::FlashEyeRun;
+
+  void releasePlanes();
+
+  Vq_frameFaces_t* faces_;
+  flashEyeInputParams_t params_;
+  const flashEyeInputParams_t* p_;
+  ZSLBuffers_t* frame_;
+  roiData_t* chosen1_;
+  roiData_t* chosen2_;
+  int32_t frameWidth_;
+  int32_t frameHeight_;
+  int32_t regionWidth_;
+  int32_t regionHeight_;
+  int32_t stride_;
+  int32_t regionTop_;
+  int32_t regionLeft_;
+  uint8_t* regionLuma_;       // the eye windows are cut from here
+  uint8_t* regionLumaFrame_;  // the region's luma in the frame
+  uint8_t* crPlane_;          // region width x region height, pitch region width
+  uint8_t* cbPlane_;
+  uint8_t blueBright_;
+  int32_t eyeDistance_;
+  Vector<roiData_t> candidates1_;
+  Vector<roiData_t> candidates2_;
+};
+
+}  // namespace android

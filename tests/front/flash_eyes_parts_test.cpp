@@ -1,0 +1,117 @@
+// The corrector's building blocks, on small windows whose answers follow from the rules.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drawn_eyes.h"
+#include "front/flash_region.h"
+
+namespace {
+
+using android::ZanFlashEyes;
+
+class Parts : public testing::Test {
+ protected:
+  Parts() : fe_(praxon::test::drawnEyeParams(), &faces_, &frame_) {}
+  Vq_frameFaces_t faces_{};
+  ZanFlashEyes::ZSLBuffers_t frame_{};
+  ZanFlashEyes fe_;
+};
+
+TEST_F(Parts, LumaThresholdFromTheBrightestNinePercent) {
+  std::vector<uint8_t> luma(100, 100);
+  for (int i = 0; i < 10; ++i) luma[i] = 240;
+  int32_t histogram[64], dark = 0, bright = 0;
+  // 10 % lie in bin 60: bright level 4 x 60 - 4 = 236, clamped to 160; 3 % are reached in bin 25.
+  EXPECT_EQ(fe_.calculateLumaThreshold(luma.data(), 100, histogram, &dark, &bright), 160);
+  EXPECT_EQ(bright, 236);
+  EXPECT_EQ(dark, 104);
+  EXPECT_EQ(fe_.calculateLumaThreshold(luma.data(), 100, nullptr, &dark, &bright), 80);
+  EXPECT_EQ(dark, 70);
+  std::vector<uint8_t> out(100);
+  EXPECT_EQ(fe_.threshold2val(luma.data(), out.data(), 100, 239), 10);
+  EXPECT_EQ(out[0], 240);
+  EXPECT_EQ(out[10], 0);
+}
+
+TEST(FlashRegion, StaysEvenAndInsideTheFrame) {
+  struct Case {
+    Vq_faceEyes_t face;
+    int32_t w, h, minSide;
+    praxon::FlashRegion expected;
+  } cases[] = {
+      // left (100 - 16) down to 80, right min(260 + 32, 639) down to 288; top 96, bottom 264.
+      {{100, 100, 160, 160, 0, 0, 0, 0}, 640, 480, 64, {80, 96, 208, 168}},
+      // widened to 128 past the right edge: moved back inside.
+      {{10, 580, 40, 20, 0, 0, 0, 0}, 640, 480, 128, {512, 6, 128, 128}},
+      // a frame narrower than the smallest side, of odd size.
+      {{0, 0, 30, 30, 0, 0, 0, 0}, 51, 37, 64, {0, 0, 50, 36}},
+      // a face entirely outside.
+      {{-100, -100, 20, 20, 0, 0, 0, 0}, 64, 48, 16, {0, 0, 16, 16}},
+  };
+  for (const Case& c : cases) {
+    const praxon::FlashRegion r = praxon::chooseFlashRegion(&c.face, 1, c.w, c.h, c.minSide);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.width, c.expected.width);
+    EXPECT_EQ(r.height, c.expected.height);
+  }
+}
+
+TEST_F(Parts, FindBlobsKeeps254AndSpecksBelowTheMinimumUseNoLabel) {
+  const int side = 80;
+  std::vector<uint8_t> mask(side * side, 0), labels(side * side);
+  // 300 separate specks of two pixels, every fourth row; a lone pixel lies between the first rows.
+  int specks = 0;
+  for (int y = 0; y < side && specks < 300; y += 4)
+    for (int x = 0; x + 3 < side && specks < 300; x += 4, ++specks)
+      mask[y * side + x + 1] = mask[y * side + x + 2] = 1;
+  mask[2 * side + 0] = 1;
+  ZanFlashEyes::BlobList blobs;
+  fe_.FindBlobs(mask.data(), labels.data(), side, side, blobs, 2);
+  ASSERT_EQ(blobs.size(), 254u);
+  EXPECT_EQ(labels[2 * side + 0], 0) << "too small: cleared";
+  EXPECT_EQ(mask[2 * side + 0], 0);
+  EXPECT_EQ(labels[4 * side + 1], 2 + 20) << "the first speck after it takes the next label";
+  const point2D first = blobs[0][0], last = blobs[253][0];
+  EXPECT_EQ(labels[first.y * side + first.x], 2);
+  EXPECT_EQ(labels[last.y * side + last.x], 255);
+}
+
+TEST_F(Parts, SortingByMeanIsStableAndDropsTheDim) {
+  ZanFlashEyes::roiData_t a{}, b{};
+  a.meanLuma = 100, b.meanLuma = 101;
+  EXPECT_EQ(ZanFlashEyes::compareMean(&a, &b), 1);
+  EXPECT_EQ(ZanFlashEyes::compareMean(&b, &a), 0);
+  EXPECT_EQ(ZanFlashEyes::compareMean(&a, &a), 0);
+}
+
+TEST_F(Parts, ThePupilsMeanCrRaisesTheRedFloor) {
+  // minCRDetectRED is 140: a Cr of 142 is red for an ordinary pupil, not for one of mean Cr 137
+  // (floor 143), and a Cr of 147 is not red for one of 150 (floor 146 + 6 = 146: 147 is).
+  const uint8_t y[3] = {100, 100, 100}, cr[3] = {142, 145, 147}, cb[3] = {100, 100, 100};
+  uint8_t mask[3];
+  EXPECT_EQ(fe_.detectRed(y, cr, cb, mask, 3, 130.f), 3);
+  EXPECT_EQ(fe_.detectRed(y, cr, cb, mask, 3, 137.9f), 2);
+  EXPECT_EQ(mask[0], 0);
+  EXPECT_EQ(fe_.detectRed(y, cr, cb, mask, 3, 170.f), 1);
+  EXPECT_EQ(mask[2], 1);
+}
+
+TEST_F(Parts, DilationsTakeTheMaximumInsideAZeroBorder) {
+  const int side = 9;
+  std::vector<uint8_t> src(side * side, 0), dst(side * side, 9);
+  src[4 * side + 4] = 50;
+  ZanFlashEyes::dilate3x3(src.data(), dst.data(), side, side);
+  EXPECT_EQ(dst[3 * side + 3], 50);
+  EXPECT_EQ(dst[2 * side + 2], 0);
+  EXPECT_EQ(dst[0], 0);
+  ZanFlashEyes::dilate5C(src.data(), dst.data(), side, side);
+  EXPECT_EQ(dst[2 * side + 3], 50);
+  EXPECT_EQ(dst[2 * side + 2], 0) << "no corners";
+  EXPECT_EQ(dst[6 * side + 5], 50);
+  EXPECT_EQ(dst[1 * side + 4], 0) << "border";
+}
+
+}  // namespace
