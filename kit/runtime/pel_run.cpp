@@ -137,6 +137,8 @@ KitStatus wait(Pel* pel, const Awaited& awaited, bool untilDone) {
       w = participate(pel, awaited, masks);
       s |= qrv_istab4_Lock_unlock(&pel->callerLock);
       s |= qrv_istab4_Lock_lock(&pel->eventLock);
+      // Another caller that found the caller lock taken may take its turn now.
+      if (s == STATUS_OK) s = qrv_istab4_Condition_signalAll(&pel->completedCondition);
       if (s != STATUS_OK) break;
     } else {
       w = qrv_istab4_Condition_awaitMillis(&pel->completedCondition, p.timeoutMillis);
