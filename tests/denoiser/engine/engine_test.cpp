@@ -167,6 +167,26 @@ TEST(DenoiserEngine, ReportsAHeapWithoutRoomForTheTables) {
   EXPECT_EQ(qrv_nr_Heap_checks(&env.heap), 1);
 }
 
+TEST(DenoiserEngine, ReportsABorderPoolThatCannotStart) {
+  // The engine's own pool starts; then the heap is filled up to room for the tables and the block
+  // filter's grid, so that the border stage's pool cannot start.
+  Engine e;
+  std::vector<void*> taken;
+  while (void* p = qrv_nr_Heap_malloc(&e.env()->heap, 256)) taken.push_back(p);
+  for (int i = 0; i < 12; ++i) {
+    qrv_nr_Heap_free(&e.env()->heap, taken.back());
+    taken.pop_back();
+  }
+  std::mt19937 rng(testSeed());
+  TestFrame f(96, 64, 28);
+  f.randomise(rng, 10);
+  const auto before = f.bytes();
+  const KitStatus status = qrv_nr_DeNoise_reduceNoise(e.get(), f.image(), f.image());
+  EXPECT_TRUE(failed(status)) << std::hex << status;
+  EXPECT_EQ(f.bytes(), before);
+  for (void* p : taken) qrv_nr_Heap_free(&e.env()->heap, p);
+}
+
 TEST(DenoiserEngine, FlatFramesStayFlat) {
   for (const int value : {0, 16, 128, 235, 255}) {
     TestFrame f(96, 64, 28);

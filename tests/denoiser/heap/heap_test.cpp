@@ -41,6 +41,12 @@ TEST(DenoiserHeap, NullBufferFailsEveryAllocation) {
   EXPECT_EQ(qrv_nr_Heap_malloc(&heap, 4), nullptr);
   EXPECT_EQ(qrv_nr_Heap_free(&heap, nullptr), STATUS_OK);
   EXPECT_EQ(qrv_nr_Heap_checks(&heap), 1);
+  // A buffer too small for one header is an empty heap, not one whose header runs past its end.
+  alignas(16) uint8_t tiny[12];
+  EXPECT_EQ(qrv_nr_construct_Heap(&heap, tiny, sizeof tiny), STATUS_OK);
+  EXPECT_EQ(heap.freeHead, nullptr);
+  EXPECT_EQ(qrv_nr_Heap_malloc(&heap, 1), nullptr);
+  EXPECT_EQ(qrv_nr_Heap_checks(&heap), 1);
 }
 
 TEST(DenoiserHeap, BlockSizesAreHeaderPlusRoundedRequest) {

@@ -160,6 +160,35 @@ TEST_F(SpatialExecutorTest, ManyRoundsOfForkJoinAndExecuteLoseNothing) {
   EXPECT_EQ(counter.load(), 16 * rounds);
 }
 
+TEST(SpatialExecutorHeap, EveryHeapSizeGivesAWorkingPoolOrOutOfMemoryAndLeavesNothingBehind) {
+  int worked = 0;
+  for (uint32_t bytes = 256; bytes <= 8192; bytes += 44) {
+    test::SpatialHeap heap(bytes);
+    Pool pool{};
+    ASSERT_EQ(qrv_nr_construct_ParallelExecutor(&pool, heap.env()), STATUS_OK);
+    pool.numWorkers = 2;
+    pool.affinity = 0;
+    const KitStatus s = qrv_nr_ParallelExecutor_init(&pool, 4, 8);
+    if (s == STATUS_OK) {
+      ++worked;
+      std::atomic<int> counter{0};
+      KitStatus forks = STATUS_OK;
+      for (int i = 0; i < 8; ++i) {
+        Job job{&counter, STATUS_OK};
+        forks |= qrv_nr_ParallelExecutor_fork(&pool, &countJob, &job, sizeof job);
+      }
+      EXPECT_EQ(qrv_nr_ParallelExecutor_join(&pool), STATUS_OK) << bytes;
+      EXPECT_EQ(counter.load() == 8, forks == STATUS_OK) << bytes;
+    } else {
+      // A worker whose block did not fit reports that, and nothing stays allocated.
+      EXPECT_TRUE(s == STATUS_NO_MEMORY) << bytes << " " << std::hex << s;
+    }
+    EXPECT_EQ(qrv_nr_destruct_ParallelExecutor(&pool), STATUS_OK) << bytes;
+    EXPECT_TRUE(heap.whole()) << bytes;
+  }
+  EXPECT_GT(worked, 0);
+}
+
 TEST_F(SpatialExecutorTest, BufferSizeCountsRecordsQueuesAndTasks) {
   EXPECT_EQ(
       qrv_nr_ParallelExecutor_getBufferSize(16, 16, 64, 16),
