@@ -81,6 +81,14 @@ std::vector<T> pixels(const qrv_istab4_Image& image, int plane = 0, int32_t widt
   return out;
 }
 
+// Row after row of `rowBytes` bytes each into a plane.
+inline void setBytes(qrv_istab4_Image& image, int32_t rowBytes, const std::vector<uint8_t>& values,
+                     int plane = 0) {
+  for (size_t i = 0; i < values.size(); ++i)
+    image.planes[plane].data[static_cast<int32_t>(i) / rowBytes * image.planes[plane].pitch +
+                             static_cast<int32_t>(i) % rowBytes] = values[i];
+}
+
 inline void randomBytes(qrv_istab4_Image& image, uint32_t seed, int plane = 0, int32_t rowBytes = -1,
                         int32_t rows = -1) {
   std::mt19937 rng(seed);

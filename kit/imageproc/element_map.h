@@ -1,0 +1,78 @@
+#pragma once
+// The one element-wise map of the arithmetic, shift and conversion operations: a rule applied to every
+// element of a rectangle of rows, from one or two source planes into a destination plane, on the rows
+// of a band plan. A rule is a small copyable object; `rule(a)` or `rule(a, b, d)` gives the new element
+// (d the destination element before the write, for accumulating rules). Each element is read before its
+// own position is written and no other position is touched, so the destination may be a source of the
+// same element type.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/imageproc/bands.h"
+#include "kit/imageproc/pixels.h"
+
+namespace praxon {
+
+struct PlaneAt {
+  uint8_t* data;
+  int32_t pitch;
+};
+inline PlaneAt planeAt(const qrv_istab4_Image& image, int plane = 0) {
+  return {image.planes[plane].data, image.planes[plane].pitch};
+}
+
+template <class D, class S, class Rule>
+struct MapJob1 {
+  PlaneAt dst, src;
+  int32_t width;
+  Rule rule;
+  int32_t y0, y1;
+};
+
+template <class D, class S, class Rule>
+KitStatus mapTask1(MapJob1<D, S, Rule>& job) {
+  for (int32_t y = job.y0; y < job.y1; ++y) {
+    D* d = reinterpret_cast<D*>(job.dst.data + ptrdiff_t{y} * job.dst.pitch);
+    const S* s = reinterpret_cast<const S*>(job.src.data + ptrdiff_t{y} * job.src.pitch);
+    for (int32_t x = 0; x < job.width; ++x) d[x] = job.rule(s[x]);
+  }
+  return STATUS_OK;
+}
+
+template <class D, class S1, class S2, class Rule>
+struct MapJob2 {
+  PlaneAt dst, a, b;
+  int32_t width;
+  Rule rule;
+  int32_t y0, y1;
+};
+
+template <class D, class S1, class S2, class Rule>
+KitStatus mapTask2(MapJob2<D, S1, S2, Rule>& job) {
+  for (int32_t y = job.y0; y < job.y1; ++y) {
+    D* d = reinterpret_cast<D*>(job.dst.data + ptrdiff_t{y} * job.dst.pitch);
+    const S1* a = reinterpret_cast<const S1*>(job.a.data + ptrdiff_t{y} * job.a.pitch);
+    const S2* b = reinterpret_cast<const S2*>(job.b.data + ptrdiff_t{y} * job.b.pitch);
+    for (int32_t x = 0; x < job.width; ++x) d[x] = job.rule(a[x], b[x], d[x]);
+  }
+  return STATUS_OK;
+}
+
+// width x plan.extent() elements of src through the rule into dst.
+template <class D, class S, class Rule>
+KitStatus mapPlane(qrv_istab4_ParallelExecutor* executor, const BandPlan& plan, PlaneAt dst, PlaneAt src,
+                   int32_t width, Rule rule) {
+  if (width <= 0 || plan.extent() <= 0) return STATUS_OK;
+  return runRowBands<mapTask1<D, S, Rule>>(executor, plan, MapJob1<D, S, Rule>{dst, src, width, rule, 0, 0});
+}
+
+template <class D, class S1, class S2, class Rule>
+KitStatus mapPlanes(qrv_istab4_ParallelExecutor* executor, const BandPlan& plan, PlaneAt dst, PlaneAt a,
+                    PlaneAt b, int32_t width, Rule rule) {
+  if (width <= 0 || plan.extent() <= 0) return STATUS_OK;
+  return runRowBands<mapTask2<D, S1, S2, Rule>>(executor, plan,
+                                                MapJob2<D, S1, S2, Rule>{dst, a, b, width, rule, 0, 0});
+}
+
+}  // namespace praxon

@@ -1,0 +1,198 @@
+// 4:2:0 semiplanar frames to RGB and back, BT.601 full range in Q15 (1.0 = 32768), in bands of row
+// pairs. Odd widths and heights convert their last column and row with their block's chroma.
+
+#include <algorithm>
+
+#include "kit/imageproc/bands.h"
+#include "kit/imageproc/pixels.h"
+
+namespace praxon {
+namespace {
+
+uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// Byte positions of R, G, B and alpha (-1 for none) in a destination pixel.
+struct RgbLayout {
+  int8_t r, g, b, a;
+  int8_t bytes;
+};
+constexpr RgbLayout layoutOf(int32_t format) {
+  switch (format) {
+    case FORMAT_BGR888:
+      return {2, 1, 0, -1, 3};
+    case FORMAT_ARGB8888:
+      return {1, 2, 3, 0, 4};
+    case FORMAT_BGRA8888:
+      return {2, 1, 0, 3, 4};
+    case FORMAT_RGBA8888:
+      return {0, 1, 2, 3, 4};
+    default:
+      return {0, 1, 2, -1, 3};
+  }
+}
+
+struct ToRgbJob {
+  const qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  RgbLayout layout;
+  bool vFirst;  // the chroma pair holds V, U
+  int32_t y0, y1;
+};
+
+// The offsets fold the chroma offset of 128 and the rounding into their constants.
+KitStatus toRgbTask(ToRgbJob& job) {
+  const qrv_istab4_Image& d = *job.dst;
+  const qrv_istab4_Image& s = *job.src;
+  const RgbLayout l = job.layout;
+  for (int32_t y = job.y0; y < job.y1; y += 2) {
+    const uint8_t* chroma = rowOf<const uint8_t>(s, 1, y >> 1);
+    const int32_t rows = std::min(2, d.height - y);
+    for (int32_t x = 0; x < d.width; x += 2) {
+      const int32_t u = chroma[x + (job.vFirst ? 1 : 0)], v = chroma[x + (job.vFirst ? 0 : 1)];
+      const int32_t rOff = (45941 * v - 5864064) >> 15;
+      const int32_t gOff = (4455168 - 23396 * v - 11272 * u) >> 15;
+      const int32_t bOff = (58065 * u - 7415936) >> 15;
+      for (int32_t dy = 0; dy < rows; ++dy) {
+        const uint8_t* luma = rowOf<const uint8_t>(s, 0, y + dy);
+        uint8_t* out = rowOf<uint8_t>(d, 0, y + dy);
+        for (int32_t px = x; px < std::min(x + 2, d.width); ++px) {
+          uint8_t* p = out + px * l.bytes;
+          p[l.r] = clampByte(luma[px] + rOff);
+          p[l.g] = clampByte(luma[px] + gOff);
+          p[l.b] = clampByte(luma[px] + bOff);
+          if (l.a >= 0) p[l.a] = 255;
+        }
+      }
+    }
+  }
+  return STATUS_OK;
+}
+
+struct ToYuvJob {
+  const qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int32_t y0, y1;
+};
+
+// Luma of every pixel; the chroma of a block from its top-left pixel alone.
+KitStatus toYuvTask(ToYuvJob& job) {
+  const qrv_istab4_Image& d = *job.dst;
+  const qrv_istab4_Image& s = *job.src;
+  for (int32_t y = job.y0; y < job.y1; y += 2) {
+    uint8_t* chroma = rowOf<uint8_t>(d, 1, y >> 1);
+    const int32_t rows = std::min(2, d.height - y);
+    for (int32_t x = 0; x < d.width; x += 2) {
+      for (int32_t dy = 0; dy < rows; ++dy) {
+        const uint8_t* in = rowOf<const uint8_t>(s, 0, y + dy);
+        uint8_t* luma = rowOf<uint8_t>(d, 0, y + dy);
+        for (int32_t px = x; px < std::min(x + 2, d.width); ++px) {
+          const uint8_t* p = in + 3 * px;
+          luma[px] = static_cast<uint8_t>((9798 * p[0] + 19235 * p[1] + 3735 * p[2] + 16384) >> 15);
+        }
+      }
+      const uint8_t* p = rowOf<const uint8_t>(s, 0, y) + 3 * x;
+      const int32_t r = p[0], g = p[1], b = p[2];
+      chroma[x] = clampByte((-5538 * r - 10846 * g + 16384 * b + 4194304 + 16384) >> 15);
+      chroma[x + 1] = clampByte((16384 * r - 13730 * g - 2654 * b + 4194304 + 16384) >> 15);
+    }
+  }
+  return STATUS_OK;
+}
+
+struct SplitJob {
+  const qrv_istab4_Image* planes[3];
+  const qrv_istab4_Image* src;
+  int32_t y0, y1;
+};
+
+// A lower-precision form in 1/64 that does not map neutral grey onto itself.
+KitStatus splitTask(SplitJob& job) {
+  const qrv_istab4_Image& s = *job.src;
+  for (int32_t y = job.y0; y < job.y1; ++y) {
+    const uint8_t* chroma = rowOf<const uint8_t>(s, 1, y >> 1);
+    const uint8_t* luma = rowOf<const uint8_t>(s, 0, y);
+    uint8_t* out[3];
+    for (int c = 0; c < 3; ++c) out[c] = rowOf<uint8_t>(*job.planes[c], 0, y);
+    for (int32_t x = 0; x < s.width; ++x) {
+      const int32_t yy = 64 * luma[x], u = chroma[x & ~1], v = chroma[(x & ~1) + 1];
+      auto q6 = [](int32_t t) { return static_cast<uint8_t>(std::min(255, (std::max(0, t) + 32) >> 6)); };
+      out[0][x] = q6(yy + 89 * v - 11485);
+      out[1][x] = q6(yy + 8669 - (22 * u + 45 * v));
+      out[2][x] = q6(yy + 113 * u - 14516);
+    }
+  }
+  return STATUS_OK;
+}
+
+bool hasChroma(const qrv_istab4_Image& image) {
+  return image.planes[1].data || image.height == 0 || image.width == 0;
+}
+
+KitStatus toRgb(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src, bool vFirst) {
+  const ToRgbJob job{dst, src, layoutOf(dst->format), vFirst, 0, 0};
+  return runRowBands<toRgbTask>(ctx->executor, BandPlan::fixedEven(dst->height), job);
+}
+
+bool coversDestination(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
+  return src.width >= dst.width && src.height >= dst.height;
+}
+
+}  // namespace
+}  // namespace praxon
+
+using namespace praxon;
+
+extern "C" {
+
+KitStatus qrv_istab4_ImageProc_cvtImageYuv420(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                              const qrv_istab4_Image* src) {
+  if (!validArguments(ctx, dst, src) || !hasChroma(*src) || !coversDestination(*dst, *src))
+    return STATUS_BAD_ARGUMENT;
+  switch (dst->format) {
+    case FORMAT_RGB888:
+    case FORMAT_BGR888:
+    case FORMAT_BGRA8888:
+    case FORMAT_RGBA8888:
+    case FORMAT_ARGB8888:
+      return toRgb(ctx, dst, src, false);
+    default:
+      return STATUS_UNSUPPORTED;
+  }
+}
+
+KitStatus qrv_istab4_ImageProc_cvtImageYvu420(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                              const qrv_istab4_Image* src) {
+  if (!validArguments(ctx, dst, src) || !hasChroma(*src) || !coversDestination(*dst, *src))
+    return STATUS_BAD_ARGUMENT;
+  if (dst->format != FORMAT_RGB888) return STATUS_UNSUPPORTED;
+  return toRgb(ctx, dst, src, true);
+}
+
+KitStatus qrv_istab4_ImageProc_cvtImageRgb888(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                              const qrv_istab4_Image* src) {
+  if (!validArguments(ctx, dst, src) || !coversDestination(*dst, *src)) return STATUS_BAD_ARGUMENT;
+  if (dst->format != FORMAT_YUV420_SEMIPLANAR) return STATUS_UNSUPPORTED;
+  if (!hasChroma(*dst)) return STATUS_BAD_ARGUMENT;
+  const ToYuvJob job{dst, src, 0, 0};
+  return runRowBands<toYuvTask>(ctx->executor, BandPlan::fixedEven(dst->height), job);
+}
+
+KitStatus qrv_istab4_ImageProc_split2rgb888_yuv420semiplanar(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* r,
+                                                             qrv_istab4_Image* g, qrv_istab4_Image* b,
+                                                             const qrv_istab4_Image* src) {
+  if (!validArguments(ctx, r, g, b, src) || !hasChroma(*src)) return STATUS_BAD_ARGUMENT;
+  for (const qrv_istab4_Image* p : {r, g, b})
+    if (!coversDestination(*src, *p)) return STATUS_BAD_ARGUMENT;
+  const SplitJob job{{r, g, b}, src, 0, 0};
+  return runRowBands<splitTask>(ctx->executor, BandPlan::fixedEven(src->height), job);
+}
+
+KitStatus qrv_istab4_ImageProc_split2rgb888(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* r,
+                                            qrv_istab4_Image* g, qrv_istab4_Image* b,
+                                            const qrv_istab4_Image* src) {
+  if (!src) return STATUS_BAD_ARGUMENT;
+  if (src->format != FORMAT_YUV420_SEMIPLANAR) return STATUS_UNSUPPORTED;
+  return qrv_istab4_ImageProc_split2rgb888_yuv420semiplanar(ctx, r, g, b, src);
+}
+
+}  // extern "C"
