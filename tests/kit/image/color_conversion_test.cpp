@@ -364,5 +364,60 @@ TEST(ColorConversions, RepacksRoundTrip) {
   }
 }
 
+// The four-byte entry points of every target give what the three-byte ones give for the same colours,
+// through padded images of odd and even sizes.
+TEST(ColorConversions, FourByteSourcesMatchThreeByteOnes) {
+  using Convert = KitStatus (*)(qrv_istab4_Image*, const qrv_istab4_Image*);
+  struct Pair {
+    int32_t format;
+    Convert fromFour, fromThree;
+  };
+  const Pair pairs[] = {
+      {FORMAT_YUV422_PLANAR, qrv_istab4_ImageUint8888_toYuv422Planar, qrv_istab4_ImageRgb888_toYuv422Planar},
+      {FORMAT_YUV422_SEMIPLANAR, qrv_istab4_ImageUint8888_toYuv422Semiplanar,
+       qrv_istab4_ImageRgb888_toYuv422Semiplanar},
+      {FORMAT_YVU422_SEMIPLANAR, qrv_istab4_ImageUint8888_toYvu422Semiplanar,
+       qrv_istab4_ImageRgb888_toYvu422Semiplanar},
+      {FORMAT_YUV420_PLANAR, qrv_istab4_ImageUint8888_toYuv420Planar, qrv_istab4_ImageRgb888_toYuv420Planar},
+      {FORMAT_YUV420_SEMIPLANAR, qrv_istab4_ImageUint8888_toYuv420Semiplanar,
+       qrv_istab4_ImageRgb888_toYuv420Semiplanar},
+      {FORMAT_YVU420_SEMIPLANAR, qrv_istab4_ImageUint8888_toYvu420Semiplanar,
+       qrv_istab4_ImageRgb888_toYvu420Semiplanar},
+      {FORMAT_YUV444_UYV, qrv_istab4_ImageUint8888_toYuv444Interleaved,
+       qrv_istab4_ImageRgb888_toYuv444Interleaved},
+      {FORMAT_YUV444_PLANAR, qrv_istab4_ImageUint8888_toYuv444Planar, qrv_istab4_ImageRgb888_toYuv444Planar},
+  };
+  for (auto [w, h] : {std::pair{10, 6}, {7, 5}}) {
+    PaddedImage rgb(FORMAT_RGB888, w, h), four(FORMAT_RGBA8888, w, h);
+    paintSmooth(*rgb, w, h);
+    ASSERT_EQ(qrv_istab4_ImageRgb888_toUint8888(four.get(), rgb.get()), STATUS_OK);
+    for (const Pair& p : pairs) {
+      PaddedImage a(p.format, w, h), b(p.format, w, h);
+      ASSERT_EQ(p.fromFour(a.get(), four.get()), STATUS_OK) << p.format;
+      ASSERT_EQ(p.fromThree(b.get(), rgb.get()), STATUS_OK) << p.format;
+      EXPECT_TRUE(test::samePixels(*a, *b)) << p.format << " " << w << "x" << h;
+      EXPECT_TRUE(a.guardsIntact()) << p.format;
+    }
+    PaddedImage a(FORMAT_YUV422_VYUY, w, h), b(FORMAT_YUV422_VYUY, w, h);
+    ASSERT_EQ(qrv_istab4_ImageUint8888_toYuv422Interleaved(a.get(), four.get(), nullptr), STATUS_OK);
+    ASSERT_EQ(qrv_istab4_ImageRgb888_toYuv422Interleaved(b.get(), rgb.get()), STATUS_OK);
+    EXPECT_TRUE(test::samePixels(*a, *b));
+    EXPECT_TRUE(a.guardsIntact());
+    // And back to four bytes from 4:2:0 and 4:2:2, against the three-byte results.
+    PaddedImage yuv(FORMAT_YUV420_PLANAR, w, h), rgbBack(FORMAT_RGB888, w, h),
+        fourBack(FORMAT_ARGB8888, w, h), check(FORMAT_RGB888, w, h);
+    ASSERT_EQ(qrv_istab4_ImageRgb888_toYuv420Planar(yuv.get(), rgb.get()), STATUS_OK);
+    ASSERT_EQ(qrv_istab4_ImageYuv420Planar_toRgb888(rgbBack.get(), yuv.get()), STATUS_OK);
+    ASSERT_EQ(qrv_istab4_ImageYuv420Planar_toUint8888(fourBack.get(), yuv.get()), STATUS_OK);
+    ASSERT_EQ(qrv_istab4_ImageUint8888_toRgb888(check.get(), fourBack.get()), STATUS_OK);
+    EXPECT_TRUE(test::samePixels(*check, *rgbBack));
+    ASSERT_EQ(qrv_istab4_ImageYuv422Interleaved_toUint8888(fourBack.get(), b.get()), STATUS_OK);
+    ASSERT_EQ(qrv_istab4_ImageYuv422Interleaved_toRgb888(rgbBack.get(), b.get()), STATUS_OK);
+    ASSERT_EQ(qrv_istab4_ImageUint8888_toRgb888(check.get(), fourBack.get()), STATUS_OK);
+    EXPECT_TRUE(test::samePixels(*check, *rgbBack));
+    EXPECT_TRUE(fourBack.guardsIntact() && rgbBack.guardsIntact());
+  }
+}
+
 }  // namespace
 }  // namespace praxon

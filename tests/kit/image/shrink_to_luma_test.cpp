@@ -306,3 +306,38 @@ TEST(BayerShrink, FailureOrderOfTheMembers) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+// Every format that has a member, at odd and even sizes and factors 1 to 5: a padded source gives the
+// luma of the packed one, and the arena ends clean.
+TEST(ShrinkToLuma, PaddedSourcesShrinkLikePackedOnes) {
+  for (int32_t format = 0; format < FORMAT_COUNT; ++format) {
+    if (format == FORMAT_BGR888 || format > FORMAT_UINT8) continue;
+    for (auto [w, h] : {std::pair{16, 12}, {13, 11}}) {
+      TestArena arena;
+      {
+        ScopedImage packed(arena.env()), a(arena.env()), b(arena.env());
+        ASSERT_EQ(packed.init(w, h, format), STATUS_OK);
+        test::fillPattern(*packed.get(), static_cast<uint32_t>(format));
+        test::PaddedImage padded(format, w, h);
+        ASSERT_EQ(qrv_istab4_Image_copy(padded.get(), packed.get()), STATUS_OK) << format;
+        for (int32_t s = 1; s <= 5; ++s) {
+          const qrv_istab4_Rect r = {2, 1, w, h};
+          ASSERT_EQ(qrv_istab4_Image_toYUint8Shrink(a.get(), packed.get(), &r, s), STATUS_OK)
+              << format << " s " << s;
+          ASSERT_EQ(qrv_istab4_Image_toYUint8Shrink(b.get(), padded.get(), &r, s), STATUS_OK)
+              << format << " s " << s;
+          EXPECT_EQ(a->width, (w - 2) / s);
+          EXPECT_TRUE(test::samePixels(*a.get(), *b.get())) << format << " " << w << "x" << h << " s " << s;
+        }
+        EXPECT_TRUE(padded.guardsIntact());
+      }
+      EXPECT_TRUE(arena.clean()) << format;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace praxon
