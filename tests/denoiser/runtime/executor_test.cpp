@@ -181,7 +181,8 @@ TEST(SpatialExecutorHeap, EveryHeapSizeGivesAWorkingPoolOrOutOfMemoryAndLeavesNo
       EXPECT_EQ(counter.load() == 8, forks == STATUS_OK) << bytes;
     } else {
       // A worker whose block did not fit reports that, and nothing stays allocated.
-      EXPECT_TRUE(s == STATUS_NO_MEMORY) << bytes << " " << std::hex << s;
+      EXPECT_EQ(s, STATUS_NO_MEMORY) << bytes;
+      EXPECT_TRUE(heap.whole()) << bytes;
     }
     EXPECT_EQ(qrv_nr_destruct_ParallelExecutor(&pool), STATUS_OK) << bytes;
     EXPECT_TRUE(heap.whole()) << bytes;

@@ -277,6 +277,37 @@ TEST_F(ExecutorTest, CallersMayQueueAndCollectTheirOwnTasks) {
   EXPECT_EQ(qrv_istab4_ParallelExecutor_newTask_v1(&pool_, nullptr, 8), nullptr);
 }
 
+TEST(ExecutorArena, EveryArenaSizeGivesAWorkingPoolOrOutOfMemoryAndLeavesNothingBehind) {
+  int worked = 0;
+  for (int32_t bytes = 256; bytes <= 8192; bytes += 48) {
+    test::KitArena arena(bytes);
+    Pool pool{};
+    ASSERT_EQ(qrv_istab4_construct_ParallelExecutor(&pool, arena.env()), STATUS_OK);
+    pool.numWorkers = 2;
+    pool.affinity = 0;
+    const KitStatus s = qrv_istab4_ParallelExecutor_init(&pool, 4, 8);
+    if (s == STATUS_OK) {
+      ++worked;
+      std::atomic<int> counter{0};
+      KitStatus forks = STATUS_OK;
+      for (int i = 0; i < 8; ++i) {
+        Job job{&counter, STATUS_OK, i, nullptr};
+        forks |= qrv_istab4_ParallelExecutor_fork(&pool, &countJob, &job, sizeof job);
+      }
+      const KitStatus joined = qrv_istab4_ParallelExecutor_join(&pool);
+      // Tasks either ran or were refused for want of memory, never lost.
+      EXPECT_EQ(joined, STATUS_OK) << bytes;
+      EXPECT_EQ(counter.load() == 8, forks == STATUS_OK) << bytes;
+    } else {
+      EXPECT_EQ(s, STATUS_NO_MEMORY) << bytes;
+      EXPECT_EQ(arena.bytesInUse(), 0) << bytes;
+    }
+    EXPECT_EQ(qrv_istab4_destruct_ParallelExecutor(&pool), STATUS_OK) << bytes;
+    EXPECT_EQ(arena.check(), STATUS_OK) << bytes;
+  }
+  EXPECT_GT(worked, 0);
+}
+
 TEST_F(ExecutorTest, RefusesAPoolThatNobodyWouldServe) {
   pool_.numWorkers = 0;
   EXPECT_EQ(qrv_istab4_ParallelExecutor_init(&pool_, 4, 4), STATUS_BAD_ARGUMENT);
