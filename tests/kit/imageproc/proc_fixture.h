@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "kit/image/fill.h"
 #include "kit/image/image.h"
 #include "kit/image/scoped_image.h"
 #include "kit/imageproc/image_proc.h"

@@ -1,0 +1,189 @@
+// The 7 x 7 Gaussians of 8-bit, two-channel and 16-bit planes and the 5 and 3-tap ones.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "kit/image/fill.h"
+#include "kit/image/image_test_util.h"
+#include "proc_fixture.h"
+#include "support/seed.h"
+
+namespace praxon {
+namespace {
+
+using test::PaddedImage;
+using test::ProcContext;
+using Filter = std::function<KitStatus(qrv_istab4_ImageProc*, qrv_istab4_Image*, const qrv_istab4_Image*)>;
+
+std::vector<int32_t> taps(int32_t n, double sigma) {
+  int16_t t[8] = {};
+  qrv_istab4_ImageProc_makeGaussianKernelQ15(t, &n, sigma);
+  std::vector<int32_t> out;
+  for (int i = 0; i < n; ++i) out.push_back(static_cast<uint16_t>(t[i]));
+  return out;
+}
+
+// The separable Gaussian with the kernel's taps in double precision, edges repeated.
+std::vector<double> convolve(const std::vector<double>& in, int32_t w, int32_t h,
+                             const std::vector<int32_t>& k) {
+  const int r = static_cast<int>(k.size()) / 2;
+  std::vector<double> rows(in.size()), out(in.size());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double s = 0;
+      for (int i = -r; i <= r; ++i) s += k[i + r] / 32768.0 * in[y * w + std::clamp(x + i, 0, w - 1)];
+      rows[y * w + x] = s;
+    }
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double s = 0;
+      for (int i = -r; i <= r; ++i) s += k[i + r] / 32768.0 * rows[std::clamp(y + i, 0, h - 1) * w + x];
+      out[y * w + x] = s;
+    }
+  return out;
+}
+
+// Runs the filter on every runner, apart and in place; all results must be the same bytes and no guard
+// byte may change. Returns the first result.
+std::unique_ptr<PaddedImage> runEverywhere(const Filter& filter, const PaddedImage& src) {
+  std::unique_ptr<PaddedImage> first;
+  for (const auto& runner : test::kRunners) {
+    ProcContext pc(runner);
+    auto apart = std::make_unique<PaddedImage>((*src).format, (*src).width, (*src).height);
+    PaddedImage inPlace((*src).format, (*src).width, (*src).height);
+    test::fillPattern(*inPlace, 99);
+    EXPECT_EQ(qrv_istab4_Image_copy(inPlace.get(), &*src), 0u);
+    EXPECT_EQ(filter(pc.ctx(), apart->get(), &*src), 0u) << runner.name;
+    EXPECT_EQ(filter(pc.ctx(), inPlace.get(), inPlace.get()), 0u) << runner.name;
+    EXPECT_TRUE(test::samePixels(**apart, *inPlace)) << runner.name;
+    EXPECT_TRUE(apart->guardsIntact() && inPlace.guardsIntact()) << runner.name;
+    if (first)
+      EXPECT_TRUE(test::samePixels(**first, **apart)) << runner.name;
+    else
+      first = std::move(apart);
+  }
+  return first;
+}
+
+TEST(Gauss7Uint8, AgreesWithTheDoubleConvolutionOnEveryRunner) {
+  const std::pair<int32_t, int32_t> sizes[] = {{37, 23}, {16, 9}, {7, 1}, {1, 1}, {3, 5}, {5, 2}, {64, 70}};
+  for (const auto& [w, h] : sizes)
+    for (double sigma : {0.8, 1.8}) {
+      PaddedImage src(FORMAT_UINT8, w, h);
+      test::fillPattern(*src, static_cast<uint32_t>(w * 31 + h));
+      const auto out = runEverywhere(
+          [sigma](auto* c, auto* d, auto* s) {
+            return qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(c, d, s, sigma);
+          },
+          src);
+      const auto in = test::pixels<uint8_t>(*src);
+      const auto ref = convolve(std::vector<double>(in.begin(), in.end()), w, h, taps(7, sigma));
+      const auto got = test::pixels<uint8_t>(**out);
+      // Rows keep 1/32, columns round once: within a grey level of the exact value.
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_LE(std::fabs(got[i] - ref[i]), 1.0) << w << "x" << h << " " << i;
+    }
+}
+
+TEST(Gauss7Uint8, FlatImageOneRowAndNoWidth) {
+  ProcContext pc(3, 64, true);
+  PaddedImage flat(FORMAT_UINT8, 20, 6);
+  qrv_istab4_ImageUint8_clear(flat.get(), 173);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(pc.ctx(), flat.get(), flat.get(), 1.3), 0u);
+  EXPECT_EQ(test::pixels<uint8_t>(*flat), std::vector<uint8_t>(120, 173));
+  // sigma 0: the lone centre tap leaves the image as it was.
+  PaddedImage src(FORMAT_UINT8, 9, 4), dst(FORMAT_UINT8, 9, 4);
+  test::fillPattern(*src, 5);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(pc.ctx(), dst.get(), src.get(), 0.0), 0u);
+  EXPECT_TRUE(test::samePixels(*src, *dst));
+  // One row: each output is its row-filtered value brought back from 1/32.
+  PaddedImage row(FORMAT_UINT8, 12, 1), out(FORMAT_UINT8, 12, 1);
+  test::fillPattern(*row, 6);
+  int16_t k[8];
+  const int32_t seven = 7;
+  qrv_istab4_ImageProc_makeGaussianKernelQ15(k, &seven, 1.1);
+  int16_t filtered[12];
+  qrv_istab4_ImageProc_gauss7LineUint8(filtered, (*row).planes[0].data, 12, k + 3);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(pc.ctx(), out.get(), row.get(), 1.1), 0u);
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(test::pixels<uint8_t>(*out)[x], (filtered[x] + 16) >> 5);
+}
+
+TEST(Gauss7Uint8, StarvedArenaWritesNothing) {
+  ProcContext starved(-1, 64, false, 512);
+  PaddedImage src(FORMAT_UINT8, 100, 10), dst(FORMAT_UINT8, 100, 10), before(FORMAT_UINT8, 100, 10);
+  test::fillPattern(*src, 1);
+  test::fillPattern(*dst, 2);
+  test::fillPattern(*before, 2);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(starved.ctx(), dst.get(), src.get(), 1.0),
+            STATUS_NO_MEMORY);
+  EXPECT_TRUE(test::samePixels(*dst, *before));
+  EXPECT_EQ(starved.bytesInUse(), 0);
+}
+
+TEST(Gauss7Uint88, ChannelsNeverMixAndGroupsTruncate) {
+  for (int32_t w : {5, 16, 17, 29, 40}) {
+    PaddedImage src(FORMAT_UINT88, w, 11);
+    test::fillPattern(*src, static_cast<uint32_t>(w));
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < w; ++x) (*src).planes[0].data[y * (*src).planes[0].pitch + 2 * x + 1] = 77;
+    const auto out =
+        runEverywhere([](auto* c, auto* d,
+                         auto* s) { return qrv_istab4_ImageProc_filterGaussianBlur7x7_uint88(c, d, s, 1.5); },
+                      src);
+    std::vector<double> ch0;
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        ch0.push_back((*src).planes[0].data[y * (*src).planes[0].pitch + 2 * x]);
+    const auto ref = convolve(ch0, w, 11, taps(7, 1.5));
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* p = (**out).planes[0].data + y * (**out).planes[0].pitch + 2 * x;
+        ASSERT_EQ(p[1], 77) << w << " " << x << "," << y;
+        // Each truncated term of the groups loses less than 1/32; four of them at most 1/8.
+        ASSERT_LE(std::fabs(p[0] - ref[y * w + x]), 1.2) << w << " " << x << "," << y;
+      }
+  }
+}
+
+TEST(Gauss16, FlatImagesComeBackAtMostALittleLowerAndAgreeWithTheConvolution) {
+  const std::pair<int, Filter> filters[] = {
+      {3, [](auto* c, auto* d,
+             auto* s) { return qrv_istab4_ImageProc_filterGaussianBlur7x7_uint16(c, d, s, 1.6); }},
+      {2, [](auto* c, auto* d,
+             auto* s) { return qrv_istab4_ImageProc_filterGaussianBlur5x5_uint16(c, d, s, 1.0); }},
+      {1, [](auto* c, auto* d, auto* s) {
+         return qrv_istab4_ImageProc_filterGaussianBlur3x3_uint16(c, d, s, 0.7);
+       }}};
+  const double sigmas[] = {1.6, 1.0, 0.7};
+  int index = 0;
+  for (const auto& [r, filter] : filters) {
+    const double sigma = sigmas[index++];
+    for (uint16_t v : {uint16_t{0}, uint16_t{1000}, uint16_t{16383}, uint16_t{65535}}) {
+      PaddedImage flat(FORMAT_UINT16, 25, 5);
+      qrv_istab4_ImageUint16_clear(flat.get(), v);
+      const auto out = runEverywhere(filter, flat);
+      for (uint16_t got : test::pixels<uint16_t>(**out)) {
+        ASSERT_LE(got, v);
+        ASSERT_GE(got + 2 * (r + 1), v);
+      }
+    }
+    PaddedImage src(FORMAT_UINT16, 31, 13);
+    std::vector<uint16_t> values;
+    std::mt19937 rng(test::testSeed());
+    for (int i = 0; i < 31 * 13; ++i) values.push_back(static_cast<uint16_t>(rng() % 16384));
+    test::setPixels(*src.get(), values);
+    const auto out = runEverywhere(filter, src);
+    const auto ref =
+        convolve(std::vector<double>(values.begin(), values.end()), 31, 13, taps(2 * r + 1, sigma));
+    const auto got = test::pixels<uint16_t>(**out);
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_LE(std::fabs(got[i] - ref[i]), 2.0 * (r + 1)) << r << " " << i;
+  }
+}
+
+}  // namespace
+}  // namespace praxon
