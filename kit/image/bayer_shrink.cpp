@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "kit/image/image_size.h"
 #include "kit/image/pixel_format.h"
 #include "kit/image/shrink_job.h"
 #include "kit/image/shrink_to_luma.h"

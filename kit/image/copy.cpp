@@ -43,9 +43,9 @@ KitStatus qrv_istab4_Image_partialCopy(qrv_istab4_Image* destination, const qrv_
       dy < 0 || dx + w > destination->width || dy + h > destination->height ||
       destination->format != source->format)
     return STATUS_BAD_ARGUMENT;
+  if (w == 0 || h == 0) return STATUS_OK;
   const FormatInfo* f = formatInfo(source->format);
   if (!f || !f->copyable) return STATUS_UNSUPPORTED;
-  if (w == 0 || h == 0) return STATUS_OK;
   if (!aligned(r.x0, f->alignX) || !aligned(dx, f->alignX) || !aligned(r.y0, f->alignY) ||
       !aligned(dy, f->alignY))
     return STATUS_BAD_ARGUMENT;

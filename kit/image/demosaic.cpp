@@ -2,7 +2,6 @@
 // borders reflected (row -1 is row 1, column W is column W - 2) so that every formula keeps its weights.
 
 #include <algorithm>
-#include <climits>
 
 #include "common/scoped.h"
 #include "kit/image/bayer_rgb.h"

@@ -160,6 +160,10 @@ KitStatus toSubsampled(qrv_istab4_Image* dst, const qrv_istab4_Image* src, qrv_i
   qrv_istab4_Rect r = *rect;
   r.x0 &= ~1;
   if (r.x1 != dst->width) r.x1 &= ~1;
+  if (r.y1 <= r.y0) {
+    *rect = r;
+    return STATUS_OK;
+  }
   if (!readable<Reader>(src, r) || !holdsPixels(dst, r.x1, r.y1, target)) return STATUS_BAD_ARGUMENT;
   *rect = r;
   SubsampledWriter out = subsampledWriter(*dst);
@@ -187,8 +191,8 @@ KitStatus toInterleaved422(qrv_istab4_Image* dst, const qrv_istab4_Image* src, c
     r.x1 &= ~1;
     repeat = true;
   }
-  if (!readable<Reader>(src, r)) return STATUS_BAD_ARGUMENT;
   if (r.y1 <= r.y0) return STATUS_OK;
+  if (!readable<Reader>(src, r)) return STATUS_BAD_ARGUMENT;
   const int64_t groups = (int64_t{r.x1} - r.x0 + 1) / 2;
   if (rect) {
     // Every group of the crop, row after row, within the bytes that the destination describes.

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "kit/image/channel_map.h"
-#include "kit/image/image_size.h"
 #include "kit/image/pixel_format.h"
 #include "kit/image/shrink_job.h"
 

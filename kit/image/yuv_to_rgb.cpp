@@ -78,6 +78,10 @@ KitStatus from420(qrv_istab4_Image* dst, const qrv_istab4_Image* src, qrv_istab4
     if (r.x1 != dst->width) r.x1 &= ~1;
     if (r.y1 != dst->height) r.y1 &= ~1;
   }
+  if (r.y1 <= r.y0) {
+    *rect = r;
+    return STATUS_OK;
+  }
   if (!ordered(r) || !holdsPixels(src, r.x1, r.y1, source) ||
       !holdsPixels(dst, r.x1, r.y1, -1, Writer::kBytes))
     return STATUS_BAD_ARGUMENT;
