@@ -64,7 +64,8 @@ CropPlan eyeAlignedPlan(int32_t xA, int32_t yA, int32_t xB, int32_t yB, int32_t 
                         int32_t outH, int32_t channels) {
   constexpr double kPi = 3.141592653589793;
   int64_t dx = int64_t{xA} - xB, dy = int64_t{yA} - yB;
-  const int32_t distance = saturateCast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+  const int32_t distance = saturateCast<int32_t>(std::sqrt(
+      static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy)));
   CropPlan plan{};
   plan.srcCx = clampToInt((int64_t{xA} + xB) / 2);
   plan.srcCy = clampToInt((int64_t{yA} + yB) / 2);

@@ -8,27 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "agegender/core/pixel_formats.h"
 #include "common/saturate.h"
 
 namespace praxon::agegender {
-
-inline constexpr uint32_t kFormatBGR888 = 0x201;
-inline constexpr uint32_t kFormatRGB888 = 0x204;
-inline constexpr uint32_t kFormatBGRX8888 = 0x302;
-inline constexpr uint32_t kFormatYUYV = 0x501;
-inline constexpr uint32_t kFormatYUYVLumaEven = 0x502;
-inline constexpr uint32_t kFormatLumaOdd1 = 0x503;
-inline constexpr uint32_t kFormatLumaOdd2 = 0x504;
-inline constexpr uint32_t kFormatI420 = 0x601;
-inline constexpr uint32_t kFormatLuma602 = 0x602;
-inline constexpr uint32_t kFormatLuma603 = 0x603;
-inline constexpr uint32_t kFormatYV12 = 0x605;
-inline constexpr uint32_t kFormatGray = 0x701;
-inline constexpr uint32_t kFormatNV12 = 0x801;
-inline constexpr uint32_t kFormatNV21 = 0x802;
-inline constexpr uint32_t kFormatLuma803 = 0x803;
-inline constexpr uint32_t kFormatRGB565 = 0x101;
-inline constexpr uint32_t kFormatBGR565 = 0x105;
 
 // Output-to-frame mapping in double precision, stepped along rows as the converters do.
 struct RotateMapping {
@@ -92,10 +75,6 @@ double blend(const Taps& t, At at) {
 inline uint8_t clampByte(double v) {
   const int32_t i = saturateCast<int32_t>(v);
   return static_cast<uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
-}
-
-inline const uint8_t* planeRow(const TQVL_OFFSCREEN* f, int plane, int32_t y) {
-  return f->planes[plane] + static_cast<ptrdiff_t>(y) * f->pitches[plane];
 }
 
 // Walks the output in order, handing each pixel's frame position to `put(out, xs, ys)`.

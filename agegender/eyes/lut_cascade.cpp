@@ -1,0 +1,525 @@
+// Loading the coarse detector's cascade, its geometry per scale, and the detection itself.
+
+#include "agegender/eyes/lut_cascade.h"
+
+#include "agegender/core/aligned_alloc.h"
+#include "agegender/core/image.h"
+#include "agegender/eyes/savemem_cascade.h"
+
+#include "common/saturate.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" const int32_t AGEGENDER_ecl_vkSquareRootTable[292] = {
+    0,   16,  22,  27,  32,  35,  39,  42,  45,  48,  50,  53,  55,  57,  59,  61,  64,  65,  67,  69,  71,
+    73,  75,  76,  78,  80,  81,  83,  84,  86,  87,  89,  90,  91,  93,  94,  96,  97,  98,  99,  101, 102,
+    103, 104, 106, 107, 108, 109, 110, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125,
+    126, 128, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 144, 145,
+    146, 147, 148, 149, 150, 150, 151, 152, 153, 154, 155, 155, 156, 157, 158, 159, 160, 160, 161, 162, 163,
+    163, 164, 165, 166, 167, 167, 168, 169, 170, 170, 171, 172, 173, 173, 174, 175, 176, 176, 177, 178, 178,
+    179, 180, 181, 181, 182, 183, 183, 184, 185, 185, 186, 187, 187, 188, 189, 189, 190, 191, 192, 192, 193,
+    193, 194, 195, 195, 196, 197, 197, 198, 199, 199, 200, 201, 201, 202, 203, 203, 204, 204, 205, 206, 206,
+    207, 208, 208, 209, 209, 210, 211, 211, 212, 212, 213, 214, 214, 215, 215, 216, 217, 217, 218, 218, 219,
+    219, 220, 221, 221, 222, 222, 223, 224, 224, 225, 225, 226, 226, 227, 227, 228, 229, 229, 230, 230, 231,
+    231, 232, 232, 233, 234, 234, 235, 235, 236, 236, 237, 237, 238, 238, 239, 240, 240, 241, 241, 242, 242,
+    243, 243, 244, 244, 245, 245, 246, 246, 247, 247, 248, 248, 249, 249, 250, 250, 251, 251, 252, 252, 253,
+    253, 254, 254, 255, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
+
+namespace praxon::agegender {
+namespace {
+
+constexpr int32_t kTypes = 11;
+constexpr int32_t kTableSize = 48;
+constexpr int32_t kWordsPerFeature = 6;  // room for the largest feature (type 6)
+constexpr int32_t kMaxStages = 64;
+constexpr int32_t kMaxFeatures = 1 << 16;
+constexpr int32_t kMaxScales = 16;
+constexpr double kSmallestScale = 1.3225;
+constexpr double kScaleStep = 1.2;
+
+int32_t readWord(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+int32_t featureBytes(int32_t type) { return (type == 4 ? 12 : 8) + 4 * kTableSize + 8; }
+
+// The layout a feature of a stored type uses, or -1 for one that has none.
+int32_t layoutOf(int32_t type, const uint8_t* r) {
+  const bool level = r[3] == r[7];
+  switch (type) {
+    case 0:
+    case 1:
+      return level ? 0 : 1;
+    case 2:
+    case 3:
+      return level ? 2 : 3;
+    case 7:
+    case 8:
+      return level ? 7 : 8;
+    case 9:
+    case 10:
+      return level ? 9 : 10;
+    case 5:
+      return r[2] == r[6] ? 5 : -1;
+    case 6:
+      return r[2] != r[6] ? 6 : -1;
+    default:
+      return 4;
+  }
+}
+
+// The offset words of one feature at Q10 scale q: P, dx, dy x row, then Q, then Q's dx2, dy2 x row.
+void featureOffsets(const AGEGENDER_ecl_LUTFeature& f, int32_t q, int32_t row, int32_t* o) {
+  const auto S = [q](int32_t v) { return (v * q + 512) >> 10; };
+  const auto T = [&](int32_t v) { return (S(v) * 1365 + 2048) >> 12; };
+  const auto H = [&](int32_t v) { return (S(2 * v) + 1) >> 1; };
+  const int32_t x1 = f.rects[0], y1 = f.rects[1], w1 = f.rects[2], h1 = f.rects[3];
+  const int32_t x2 = f.rects[4], y2 = f.rects[5], w2 = f.rects[6];
+  int32_t px = S(x1), py = S(y1), dx = 0, dy = 0, qx = 0, qy = 0, dx2 = 0, dy2 = 0;
+  switch (f.layout) {
+    case 0:
+      dx = (S(w1) + 1) >> 1, dy = S(h1);
+      break;
+    case 1:
+      dx = S(w2), dy = (S(h1) + 1) >> 1;
+      break;
+    case 2:
+      dx = T(w1), dy = S(h1);
+      break;
+    case 3:
+      dx = S(w2), dy = T(h1);
+      break;
+    case 4:
+      dx = (S(w1) + 1) >> 1, dy = (S(h1) + 1) >> 1;
+      break;
+    case 5:
+      dx = H(w1), dy = H(h1);
+      if (x1 == x2)
+        qx = S(x1), qy = S(y2);
+      else if (y1 == y2)
+        qx = S(x2), qy = S(y1);
+      else if (y2 - y1 == (h1 >> 1))
+        qx = S(x2), qy = S(y2);
+      else if (x1 < x2)
+        qx = px + dx, qy = py + dy;
+      else
+        px = S(x2) + dy, qx = S(x2), qy = S(y1) + dy;  // the height, not the width, moves the column
+      break;
+    case 6:
+      dx = S(w1), dy = S(h1), dx2 = S(h1), dy2 = S(w1);
+      if (x2 <= x1)
+        px = S(x2) + S(h1), qx = S(x2), qy = S(y1) + S(h1);
+      else
+        qx = S(x1) + S(w1), qy = S(y1) + S(h1);
+      break;
+    case 7:
+      dx = T(w1), dy = S(h1), qx = S(x2), qy = S(y1);
+      break;
+    case 8:
+      dx = S(w2), dy = T(h1), qx = S(x1), qy = S(y2);
+      break;
+    case 9:
+      dx = (w1 * q + 512) >> 12, dy = S(h1), qx = S(x2), qy = S(y1);
+      break;
+    default:
+      dx = S(w2), dy = (h1 * q + 512) >> 12, qx = S(x1), qy = S(y2);
+      break;
+  }
+  o[0] = px + py * row;
+  o[1] = dx;
+  o[2] = dy * row;
+  o[3] = qx + qy * row;
+  o[4] = dx2;
+  o[5] = dy2 * row;
+}
+
+// Whether every box of a feature lies inside the window at scale 1.
+bool insideWindow(const AGEGENDER_ecl_LUTFeature& f, int32_t ww, int32_t wh) {
+  int32_t o[kWordsPerFeature];
+  const int32_t row = 1 << 10;  // a row length that keeps x and y apart in the offsets
+  featureOffsets(f, 1024, row, o);
+  const int32_t px = o[0] % row, py = o[0] / row, qx = o[3] % row, qy = o[3] / row;
+  const int32_t dx = o[1], dy = o[2] / row;
+  int32_t ex = px + dx, ey = py + dy;
+  switch (f.layout) {
+    case 0:
+    case 4:
+      ex = px + 2 * dx;
+      ey = f.layout == 4 ? py + 2 * dy : ey;
+      break;
+    case 1:
+      ey = py + 2 * dy;
+      break;
+    case 2:
+    case 7:
+      ex = px + 3 * dx;
+      break;
+    case 3:
+    case 8:
+      ey = py + 3 * dy;
+      break;
+    case 9:
+      ex = px + 4 * dx;
+      break;
+    case 10:
+      ey = py + 4 * dy;
+      break;
+    default:
+      break;
+  }
+  const int32_t qw = f.layout == 6 ? o[4] : dx, qh = f.layout == 6 ? o[5] / row : dy;
+  if (f.layout >= 5) ex = std::max(ex, qx + qw), ey = std::max(ey, qy + qh);
+  return px >= 0 && py >= 0 && ex <= ww && ey <= wh && dx > 0 && dy > 0;
+}
+
+// The ladder: 1.3225 x 1.2^j, built by repeated multiplication, entry n - 1 - j.
+void ladder(int32_t n, double* scales) {
+  double s = kSmallestScale;
+  for (int32_t j = 0; j < n; ++j, s *= kScaleStep) scales[n - 1 - j] = s;
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+using namespace praxon;
+using namespace praxon::agegender;
+
+extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle manager, const uint8_t* data,
+                                                                        int32_t scaleCount, int32_t) {
+  if (!data || scaleCount < 1 || scaleCount > kMaxScales) return nullptr;
+  const int32_t stages = readWord(data + 4), ww = readWord(data + 8), wh = readWord(data + 12);
+  if (stages < 1 || stages > kMaxStages || ww < 3 || wh < 3 || ww > 255 || wh > 255) return nullptr;
+  // Count and check everything before allocating, so that the cascade is built whole or not at all.
+  int64_t features = 0;
+  const uint8_t* p = data + 16;
+  for (int32_t s = 0; s < stages; ++s) {
+    const int32_t n = readWord(p);
+    int32_t sum = 0;
+    if (n < 1 || n > kMaxFeatures) return nullptr;
+    const uint8_t* f = p + 52;
+    for (int32_t type = 0; type < kTypes; ++type) {
+      const int32_t count = readWord(p + 4 + 4 * type);
+      if (count < 0 || count > n - sum) return nullptr;
+      sum += count;
+      for (int32_t k = 0; k < count; ++k) {
+        AGEGENDER_ecl_LUTFeature probe{};
+        probe.layout = layoutOf(type, f);
+        std::memcpy(probe.rects, f, 8);
+        if (probe.layout < 0 || !insideWindow(probe, ww, wh)) return nullptr;
+        f += featureBytes(type);
+      }
+    }
+    if (sum != n) return nullptr;
+    features += n;
+    if (features > kMaxFeatures) return nullptr;
+    p = f;
+  }
+  const size_t bytes = sizeof(AGEGENDER_ecl_LUTHidCascade) + sizeof(int64_t) * scaleCount +
+                       sizeof(AGEGENDER_ecl_LUTStage) * stages +
+                       sizeof(AGEGENDER_ecl_LUTFeature) * static_cast<size_t>(features) +
+                       sizeof(int32_t) * kWordsPerFeature * scaleCount * static_cast<size_t>(features);
+  auto* c = allocCleared<AGEGENDER_ecl_LUTHidCascade>(bytes, manager);
+  if (!c) return nullptr;
+  c->stagesInUse = c->stageCount = stages;
+  c->scaleCount = scaleCount;
+  c->windowWidth = ww;
+  c->windowHeight = wh;
+  auto* areas = reinterpret_cast<int64_t*>(c + 1);
+  c->areas = areas;
+  double scales[kMaxScales];
+  ladder(scaleCount, scales);
+  for (int32_t k = 0; k < scaleCount; ++k) {
+    areas[k] = int64_t{saturateCast<int32_t>((ww - 2) * scales[k] + 0.5)} *
+               saturateCast<int32_t>((wh - 2) * scales[k] + 0.5);
+  }
+  c->stages = reinterpret_cast<AGEGENDER_ecl_LUTStage*>(areas + scaleCount);
+  auto* feature = reinterpret_cast<AGEGENDER_ecl_LUTFeature*>(c->stages + stages);
+  auto* offsets = reinterpret_cast<int32_t*>(feature + features);
+  p = data + 16;
+  for (int32_t s = 0; s < stages; ++s) {
+    AGEGENDER_ecl_LUTStage& stage = c->stages[s];
+    stage.featureCount = readWord(p);
+    for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readWord(p + 4 + 4 * type);
+    stage.threshold = readWord(p + 48);
+    stage.features = feature;
+    stage.offsets = offsets;
+    offsets += kWordsPerFeature * scaleCount * stage.featureCount;
+    const uint8_t* f = p + 52;
+    for (int32_t type = 0; type < kTypes; ++type) {
+      for (int32_t k = 0; k < stage.typeCounts[type]; ++k, ++feature) {
+        std::memcpy(feature->rects, f, 8);
+        feature->layout = layoutOf(type, f);
+        const uint8_t* rest = f + (type == 4 ? 12 : 8);
+        std::memcpy(feature->table, rest, 4 * kTableSize);
+        feature->a = 8192 - readWord(rest + 4 * kTableSize);
+        feature->b = readWord(rest + 4 * kTableSize + 4);
+        f += featureBytes(type);
+      }
+    }
+    p = f;
+  }
+  return c;
+}
+
+namespace praxon::agegender {
+namespace {
+
+struct Candidate {
+  int32_t x, y, width, height, zero, margin;
+};
+static_assert(sizeof(Candidate) == sizeof(AGEGENDER_ecl_Detection));
+
+int32_t roundHalf(double v) { return saturateCast<int32_t>(v + 0.5); }
+
+// sigma from the square-root table, reduced by powers of four; exact beyond 2^31.
+uint32_t approximateRoot(int64_t v) {
+  if (v >= (int64_t{1} << 31)) return AGEGENDER_vkSqrt_64(static_cast<uint64_t>(v));
+  const auto T = [](int64_t i) { return static_cast<uint32_t>(AGEGENDER_ecl_vkSquareRootTable[i]); };
+  if (v < (1 << 8)) return T(v) >> 4;
+  // Each range of two more bits shifts the index by two and the result by one.
+  int32_t k = 1;
+  while (k < 12 && v >= (int64_t{1} << (8 + 2 * k))) ++k;
+  const uint32_t t = T(v >> (2 * k));
+  return k <= 4 ? t >> (4 - k) : t << (k - 4);
+}
+
+struct IntegralView {
+  const int32_t* data;
+  int32_t row;
+  uint32_t at(int32_t o) const { return static_cast<uint32_t>(data[o]); }
+  uint32_t box(int32_t o, int32_t w, int32_t h) const {
+    return at(o) - at(o + w) - at(o + h) + at(o + w + h);
+  }
+};
+
+int32_t featureValue(const IntegralView& s, int32_t layout, const int32_t* o, int32_t base) {
+  const int32_t p = base + o[0], w = o[1], h = o[2], q = base + o[3];
+  uint32_t v;
+  switch (layout) {
+    case 0:
+      v = s.box(p, w, h) - s.box(p + w, w, h);
+      break;
+    case 1:
+      v = s.box(p, w, h) - s.box(p + h, w, h);
+      break;
+    case 2:
+      v = 3 * s.box(p + w, w, h) - s.box(p, 3 * w, h);
+      break;
+    case 3:
+      v = 3 * s.box(p + h, w, h) - s.box(p, w, 3 * h);
+      break;
+    case 4:
+      v = s.box(p, w, h) - s.box(p + w, w, h) - s.box(p + h, w, h) + s.box(p + w + h, w, h);
+      break;
+    case 5:
+      v = s.box(q, w, h) - s.box(p, w, h);
+      break;
+    case 6:
+      v = s.box(q, o[4], o[5]) - s.box(p, w, h);
+      break;
+    case 7:
+      v = 3 * s.box(q, w, h) - s.box(p, 3 * w, h);
+      break;
+    case 8:
+      v = 3 * s.box(q, w, h) - s.box(p, w, 3 * h);
+      break;
+    case 9:
+      v = 4 * s.box(q, w, h) - s.box(p, 4 * w, h);
+      break;
+    default:
+      v = 4 * s.box(q, w, h) - s.box(p, w, 4 * h);
+      break;
+  }
+  return static_cast<int32_t>(v);
+}
+
+// Runs the stages on the window at base; returns the columns to skip and sets *accepted.
+int32_t evaluate(const AGEGENDER_ecl_LUTHidCascade* c, const IntegralView& sum, const IntegralView& sq,
+                 int32_t k, int32_t base, int32_t* margin, bool* accepted) {
+  *accepted = false;
+  const int64_t s = static_cast<int32_t>(sum.at(base + c->corners[0]) - sum.at(base + c->corners[1]) -
+                                         sum.at(base + c->corners[2]) + sum.at(base + c->corners[3]));
+  const int64_t s2 = sq.at(base + c->squaredCorners[0]) - sq.at(base + c->squaredCorners[1]) -
+                     sq.at(base + c->squaredCorners[2]) + sq.at(base + c->squaredCorners[3]);
+  const int64_t v = c->areas[k] * s2 - s * s;
+  if (v <= 0) return 2;  // a flat window
+  const uint32_t sigma = std::max(approximateRoot(v), 1u);
+  const uint32_t norm = (1u << 28) / sigma;
+  int32_t total = 0;
+  for (int32_t st = 0; st < c->stagesInUse && st < c->stageCount; ++st) {
+    const AGEGENDER_ecl_LUTStage& stage = c->stages[st];
+    const int32_t* o = stage.offsets + kWordsPerFeature * stage.featureCount * k;
+    int64_t stageSum = 0;
+    for (int32_t i = 0; i < stage.featureCount; ++i, o += kWordsPerFeature) {
+      const AGEGENDER_ecl_LUTFeature& f = stage.features[i];
+      const int32_t raw = featureValue(sum, f.layout, o, base);
+      const int32_t t =
+          static_cast<int32_t>(static_cast<uint32_t>(raw) * norm + static_cast<uint32_t>(f.a)) >> 14;
+      const int32_t bin =
+          static_cast<int32_t>(static_cast<uint32_t>(f.b) * static_cast<uint32_t>(t) + 0x100000u) >> 21;
+      stageSum += f.table[std::clamp(bin, 0, kTableSize - 1)];
+    }
+    const int64_t over = stageSum - stage.threshold;
+    if (over < 1) return st == 0 ? 2 : 1;
+    total += static_cast<int32_t>(over >> 10);
+  }
+  *margin = total;
+  *accepted = true;
+  return 2;
+}
+
+int32_t alike(const void* pa, const void* pb, void*) {
+  const auto& a = *static_cast<const Candidate*>(pa);
+  const auto& b = *static_cast<const Candidate*>(pb);
+  const int32_t dx = roundHalf(0.2 * a.width), dy = roundHalf(0.2 * a.height);
+  return b.x >= a.x - dx && b.x <= a.x + dx && b.y >= a.y - dy && b.y <= a.y + dy &&
+         b.width <= roundHalf(1.2 * a.width) && a.width <= roundHalf(1.2 * b.width);
+}
+
+struct Accumulator {
+  int64_t x, y, width, height, margin;
+  int32_t count;
+};
+
+int32_t meanOf(int64_t sum, int32_t count) {
+  return static_cast<int32_t>((count + 2 * sum) / (2 * int64_t{count}));
+}
+
+bool group(AGEGENDER_qvkSeq* candidates, AGEGENDER_qvkMemStorage* child, AGEGENDER_qvkSeq* elements,
+           AGEGENDER_qvkSeq* result, int32_t minGroup, MHandle manager) {
+  AGEGENDER_qvkSeq* labels = nullptr;
+  const int32_t classes = partitionSeq(candidates, child, &labels, alike, nullptr, 0, manager);
+  if (!labels) return false;
+  auto* acc = allocCleared<Accumulator>(sizeof(Accumulator) * static_cast<size_t>(classes), manager);
+  if (!acc) return false;
+  for (int32_t i = 0; i < candidates->total; ++i) {
+    const auto* d = static_cast<const Candidate*>(getSeqElem(candidates, i, nullptr));
+    Accumulator& a = acc[*static_cast<const int32_t*>(getSeqElem(labels, i, nullptr))];
+    a.x += d->x, a.y += d->y, a.width += d->width, a.height += d->height, a.margin += d->margin;
+    ++a.count;
+  }
+  int32_t largest = 0;
+  for (int32_t k = 0; k < classes; ++k) largest = std::max(largest, acc[k].count);
+  bool ok = true;
+  for (int32_t k = 0; k < classes && ok; ++k) {
+    const Accumulator& a = acc[k];
+    if (a.count < minGroup || a.count != largest) continue;
+    const AGEGENDER_ecl_Detection d{meanOf(a.x, a.count),
+                                    meanOf(a.y, a.count),
+                                    meanOf(a.width, a.count),
+                                    meanOf(a.height, a.count),
+                                    a.count,
+                                    static_cast<int32_t>(a.margin / a.count)};
+    ok = seqPush(elements, &d, manager) != nullptr;
+  }
+  freeCell(&acc, manager);
+  // Drop an element that another one encloses within a fifth of its size and outweighs.
+  for (int32_t i = 0; i < elements->total && ok; ++i) {
+    const auto* e = static_cast<const AGEGENDER_ecl_Detection*>(getSeqElem(elements, i, nullptr));
+    bool enclosed = false;
+    for (int32_t j = 0; j < elements->total && !enclosed; ++j) {
+      if (j == i) continue;
+      const auto* o = static_cast<const AGEGENDER_ecl_Detection*>(getSeqElem(elements, j, nullptr));
+      const int32_t dx = roundHalf(0.2 * o->width), dy = roundHalf(0.2 * o->height);
+      enclosed = o->x - dx <= e->x && o->y - dy <= e->y && e->x + e->width <= o->x + o->width + dx &&
+                 e->y + e->height <= o->y + o->height + dy &&
+                 (o->count > std::max(e->count, 3) || e->count < 3);
+    }
+    if (!enclosed) ok = seqPush(result, e, manager) != nullptr;
+  }
+  return ok;
+}
+
+void setCorners(int32_t* corners, int32_t row, int32_t b, int32_t w, int32_t h) {
+  corners[0] = b + row * b;
+  corners[1] = b + w + row * b;
+  corners[2] = b + row * (b + h);
+  corners[3] = b + w + row * (b + h);
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+extern "C" uint32_t AGEGENDER_ecl_vkSqrt_32(uint32_t value) { return AGEGENDER_vkSqrt_64(value); }
+
+extern "C" AGEGENDER_qvkSeq* AGEGENDER_ecl_HaarDetectObjects(AGEGENDER_qvkImage* image,
+                                                             AGEGENDER_ecl_LUTHidCascade* c,
+                                                             AGEGENDER_qvkMemStorage* storage,
+                                                             MHandle manager, int32_t minGroup) {
+  if (!image || !image->data || !c || !storage || image->channels != 1 || image->depth != kDepth8U)
+    return nullptr;
+  const int32_t W = image->width, H = image->height;
+  AGEGENDER_qvkImage* sums = createImage({W + 1, H + 1}, kDepth32S, 1, manager);
+  AGEGENDER_qvkImage* squares = createImage({W + 1, H + 1}, kDepth32S, 1, manager);
+  AGEGENDER_qvkMemStorage* child = createChildMemStorage(storage, manager);
+  AGEGENDER_qvkSeq* candidates =
+      child ? createSeq(0, sizeof(AGEGENDER_qvkSeq), sizeof(Candidate), child, manager) : nullptr;
+  AGEGENDER_qvkSeq* elements =
+      child ? createSeq(0, sizeof(AGEGENDER_qvkSeq), sizeof(AGEGENDER_ecl_Detection), child, manager)
+            : nullptr;
+  AGEGENDER_qvkSeq* result =
+      createSeq(0, sizeof(AGEGENDER_qvkSeq), sizeof(AGEGENDER_ecl_Detection), storage, manager);
+  bool ok = sums && squares && candidates && elements && result;
+  if (ok) {
+    integral(image, sums, squares);
+    getMat(sums, &c->integral, nullptr);
+    getMat(squares, &c->squaredIntegral, nullptr);
+    AGEGENDER_qvkSeq* into = minGroup > 0 ? candidates : result;
+    const int32_t row = W + 1;
+    // Every scale's feature offsets first, the largest scale first.
+    double scales[kMaxScales];
+    ladder(c->scaleCount, scales);
+    double s = scales[0];
+    int32_t n = 0;
+    for (; n < c->scaleCount && s >= 1.3224; ++n, s *= 0.8333333333333334) {
+      scales[n] = s;
+      const int32_t q = saturateCast<int32_t>(1024 * s);
+      for (int32_t st = 0; st < c->stageCount; ++st) {
+        const AGEGENDER_ecl_LUTStage& stage = c->stages[st];
+        for (int32_t i = 0; i < stage.featureCount; ++i) {
+          featureOffsets(stage.features[i], q, row,
+                         stage.offsets + kWordsPerFeature * (stage.featureCount * n + i));
+        }
+      }
+    }
+    const IntegralView sum{reinterpret_cast<const int32_t*>(sums->data), row};
+    const IntegralView sq{reinterpret_cast<const int32_t*>(squares->data), row};
+    for (int32_t k = 0; k < n && ok; ++k) {
+      s = scales[k];
+      const int32_t sw = roundHalf(c->windowWidth * s), sh = roundHalf(c->windowHeight * s);
+      const int32_t st = saturateCast<int32_t>(1024 * (s > 2.0 ? s : 2.0));
+      const int32_t rows = ((H - sh) * 1024 - st / 2) / st, cols = ((W - sw) * 1024 - st / 2) / st;
+      if (rows <= 0 || cols <= 0) continue;
+      const int32_t b = saturateCast<int32_t>(s + 0.5);
+      const int32_t iw = roundHalf((c->windowWidth - 2) * s), ih = roundHalf((c->windowHeight - 2) * s);
+      setCorners(c->corners, row, b, iw, ih);
+      setCorners(c->squaredCorners, row, b, iw, ih);
+      for (int32_t r = 0; r < rows && ok; ++r) {
+        const int32_t y = (512 + r * st) >> 10;
+        int32_t position = 0;
+        for (int32_t column = 0; column < cols && ok;) {
+          const int32_t x = (position + 512) >> 10;
+          int32_t margin = 0;
+          bool accepted = false;
+          const int32_t skip = evaluate(c, sum, sq, k, x + y * row, &margin, &accepted);
+          if (accepted) {
+            const Candidate cand{x, y, sw, sh, 0, margin};
+            ok = seqPush(into, &cand, manager) != nullptr;
+          }
+          column += skip;
+          position += st * skip;
+        }
+      }
+    }
+    if (ok && minGroup > 0 && candidates->total > 0)
+      ok = group(candidates, child, elements, result, minGroup, manager);
+  }
+  releaseMemStorage(&child, manager);
+  releaseImage(&sums, manager);
+  releaseImage(&squares, manager);
+  return ok ? result : nullptr;
+}

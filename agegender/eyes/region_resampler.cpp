@@ -1,0 +1,256 @@
+// The two face-region resamplers. They differ in the codes and formats they take and in their edge
+// test: the fine one blends up to the region's far column and row, the coarse one strictly inside.
+// Every read is clamped into the frame, so a region that ends one pixel outside it reads the edge.
+
+#include "agegender/eyes/region_resampler.h"
+
+#include "agegender/core/codes.h"
+#include "agegender/core/pixel_formats.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace praxon::agegender {
+namespace {
+
+enum class Turn { kUpright, kClockwise, kCounterClockwise, kHalf };
+
+// Channels of one frame pixel as the resamplers weigh them.
+struct Pixel {
+  int32_t c[3];
+};
+
+// Reads frame pixels by format; `channels` of them, combined by `gray`.
+struct Reader {
+  const TQVL_OFFSCREEN* f;
+  uint32_t format;
+  int32_t channels;
+
+  Pixel at(int32_t x, int32_t y) const {
+    x = std::clamp(x, 0, f->width - 1);
+    y = std::clamp(y, 0, f->height - 1);
+    const uint8_t* row = planeRow(f, 0, y);
+    switch (format) {
+      case kFormatRGB565:
+      case kFormatBGR565: {
+        const uint32_t p = static_cast<uint32_t>(row[2 * x]) | (static_cast<uint32_t>(row[2 * x + 1]) << 8);
+        return {{static_cast<int32_t>((p & 31) * 8), static_cast<int32_t>(((p >> 5) & 63) * 4),
+                 static_cast<int32_t>(((p >> 11) & 31) * 8)}};
+      }
+      case kFormatBGR888:
+      case kFormatRGB888:
+        return {{row[3 * x], row[3 * x + 1], row[3 * x + 2]}};
+      case kFormatBGRX8888:
+        return {{row[4 * x], row[4 * x + 1], row[4 * x + 2]}};
+      case kFormatYUYV:
+      case kFormatYUYVLumaEven:
+        return {{row[2 * x], 0, 0}};
+      case kFormatLumaOdd1:
+      case kFormatLumaOdd2:
+        return {{row[2 * x + 1], 0, 0}};
+      default:
+        return {{row[x], 0, 0}};
+    }
+  }
+
+  int32_t gray(const int32_t v[3]) const {
+    switch (format) {
+      case kFormatRGB565:
+        return (306 * v[0] + 601 * v[1] + 117 * v[2]) >> 10;
+      case kFormatBGR565:
+        return (306 * v[2] + 601 * v[1] + 117 * v[0]) >> 10;
+      case kFormatBGR888:
+      case kFormatBGRX8888:
+        return (4730 * v[0] + 46869 * v[1] + 13938 * v[2]) >> 16;
+      case kFormatRGB888:
+        return (4730 * v[2] + 46869 * v[1] + 13938 * v[0]) >> 16;
+      default:
+        return v[0];
+    }
+  }
+};
+
+int32_t formatChannels(uint32_t format) {
+  switch (format) {
+    case kFormatRGB565:
+    case kFormatBGR565:
+    case kFormatBGR888:
+    case kFormatRGB888:
+    case kFormatBGRX8888:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+// One channel blended: rows first, then columns, each kept to a byte as the fixed-point steps do.
+int32_t blendChannel(int32_t p00, int32_t p10, int32_t p01, int32_t p11, int32_t fx, int32_t fy) {
+  const int32_t top = ((p00 * 65536 + fx * (p10 - p00)) >> 16) & 255;
+  const int32_t bottom = ((p01 * 65536 + fx * (p11 - p01)) >> 16) & 255;
+  return (top * 65536 + fy * (bottom - top)) >> 16;
+}
+
+struct Region {
+  int32_t l, t, w, h;
+};
+
+enum class EdgeRule { kFine, kCoarse, kNone, kPerAxis };
+
+void resample(const Reader& read, AGEGENDER_qvkImage* dst, Region r, bool mirror, Turn turn, EdgeRule edge) {
+  const int32_t dstW = dst->width, dstH = dst->height;
+  if (dstH < 1 || dstW < 1) return;
+  const bool quarter = turn == Turn::kClockwise || turn == Turn::kCounterClockwise;
+  const int64_t spanX = quarter ? r.h : r.w, spanY = quarter ? r.w : r.h;
+  const int32_t stepX = static_cast<int32_t>((spanX * 65536) / dstW);
+  const int32_t stepY = static_cast<int32_t>((spanY * 65536) / dstH);
+  const int64_t left = int64_t{r.l} * 65536, top = int64_t{r.t} * 65536;
+  const int64_t right = int64_t{r.l + r.w} * 65536, bottom = int64_t{r.t + r.h} * 65536;
+  for (int32_t j = 0; j < dstH; ++j) {
+    // Row start and column step in 16.16, by turn.
+    int64_t X, Y, dX, dY;
+    switch (turn) {
+      case Turn::kUpright:
+        X = left, Y = top + int64_t{j} * stepY, dX = stepX, dY = 0;
+        break;
+      case Turn::kClockwise:
+        X = left + int64_t{j} * stepY, Y = bottom, dX = 0, dY = -stepX;
+        break;
+      case Turn::kCounterClockwise:
+        X = right - int64_t{j} * stepY, Y = top, dX = 0, dY = stepX;
+        break;
+      default:
+        X = right, Y = bottom - int64_t{j} * stepY, dX = -stepX, dY = 0;
+        break;
+    }
+    uint8_t* out = dst->data + static_cast<ptrdiff_t>(j) * dst->pitch;
+    for (int32_t i = 0; i < dstW; ++i, X += dX, Y += dY) {
+      int32_t x0 = static_cast<int32_t>(X >> 16), y0 = static_cast<int32_t>(Y >> 16);
+      int32_t fx = static_cast<int32_t>(X - int64_t{x0} * 65536),
+              fy = static_cast<int32_t>(Y - int64_t{y0} * 65536);
+      bool blendIt;
+      switch (edge) {
+        case EdgeRule::kFine:
+          blendIt = x0 + 1 <= r.l + r.w && y0 + 1 <= r.t + r.h;
+          break;
+        case EdgeRule::kCoarse:
+          blendIt = x0 + 1 < r.l + r.w && y0 + 1 < r.t + r.h;
+          break;
+        case EdgeRule::kNone:
+          blendIt = true;
+          break;
+        default: {  // each axis clamped to the region's last column and row by itself
+          blendIt = true;
+          if (x0 - r.l >= r.w - 1) x0 = r.l + r.w - 1, fx = 0;
+          if (y0 - r.t >= r.h - 1) y0 = r.t + r.h - 1, fy = 0;
+          break;
+        }
+      }
+      int32_t value;
+      const Pixel p00 = read.at(x0, y0);
+      if (!blendIt) {
+        value = read.gray(p00.c);
+      } else {
+        // A neighbour of weight 0 is not read.
+        const Pixel p10 = fx ? read.at(x0 + 1, y0) : p00;
+        const Pixel p01 = fy ? read.at(x0, y0 + 1) : p00;
+        const Pixel p11 = (fx && fy) ? read.at(x0 + 1, y0 + 1) : (fx ? p10 : p01);
+        int32_t v[3] = {};
+        for (int32_t c = 0; c < read.channels; ++c)
+          v[c] = blendChannel(p00.c[c], p10.c[c], p01.c[c], p11.c[c], fx, fy);
+        value = read.gray(v);
+      }
+      out[mirror ? dstW - 1 - i : i] = static_cast<uint8_t>(value);
+    }
+  }
+}
+
+bool usable(const AGEGENDER_qvkImage* dst, const TQVL_OFFSCREEN* f) {
+  return dst && dst->data && f && f->planes[0] && f->width > 0 && f->height > 0;
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+using namespace praxon::agegender;
+
+extern "C" int32_t AGEGENDER_vkCvtSizeColor(AGEGENDER_qvkImage* dst, int32_t l, int32_t t, int32_t w,
+                                            int32_t h, const TQVL_OFFSCREEN* frame, int32_t mirror,
+                                            int32_t orientation) {
+  if (!usable(dst, frame)) return kOk;
+  const uint32_t format = frame->format;
+  Turn turn;
+  switch (orientation) {
+    case 1:
+    case 5:
+    case 12:
+      turn = Turn::kUpright;
+      break;
+    case 2:
+    case 6:
+    case 7:
+      turn = Turn::kClockwise;
+      break;
+    case 3:
+    case 10:
+    case 11:
+      turn = Turn::kCounterClockwise;
+      break;
+    default:
+      return kOk;  // half turns and unknown codes draw nothing
+  }
+  EdgeRule edge = EdgeRule::kFine;
+  switch (format) {
+    case kFormatBGR888:
+    case kFormatRGB888:
+    case kFormatGray:
+      break;
+    case kFormatYUYV:
+      if (mirror && orientation > 3) return kOk;
+      break;
+    case kFormatLumaOdd1:
+    case kFormatLumaOdd2:
+      if (mirror) return kOk;
+      break;
+    case kFormatI420:
+    case kFormatLuma602:
+    case kFormatYV12:
+    case kFormatNV12:
+    case kFormatNV21:
+    case kFormatLuma803:
+      if (!mirror) edge = EdgeRule::kNone;
+      break;
+    default:
+      return kOk;
+  }
+  resample(Reader{frame, format, formatChannels(format)}, dst, {l, t, w, h}, mirror != 0, turn, edge);
+  return kOk;
+}
+
+extern "C" int32_t AGEGENDER_ecl_vkCvtSizeColor(const TQVL_OFFSCREEN* frame, AGEGENDER_qvkImage* dst,
+                                                int32_t l, int32_t t, int32_t w, int32_t h, int32_t mirror,
+                                                int32_t turnCode) {
+  if (!frame) return kBadArgument;
+  const uint32_t format = frame->format;
+  switch (format) {
+    case kFormatRGB565:
+    case kFormatBGR565:
+    case kFormatBGR888:
+    case kFormatRGB888:
+    case kFormatBGRX8888:
+    case kFormatYUYV:
+    case kFormatLumaOdd1:
+    case kFormatLumaOdd2:
+    case kFormatI420:
+    case kFormatGray:
+    case kFormatNV12:
+    case kFormatNV21:
+      break;
+    default:
+      return kUnsupportedFormat;
+  }
+  if (turnCode < 1 || turnCode > 4 || !usable(dst, frame)) return kOk;
+  const Turn turn = static_cast<Turn>(turnCode - 1);
+  const EdgeRule edge = format == kFormatBGRX8888 ? EdgeRule::kPerAxis : EdgeRule::kCoarse;
+  resample(Reader{frame, format, formatChannels(format)}, dst, {l, t, w, h}, mirror != 0, turn, edge);
+  return kOk;
+}

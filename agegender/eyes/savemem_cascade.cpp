@@ -1,0 +1,354 @@
+// Loading, scaling and evaluating the fine detector's cascades.
+
+#include "agegender/eyes/savemem_cascade.h"
+
+#include "agegender/core/aligned_alloc.h"
+
+#include "common/saturate.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace praxon::agegender {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "stored cascades are read in place");
+
+constexpr int32_t kTypes = 13;
+constexpr int32_t kTableSize = 48;
+constexpr int32_t kHeaderBytes = 20;
+constexpr int32_t kStageHeaderBytes = 60;
+constexpr int32_t kFeatureBytes = 8 + 4 * kTableSize + 8;
+constexpr int32_t kMaxStages = 64;
+constexpr int32_t kMaxFeatures = 1 << 16;
+
+int32_t readWord(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+int32_t offsetWordsOf(int32_t type) { return type == 6 ? 6 : (type == 5 || type >= 7) ? 4 : 3; }
+
+// A feature's geometry: the points and sizes of its type at Q24 factor f.
+struct Geometry {
+  int32_t px, py, dx, dy, qx, qy;
+};
+
+int32_t scaled(int32_t v, int32_t f) { return static_cast<int32_t>((int64_t{v} * f + 0x800000) >> 24); }
+
+Geometry geometryOf(int32_t type, const uint8_t* b, int32_t f) {
+  const auto S = [f](int32_t v) { return scaled(v, f); };
+  Geometry g{S(b[0]), S(b[1]), S(b[6]), S(b[7]), 0, 0};
+  switch (type) {
+    case 2:
+      g.px = S(b[4]) - S(b[6]), g.py = S(b[5]);
+      break;
+    case 3:
+      g.px = S(b[4]), g.py = S(b[5]) - S(b[7]);
+      break;
+    case 5:
+    case 6:
+      g.dx = S(b[2]), g.dy = S(b[3]), g.qx = S(b[4]), g.qy = S(b[5]);
+      break;
+    case 7:
+    case 9:
+    case 11:
+      g.qx = S(b[4]), g.qy = S(b[1]);
+      break;
+    case 8:
+    case 10:
+    case 12:
+      g.qx = S(b[0]), g.qy = S(b[5]);
+      break;
+    default:
+      break;
+  }
+  return g;
+}
+
+// The far corner (exclusive) of everything that a feature reads, relative to the window.
+void extentOf(int32_t type, const Geometry& g, int32_t* ex, int32_t* ey) {
+  int32_t x = g.px + g.dx, y = g.py + g.dy;
+  switch (type) {
+    case 0:
+      x = g.px + 2 * g.dx;
+      break;
+    case 1:
+      y = g.py + 2 * g.dy;
+      break;
+    case 2:
+    case 7:
+      x = g.px + 3 * g.dx;
+      break;
+    case 3:
+    case 8:
+      y = g.py + 3 * g.dy;
+      break;
+    case 4:
+      x = g.px + 2 * g.dx, y = g.py + 2 * g.dy;
+      break;
+    case 9:
+      x = g.px + 4 * g.dx;
+      break;
+    case 10:
+      y = g.py + 4 * g.dy;
+      break;
+    case 11:
+      x = g.px + 2 * g.dx;
+      break;
+    case 12:
+      y = g.py + 2 * g.dy;
+      break;
+    default:
+      break;
+  }
+  if (type >= 5) {
+    const int32_t qw = type == 6 ? g.dy : g.dx, qh = type == 6 ? g.dx : g.dy;
+    x = std::max(x, g.qx + qw);
+    y = std::max(y, g.qy + qh);
+  }
+  *ex = x;
+  *ey = y;
+}
+
+// Visits each feature of a stage with its type, in the stored order.
+template <class F>
+void forEachFeature(const AGEGENDER_vkHaarStage& stage, F f) {
+  int32_t index = 0, word = 0;
+  for (int32_t type = 0; type < kTypes; ++type) {
+    for (int32_t k = 0; k < stage.typeCounts[type]; ++k, ++index) {
+      f(type, index, word);
+      word += offsetWordsOf(type);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+using namespace praxon::agegender;
+
+extern "C" AGEGENDER_vkHidScaledHaarCascade* AGEGENDER_vkLoadHidScaledHaarCascade_SAVEMEM(const uint8_t* data,
+                                                                                          int32_t scaleCount,
+                                                                                          MHandle manager) {
+  if (!data) return nullptr;
+  const int32_t stages = readWord(data + 4), features = readWord(data + 8);
+  const int32_t ww = readWord(data + 12), wh = readWord(data + 16);
+  if (stages < 1 || stages > kMaxStages || features < 1 || features > kMaxFeatures || ww < 3 || wh < 3 ||
+      ww > 255 || wh > 255) {
+    return nullptr;
+  }
+  // Check the counts and rectangles and count the offset words before anything is allocated.
+  int64_t offsetWords = 0, total = 0;
+  const uint8_t* p = data + kHeaderBytes;
+  for (int32_t s = 0; s < stages; ++s) {
+    const int32_t n = readWord(p);
+    if (n < 1 || total + n > features) return nullptr;
+    int32_t sum = 0;
+    const uint8_t* rects = p + kStageHeaderBytes + (8 + 4 * kTableSize) * n;
+    int32_t index = 0;
+    for (int32_t type = 0; type < kTypes; ++type) {
+      const int32_t count = readWord(p + 4 + 4 * type);
+      if (count < 0 || count > n - sum) return nullptr;
+      sum += count;
+      offsetWords += int64_t{count} * offsetWordsOf(type);
+      for (int32_t k = 0; k < count; ++k, ++index) {
+        int32_t ex, ey;
+        extentOf(type, geometryOf(type, rects + 8 * index, 1 << 24), &ex, &ey);
+        if (ex > ww || ey > wh) return nullptr;
+      }
+    }
+    if (sum != n) return nullptr;
+    total += n;
+    p += kStageHeaderBytes + int64_t{kFeatureBytes} * n;
+  }
+  if (total != features) return nullptr;
+
+  const size_t bytes = sizeof(AGEGENDER_vkHidScaledHaarCascade) + sizeof(AGEGENDER_vkHaarStage) * stages +
+                       sizeof(int32_t) * (2 + kTableSize) * static_cast<size_t>(features) + 8 * features +
+                       sizeof(int32_t) * static_cast<size_t>(offsetWords);
+  auto* c = allocCleared<AGEGENDER_vkHidScaledHaarCascade>(bytes, manager);
+  if (!c) return nullptr;
+  c->stagesInUse = c->stageCount = stages;
+  c->featureCount = features;
+  c->scaleCount = scaleCount;
+  c->windowWidth = ww;
+  c->windowHeight = wh;
+  c->stages = reinterpret_cast<AGEGENDER_vkHaarStage*>(c + 1);
+  auto* pairs = reinterpret_cast<int32_t*>(c->stages + stages);
+  int32_t* tables = pairs + 2 * features;
+  auto* rects = reinterpret_cast<uint8_t*>(tables + kTableSize * features);
+  auto* offsets = reinterpret_cast<int32_t*>(rects + 8 * features);
+  p = data + kHeaderBytes;
+  for (int32_t s = 0; s < stages; ++s) {
+    AGEGENDER_vkHaarStage& stage = c->stages[s];
+    const int32_t n = readWord(p);
+    stage.featureCount = n;
+    for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readWord(p + 4 + 4 * type);
+    stage.threshold = readWord(p + 56);
+    stage.pairs = pairs;
+    stage.tables = tables;
+    stage.rects = rects;
+    stage.offsets = offsets;
+    std::memcpy(pairs, p + kStageHeaderBytes, 8 * static_cast<size_t>(n));
+    std::memcpy(tables, p + kStageHeaderBytes + 8 * n, 4 * kTableSize * static_cast<size_t>(n));
+    std::memcpy(rects, p + kStageHeaderBytes + (8 + 4 * kTableSize) * n, 8 * static_cast<size_t>(n));
+    pairs += 2 * n;
+    tables += kTableSize * n;
+    rects += 8 * n;
+    forEachFeature(stage, [&](int32_t type, int32_t, int32_t) { offsets += offsetWordsOf(type); });
+    p += kStageHeaderBytes + kFeatureBytes * n;
+  }
+  return c;
+}
+
+extern "C" void AGEGENDER_vkSetHaarCascadeScale(AGEGENDER_vkHidScaledHaarCascade* c, double scale) {
+  if (!c) return;
+  const int32_t b = praxon::saturateCast<int32_t>(scale + 0.5);
+  const int32_t w = praxon::saturateCast<int32_t>((c->windowWidth - 2) * scale + 0.5);
+  const int32_t h = praxon::saturateCast<int32_t>((c->windowHeight - 2) * scale + 0.5);
+  c->innerArea = w * h;
+  const auto set = [&](int32_t* corners, int32_t row) {
+    corners[0] = b + row * b;
+    corners[1] = b + w + row * b;
+    corners[2] = b + row * (b + h);
+    corners[3] = b + w + row * (b + h);
+  };
+  set(c->squaredCorners, c->squaredIntegral.width);
+  set(c->corners, c->integral.width);
+}
+
+extern "C" void AGEGENDER_vkScaleHaarFeatures(AGEGENDER_vkHidScaledHaarCascade* c, int32_t f) {
+  if (!c) return;
+  const int32_t row = c->integral.width;
+  for (int32_t s = 0; s < c->stagesInUse && s < c->stageCount; ++s) {
+    AGEGENDER_vkHaarStage& stage = c->stages[s];
+    forEachFeature(stage, [&](int32_t type, int32_t index, int32_t word) {
+      const Geometry g = geometryOf(type, stage.rects + 8 * index, f);
+      int32_t* o = stage.offsets + word;
+      o[0] = g.px + g.py * row;
+      o[1] = g.dx;
+      o[2] = g.dy * row;
+      if (type >= 5) o[3] = g.qx + g.qy * row;
+      if (type == 6) {
+        o[4] = g.dy;
+        o[5] = g.dx * row;
+      }
+    });
+  }
+}
+
+namespace {
+
+// Box sums over an integral; wrapping, as 32-bit arithmetic does.
+struct Sums {
+  const int32_t* I;
+  uint32_t at(int32_t o) const { return static_cast<uint32_t>(I[o]); }
+  uint32_t box(int32_t o, int32_t w, int32_t hRow) const {
+    return at(o) - at(o + w) - at(o + hRow) + at(o + w + hRow);
+  }
+};
+
+int32_t featureValue(const Sums& s, int32_t type, const int32_t* o, int32_t base) {
+  const int32_t p = base + o[0], w = o[1], h = o[2];
+  const int32_t q = type >= 5 ? base + o[3] : 0;
+  uint32_t v;
+  switch (type) {
+    case 0:
+      v = s.box(p, w, h) - s.box(p + w, w, h);
+      break;
+    case 1:
+      v = s.box(p, w, h) - s.box(p + h, w, h);
+      break;
+    case 2:
+      v = 3 * s.box(p + w, w, h) - s.box(p, 3 * w, h);
+      break;
+    case 3:
+      v = 3 * s.box(p + h, w, h) - s.box(p, w, 3 * h);
+      break;
+    case 4:
+      v = s.box(p, w, h) - s.box(p + w, w, h) - s.box(p + h, w, h) + s.box(p + w + h, w, h);
+      break;
+    case 5:
+      v = s.box(q, w, h) - s.box(p, w, h);
+      break;
+    case 6:
+      v = s.box(q, o[4], o[5]) - s.box(p, w, h);
+      break;
+    case 7:
+      v = 3 * s.box(q, w, h) - s.box(p, 3 * w, h);
+      break;
+    case 8:
+      v = 3 * s.box(q, w, h) - s.box(p, w, 3 * h);
+      break;
+    case 9:
+      v = 4 * s.box(q, w, h) - s.box(p, 4 * w, h);
+      break;
+    case 10:
+      v = 4 * s.box(q, w, h) - s.box(p, w, 4 * h);
+      break;
+    case 11:
+      v = 2 * s.box(q, w, h) - s.box(p, 2 * w, h);
+      break;
+    default:
+      v = 2 * s.box(q, w, h) - s.box(p, w, 2 * h);
+      break;
+  }
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+extern "C" int32_t AGEGENDER_vkRunLUTHaarCascade(const AGEGENDER_vkHidScaledHaarCascade* c, int32_t x,
+                                                 int32_t y, int64_t* margin) {
+  const Sums sum{reinterpret_cast<const int32_t*>(c->integral.data)};
+  const Sums sq{reinterpret_cast<const int32_t*>(c->squaredIntegral.data)};
+  const int32_t base = x + y * c->integral.width, sqBase = x + y * c->squaredIntegral.width;
+  const int64_t s = static_cast<int32_t>(sum.at(base + c->corners[0]) - sum.at(base + c->corners[1]) -
+                                         sum.at(base + c->corners[2]) + sum.at(base + c->corners[3]));
+  const int64_t s2 = sq.at(sqBase + c->squaredCorners[0]) - sq.at(sqBase + c->squaredCorners[1]) -
+                     sq.at(sqBase + c->squaredCorners[2]) + sq.at(sqBase + c->squaredCorners[3]);
+  const int64_t v = s2 * c->innerArea - s * s;
+  const uint32_t r = v > 0 ? AGEGENDER_vkSqrt_64(static_cast<uint64_t>(v)) : 0;
+  if (r < 1) return 0;
+  const uint32_t norm = (1u << 27) / r;
+  int64_t total = 0;
+  for (int32_t k = 0; k < c->stagesInUse && k < c->stageCount; ++k) {
+    const AGEGENDER_vkHaarStage& stage = c->stages[k];
+    int64_t stageSum = 0;
+    forEachFeature(stage, [&](int32_t type, int32_t index, int32_t word) {
+      const int32_t raw = featureValue(sum, type, stage.offsets + word, base);
+      const int32_t a = stage.pairs[2 * index], b = stage.pairs[2 * index + 1];
+      const int32_t t =
+          static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(raw) * norm) >> 14;
+      const int32_t bin =
+          static_cast<int32_t>(static_cast<uint32_t>(b) * static_cast<uint32_t>(t) + 0x80000u) >> 20;
+      stageSum += stage.tables[kTableSize * index + std::clamp(bin, 0, kTableSize - 1)];
+    });
+    total += stageSum - stage.threshold;
+    if (stageSum <= stage.threshold) {
+      if (margin) *margin = total;
+      return k + 1;
+    }
+  }
+  if (margin) *margin = total;
+  return -1;
+}
+
+extern "C" uint32_t AGEGENDER_vkSqrt_64(uint64_t value) {
+  // Digit by digit, two bits of the value per bit of the root.
+  uint64_t root = 0, bit = uint64_t{1} << 62;
+  while (bit > value) bit >>= 2;
+  while (bit) {
+    if (value >= root + bit) {
+      value -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+    bit >>= 2;
+  }
+  return static_cast<uint32_t>(root);
+}
