@@ -71,6 +71,22 @@ size_t fillTable(qrv_istab4_MILsm* o, int32_t kind) {
       o->setInitialMvec = slot<qrv_istab4_MILsm8St_setInitialMvec>;
       o->setInitialMvecReal = slot<qrv_istab4_MILsm8St_setInitialMvecReal>;
       return sizeof(qrv_istab4_MILsm8St);
+    case MILSM_KIND_ROTATION:
+      PRAXON_FILL_COMMON(o, MILsm8R);
+      o->outputMvec = slot<qrv_istab4_MILsm8R_outputMvec>;
+      o->outputMvecReal = slot<qrv_istab4_MILsm8R_outputMvecReal>;
+      o->setInitialMvec = slot<qrv_istab4_MILsm8R_setInitialMvec>;
+      o->setInitialMvecReal = slot<qrv_istab4_MILsm8R_setInitialMvecReal>;
+      o->setCameraParam = slot<qrv_istab4_MILsm8R_setCameraParam>;
+      return sizeof(qrv_istab4_MILsm8R);
+    case MILSM_KIND_ROTATION_FIXED_POINT:
+      PRAXON_FILL_COMMON(o, MILsm8RFixedPoint);
+      o->outputMvec = slot<qrv_istab4_MILsm8RFixedPoint_outputMvec>;
+      o->outputMvecReal = slot<qrv_istab4_MILsm8RFixedPoint_outputMvecReal>;
+      o->setInitialMvec = slot<qrv_istab4_MILsm8RFixedPoint_setInitialMvec>;
+      o->setInitialMvecReal = slot<qrv_istab4_MILsm8RFixedPoint_setInitialMvecReal>;
+      o->setCameraParam = slot<qrv_istab4_MILsm8RFixedPoint_setCameraParam>;
+      return sizeof(qrv_istab4_MILsm8RFixedPoint);
     default:
       return 0;
   }

@@ -13,6 +13,9 @@ namespace {
 
 using praxon::test::Arena;
 
+constexpr int32_t kCamW = 640, kCamH = 480;
+constexpr double kFov = 61.0;
+
 qrv_istab4_Mvec8Real matrix(std::initializer_list<double> m) {
   qrv_istab4_Mvec8Real r{};
   int i = 0;
@@ -32,8 +35,28 @@ qrv_istab4_Mvec8Real truth(int kind, int k) {
       return matrix({c, -s, 4.0 * k, s, c, -3.0 * k, 0, 0, 1});
     case 1:
       return matrix({1.05 * c, -1.05 * s, -6.0 * k, 1.05 * s, 1.05 * c, 2.5 * k, 0, 0, 1});
-    default:
+    case 2:
+    case 3:
       return matrix({1.02, 0.01 * k, 3.0 * k, -0.015, 0.99, -2.0 * k, 2e-5 * k, -1e-5, 1});
+    default: {
+      qrv_istab4_Mvec8Real r;
+      qrv_istab4_Mvec8Real_setRotationAngle(&r, 0.01 * k, -0.007 * k, 0.004 * k, kCamW, kCamH, kFov, 0);
+      return r;
+    }
+  }
+}
+
+// The rotation kinds see the matches through this camera.
+void prepare(qrv_istab4_MILsm* s, int kind) {
+  if (kind >= 4) {
+    ASSERT_EQ(qrv_istab4_MILsm_setCameraParam(s, kCamW, kCamH, kFov), 0u);
+  }
+}
+
+// Kind 5 makes one Gauss-Newton step per solve; the others solve completely.
+void solve(qrv_istab4_MILsm* s, int kind) {
+  for (int i = 0; i < (kind == 5 ? 12 : 1); ++i) {
+    ASSERT_EQ(qrv_istab4_MILsm_solve(s), 0u);
   }
 }
 
@@ -48,12 +71,19 @@ std::vector<Match> grid() {
   return g;
 }
 
-void expectMotion(qrv_istab4_MILsm* s, int k, const qrv_istab4_Mvec8Real& want) {
+// The estimated motion maps the grid where the true one does. Kind 5 forms its rotations in Q15: a
+// few units of 1/32768 in an entry move a point by some 0.02 pixel each at this focal length.
+void expectMotion(qrv_istab4_MILsm* s, int k, const qrv_istab4_Mvec8Real& want, int kind) {
   qrv_istab4_Mvec8Real got;
   ASSERT_EQ(qrv_istab4_MILsm_outputMvecReal(s, &got, k), 0u);
-  for (int i = 0; i < 9; ++i)
-    EXPECT_NEAR(got.m[i] / got.m[8], want.m[i] / want.m[8], 1e-7 * (i == 2 || i == 5 ? 100 : 1))
-        << "entry " << i;
+  const double tolerance = kind == 5 ? 0.1 : 1e-6;
+  for (const Match& m : grid()) {
+    double gx, gy, wx, wy;
+    apply(got, m.x0, m.y0, &gx, &gy);
+    apply(want, m.x0, m.y0, &wx, &wy);
+    EXPECT_NEAR(gx, wx, tolerance) << m.x0 << ", " << m.y0;
+    EXPECT_NEAR(gy, wy, tolerance) << m.x0 << ", " << m.y0;
+  }
 }
 
 class SolverKind : public ::testing::TestWithParam<int> {};
@@ -63,6 +93,7 @@ TEST_P(SolverKind, RecoversExactMotionOfTwoImages) {
   qrv_istab4_MILsm s;
   qrv_istab4_construct_MILsm(&s, arena.env());
   ASSERT_EQ(qrv_istab4_MILsm_init(&s, GetParam(), 2), 0u);
+  prepare(&s, GetParam());
   const qrv_istab4_Mvec8Real g = truth(GetParam(), 1);
   qrv_istab4_MILsm_clear(&s);
   for (const Match& m : grid()) {
@@ -70,11 +101,11 @@ TEST_P(SolverKind, RecoversExactMotionOfTwoImages) {
     apply(g, m.x0, m.y0, &x1, &y1);
     ASSERT_EQ(qrv_istab4_MILsm_addReal(&s, 0, m.x0, m.y0, 1, x1, y1, 1.0 + (int(m.x0) % 3)), 0u);
   }
-  ASSERT_EQ(qrv_istab4_MILsm_solve(&s), 0u);
+  solve(&s, GetParam());
   int32_t code = -1;
   qrv_istab4_MILsm_getFailureCode(&s, &code);
   EXPECT_EQ(code, 0);
-  expectMotion(&s, 1, g);
+  expectMotion(&s, 1, g, GetParam());
   qrv_istab4_Mvec8Real id;
   qrv_istab4_MILsm_outputMvecReal(&s, &id, 0);
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(id.m[i] / id.m[8], i % 4 == 0 ? 1 : 0, 1e-15);
@@ -86,6 +117,7 @@ TEST_P(SolverKind, RecoversExactMotionsOfThreeImages) {
   qrv_istab4_MILsm s;
   qrv_istab4_construct_MILsm(&s, arena.env());
   ASSERT_EQ(qrv_istab4_MILsm_init(&s, GetParam(), 3), 0u);
+  prepare(&s, GetParam());
   const qrv_istab4_Mvec8Real g1 = truth(GetParam(), 1), g2 = truth(GetParam(), 2);
   for (const Match& m : grid()) {
     double x1, y1, x2, y2;
@@ -95,12 +127,12 @@ TEST_P(SolverKind, RecoversExactMotionsOfThreeImages) {
     qrv_istab4_MILsm_addReal(&s, 2, x2, y2, 0, m.x0, m.y0, 1.0);  // either order of the pair
     qrv_istab4_MILsm_addReal(&s, 1, x1, y1, 2, x2, y2, 1.0);
   }
-  ASSERT_EQ(qrv_istab4_MILsm_solve(&s), 0u);
+  solve(&s, GetParam());
   int32_t code = -1;
   qrv_istab4_MILsm_getFailureCode(&s, &code);
   EXPECT_EQ(code, 0);
-  expectMotion(&s, 1, g1);
-  expectMotion(&s, 2, g2);
+  expectMotion(&s, 1, g1, GetParam());
+  expectMotion(&s, 2, g2, GetParam());
   qrv_istab4_destruct_MILsm(&s);
 }
 
@@ -124,6 +156,7 @@ TEST_P(SolverKind, CopyGivesAnEqualState) {
   qrv_istab4_construct_MILsm(&a, arena.env());
   qrv_istab4_construct_MILsm(&b, arena.env());
   ASSERT_EQ(qrv_istab4_MILsm_init(&a, GetParam(), 3), 0u);
+  prepare(&a, GetParam());
   const qrv_istab4_Mvec8Real g1 = truth(GetParam(), 1), g2 = truth(GetParam(), 2);
   for (const Match& m : grid()) {
     double x1, y1, x2, y2;
@@ -132,7 +165,13 @@ TEST_P(SolverKind, CopyGivesAnEqualState) {
     qrv_istab4_MILsm_addReal(&a, 0, m.x0, m.y0, 1, x1 + 0.3 * std::sin(m.x0), y1, 1.0);
     qrv_istab4_MILsm_addReal(&a, 0, m.x0, m.y0, 2, x2, y2 - 0.2 * std::cos(m.y0), 1.0);
   }
-  ASSERT_EQ(qrv_istab4_MILsm_copy(&b, &a), 0u);
+  if (GetParam() >= 4) {
+    // These kinds copy only into an object of the same image count.
+    ASSERT_EQ(qrv_istab4_MILsm_init(&b, GetParam(), 3), 0u);
+    ASSERT_EQ(b.copy(b.lsm, a.lsm), 0u);
+  } else {
+    ASSERT_EQ(qrv_istab4_MILsm_copy(&b, &a), 0u);
+  }
   qrv_istab4_MILsm_solve(&a);
   qrv_istab4_MILsm_solve(&b);
   for (int k = 1; k < 3; ++k) {
@@ -145,7 +184,7 @@ TEST_P(SolverKind, CopyGivesAnEqualState) {
   qrv_istab4_destruct_MILsm(&b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SolverKind, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Kinds, SolverKind, ::testing::Values(0, 1, 2, 3, 4, 5));
 
 TEST(MILsm, RefusedKindLeavesNoKindObject) {
   Arena arena;
