@@ -323,7 +323,7 @@ struct Executor {
 
   static int32_t joinFlag(const Pool* pool) { return pool->callerJoins ? 1 : 0; }
 
- private:
+  // The steps behind the operations above.
   using Queue = typename P::Queue;
 
   static std::atomic_ref<int32_t> flag(int32_t& word) { return std::atomic_ref<int32_t>(word); }

@@ -88,4 +88,22 @@ Task* qrv_nr_ParallelExecutor_pollMillis(Pool* pool, int32_t milliseconds) {
   return Executor::collectWith(pool, milliseconds > 0 ? milliseconds : Queue::kNoWait);
 }
 
+KitStatus qrv_nr_ParallelExecutor_startThreads(Pool* pool) {
+  if (!pool) return STATUS_BAD_ARGUMENT;
+  return pool->threads ? Executor::startWorkers(pool) : praxon::STATUS_BAD_STATE;
+}
+KitStatus qrv_nr_ParallelExecutor_workerMain(void* pool) {
+  return pool ? Executor::workerMain(pool) : STATUS_BAD_ARGUMENT;
+}
+void qrv_nr_ParallelExecutor_applyAffinity(Pool* pool, int32_t index) {
+  if (pool && index >= 0) Executor::pinAsWorker(pool, index);
+}
+void qrv_nr_ParallelExecutor_runKernelStep(Pool* pool) {
+  if (pool && pool->kernel) Executor::runKernelStep(pool);
+}
+KitStatus qrv_nr_ParallelExecutor_stopWorkers(Pool* pool) {
+  if (!pool) return STATUS_BAD_ARGUMENT;
+  return pool->threads ? Executor::stopWorkers(pool) : praxon::STATUS_BAD_STATE;
+}
+
 }  // extern "C"

@@ -100,4 +100,13 @@ qrv_nr_ParallelExecutorTask* qrv_nr_ParallelExecutor_poll(qrv_nr_ParallelExecuto
 qrv_nr_ParallelExecutorTask* qrv_nr_ParallelExecutor_pollMillis(qrv_nr_ParallelExecutor* pool,
                                                                 int32_t milliseconds);
 
+// The pool's own steps: the start rule, the body of a worker thread, the pinning of the calling thread as
+// worker `index`, one kernel invocation of the current execute, and stopping every worker (STATUS_BAD_STATE
+// when the stop marker did not come back alone).
+praxon::KitStatus qrv_nr_ParallelExecutor_startThreads(qrv_nr_ParallelExecutor* pool);
+praxon::KitStatus qrv_nr_ParallelExecutor_workerMain(void* pool);
+void qrv_nr_ParallelExecutor_applyAffinity(qrv_nr_ParallelExecutor* pool, int32_t index);
+void qrv_nr_ParallelExecutor_runKernelStep(qrv_nr_ParallelExecutor* pool);
+praxon::KitStatus qrv_nr_ParallelExecutor_stopWorkers(qrv_nr_ParallelExecutor* pool);
+
 }  // extern "C"

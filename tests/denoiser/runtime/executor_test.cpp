@@ -127,6 +127,10 @@ TEST_F(SpatialExecutorTest, AJoiningCallerIsPinnedFromInitUntilTheEnd) {
     EXPECT_EQ(results, 0u);
     for (auto& m : masks) EXPECT_TRUE(m == (1u << a) || m == (1u << b)) << std::hex << m;
     EXPECT_EQ(test::currentMask(), 1u << a);  // a join does not free it
+    // Worker i runs on the CPU list's entry i mod its length.
+    qrv_nr_ParallelExecutor_applyAffinity(&pool, 3);
+    EXPECT_EQ(test::currentMask(), 1u << b);
+    qrv_nr_ParallelExecutor_applyAffinity(&pool, 0);
     for (int i = 0; i < 1000 && qrv_nr_ParallelExecutor_getNumberOfActualWorkers(&pool) < 4; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(qrv_nr_ParallelExecutor_getNumberOfActualWorkers(&pool), 4);
