@@ -124,6 +124,30 @@ TEST_F(ExecutorTest, AfterShutdownForksAreRefusedAndQueuedTasksComeBackCancelled
   EXPECT_EQ(counter.load(), 0);
 }
 
+TEST_F(ExecutorTest, AShutdownThatFindsTheFinishedQueueFullLosesNoTask) {
+  pool_.numWorkers = 1;
+  ASSERT_EQ(qrv_istab4_ParallelExecutor_init(&pool_, 2, 2), STATUS_OK);
+  std::atomic<int> counter{0};
+  Job job{&counter, STATUS_OK, 0, nullptr};
+  auto waitFor = [&](auto done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(done());
+  };
+  // Two finished tasks fill the finished queue; the worker then holds a third, and a fourth waits.
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(qrv_istab4_ParallelExecutor_fork(&pool_, &countJob, &job, sizeof job), STATUS_OK);
+  waitFor([&] { return qrv_istab4_ParallelExecutor_getNumberOfFinishedTasks(&pool_) == 2; });
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(qrv_istab4_ParallelExecutor_fork(&pool_, &countJob, &job, sizeof job), STATUS_OK);
+  waitFor([&] {
+    return counter.load() == 3 && qrv_istab4_ParallelExecutor_getNumberOfWaitingTasks(&pool_) == 1;
+  });
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_shutdown(&pool_), STATUS_OK);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_join(&pool_), STATUS_CANCELLED);
+  EXPECT_EQ(counter.load(), 3);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_getNumberOfTasks(&pool_), 0);
+}
+
 TEST_F(ExecutorTest, AForkIntoAFullTaskQueueIsRefusedAndItsTaskDropped) {
   pool_.numWorkers = 0;
   pool_.callerJoins = 1;
