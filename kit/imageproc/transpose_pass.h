@@ -1,0 +1,57 @@
+#pragma once
+// The one transposing pass of the separable two-pass filters (the Gaussians of any sigma and the box
+// filters). A pass filters every row of its input along the row and writes the result of element x of
+// row y to row x, column y of its output, so that the second pass, run on the rows of the first one's
+// output, filters the columns of the image. Pass 1 reads the whole source before pass 2 writes the
+// destination, so the destination may be the source. Rows are addressed through each plane's pitch.
+//
+// A line L provides `using In, Out`, `static constexpr int kChannels` and
+//   void apply(const In* row, int32_t n, uint8_t* column, int32_t pitch) const
+// which writes channel c of the result for element x at column + x pitch + c sizeof(Out).
+
+#include <cstdint>
+
+#include "kit/imageproc/bands.h"
+#include "kit/imageproc/pixels.h"
+
+namespace praxon {
+
+// Where a pass reads or writes: a plane and the number of its elements and rows.
+struct PassPlane {
+  uint8_t* data;
+  int32_t pitch;
+  int32_t width;
+  int32_t height;
+};
+
+inline PassPlane passPlane(const qrv_istab4_Image& image, int plane = 0) {
+  return {image.planes[plane].data, image.planes[plane].pitch, image.width, image.height};
+}
+
+template <class L>
+struct TransposeJob {
+  const L* line;
+  PassPlane in, out;
+  int32_t y0, y1;
+};
+
+template <class L>
+KitStatus transposeTask(TransposeJob<L>& job) {
+  constexpr int32_t element = L::kChannels * static_cast<int32_t>(sizeof(typename L::Out));
+  for (int32_t y = job.y0; y < job.y1; ++y)
+    job.line->apply(reinterpret_cast<const typename L::In*>(job.in.data + ptrdiff_t{y} * job.in.pitch),
+                    job.in.width, job.out.data + ptrdiff_t{y} * element, job.out.pitch);
+  return STATUS_OK;
+}
+
+// One pass over the rows of `in` (in.width elements each) into `out` (in.height elements a row, in.width
+// rows), on fixed bands of the input rows.
+template <class L>
+KitStatus transposePass(qrv_istab4_ParallelExecutor* executor, const L& line, const PassPlane& in,
+                        const PassPlane& out) {
+  if (in.width <= 0 || in.height <= 0) return STATUS_OK;
+  return runRowBands<transposeTask<L>>(executor, BandPlan::fixed(in.height),
+                                       TransposeJob<L>{&line, in, out, 0, 0});
+}
+
+}  // namespace praxon
