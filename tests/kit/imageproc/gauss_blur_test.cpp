@@ -170,3 +170,78 @@ TEST(GaussBlur, SemiplanarFramesAndRefusals) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+using test::PaddedImage;
+using test::ProcContext;
+
+test::Filter pyramid(double sigma) {
+  return [sigma](auto* c, auto* d, auto* s) { return qrv_istab4_ImageProc_pgaussBlur(c, d, s, sigma); };
+}
+
+TEST(PyramidBlur, SmallSigmaIsOneBlurAndNarrowImagesKeepTheirSize) {
+  ProcContext pc(2, 64);
+  PaddedImage src(FORMAT_UINT8, 32, 100), a(FORMAT_UINT8, 32, 100), b(FORMAT_UINT8, 32, 100);
+  test::fillPattern(*src, 21);
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), a.get(), src.get(), 1.8), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_gaussBlur2(pc.ctx(), b.get(), src.get(), 1.8), 0u);
+  EXPECT_TRUE(test::samePixels(*a, *b));
+  // 32 wide never halves: sigma 3 leaves sqrt(9 - 3.24) = 2.4, then sqrt(2.4^2 - 3.24) = 1.587 blurred
+  // directly, and a blur of 1.8 for each of the two levels.
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), a.get(), src.get(), 3.0), 0u);
+  const double inner = std::sqrt(2.4 * 2.4 - 3.24);
+  EXPECT_EQ(qrv_istab4_ImageProc_gaussBlur2(pc.ctx(), b.get(), src.get(), inner), 0u);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(qrv_istab4_ImageProc_gaussBlur2(pc.ctx(), b.get(), b.get(), 1.8), 0u);
+  EXPECT_TRUE(test::samePixels(*a, *b));
+}
+
+TEST(PyramidBlur, ResponseHasTheRequestedWidth) {
+  ProcContext pc(3, 64, true);
+  const int32_t n = 160;
+  PaddedImage img(FORMAT_FLOAT, n, n);
+  std::vector<float> v(static_cast<size_t>(n) * n, 0.0f);
+  v[static_cast<size_t>(n / 2) * n + n / 2] = 1000.0f;
+  test::setPixels(*img.get(), v);
+  const double sigma = 8.0;
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), img.get(), img.get(), sigma), 0u);
+  const auto out = test::pixels<float>(*img);
+  double mass = 0, moment = 0;
+  for (int32_t y = 0; y < n; ++y)
+    for (int32_t x = 0; x < n; ++x) {
+      mass += out[y * n + x];
+      moment += out[y * n + x] * (x - n / 2 + 0.5) * (x - n / 2 + 0.5);
+    }
+  EXPECT_NEAR(mass, 1000.0, 10.0);
+  // The resamplings add a little blur of their own.
+  EXPECT_NEAR(std::sqrt(moment / mass), sigma, 0.15 * sigma);
+}
+
+TEST(PyramidBlur, FramesInPlaceAndRefusals) {
+  PaddedImage frame(FORMAT_YVU420_SEMIPLANAR, 70, 50);
+  test::fillPattern(*frame, 4);
+  const auto out = test::runEverywhere(pyramid(4.0), frame);
+  ProcContext pc;
+  PaddedImage luma(FORMAT_UINT8, 70, 50), chroma(FORMAT_UINT88, 35, 25);
+  for (int32_t y = 0; y < 50; ++y)
+    std::copy_n((*frame).planes[0].data + y * (*frame).planes[0].pitch, 70,
+                (*luma).planes[0].data + y * (*luma).planes[0].pitch);
+  for (int32_t y = 0; y < 25; ++y)
+    std::copy_n((*frame).planes[1].data + y * (*frame).planes[1].pitch, 70,
+                (*chroma).planes[0].data + y * (*chroma).planes[0].pitch);
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), luma.get(), luma.get(), 4.0), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), chroma.get(), chroma.get(), 2.0), 0u);
+  EXPECT_EQ(test::pixels<uint8_t>(**out), test::pixels<uint8_t>(*luma));
+  EXPECT_EQ(test::pixels<uint8_t>(**out, 1, 70, 25), test::pixels<uint8_t>(*chroma, 0, 70, 25));
+
+  PaddedImage i32(FORMAT_INT32, 80, 80), before(FORMAT_INT32, 80, 80), dst(FORMAT_INT32, 80, 80);
+  test::fillPattern(*dst, 2);
+  test::fillPattern(*before, 2);
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), dst.get(), i32.get(), 6.0), STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(test::samePixels(*dst, *before));
+  EXPECT_EQ(pc.bytesInUse(), 0);
+}
+
+}  // namespace
+}  // namespace praxon

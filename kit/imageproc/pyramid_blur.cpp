@@ -1,0 +1,80 @@
+// Gaussian of large sigma through half-size copies: every level removes a blur of 1.8 at its own size
+// and hands the rest of the variance, halved with the image, to the level below, while both sides
+// exceed 32 pixels. Below that the levels keep the size.
+
+#include <cmath>
+
+#include "kit/image/scoped_image.h"
+#include "kit/imageproc/pixels.h"
+#include "kit/runtime/kit_math.h"
+
+namespace praxon {
+namespace {
+
+constexpr double kLevelSigma = 1.8;
+constexpr double kLevelVariance = 3.24;  // 1.8^2
+constexpr int32_t kSmallestHalved = 32;
+
+// What remains of sigma after a level's own blur.
+double remainder(double sigma) { return qrv_istab4_RawDouble_sqrt(sigma * sigma - kLevelVariance); }
+
+KitStatus pyramid(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
+                  double sigma) {
+  if (!(sigma > kLevelSigma)) return qrv_istab4_ImageProc_gaussBlur2(ctx, dst, src, sigma);
+  double s = remainder(sigma);
+  if (src->width > kSmallestHalved && src->height > kSmallestHalved) {
+    ScopedImage half(ctx->arena);
+    PRAXON_TRY(half.init(static_cast<int32_t>(src->width / 2.0), static_cast<int32_t>(src->height / 2.0),
+                         src->format));
+    PRAXON_TRY(qrv_istab4_ImageProc_resizeImage(ctx, half.get(), src));
+    PRAXON_TRY(pyramid(ctx, half.get(), half.get(), s * 0.5));
+    PRAXON_TRY(qrv_istab4_ImageProc_resizeImage(ctx, dst, half.get()));
+    return qrv_istab4_ImageProc_gaussBlur2(ctx, dst, dst, kLevelSigma);
+  }
+  // The levels of the same size copy in and out: their chain is the innermost blur followed by one blur
+  // of 1.8 per level, done here in place without a recursion as deep as sigma^2 / 3.24.
+  int64_t levels = 1;
+  while (s > kLevelSigma) {
+    s = remainder(s);
+    ++levels;
+  }
+  if (dst != src) PRAXON_TRY(qrv_istab4_Image_copy(dst, src));
+  PRAXON_TRY(qrv_istab4_ImageProc_gaussBlur2(ctx, dst, dst, s));
+  KitStatus status = STATUS_OK;
+  for (int64_t i = 0; i < levels; ++i) {
+    status |= qrv_istab4_ImageProc_gaussBlur2(ctx, dst, dst, kLevelSigma);
+    if (failed(status)) return status;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace praxon
+
+using namespace praxon;
+
+extern "C" KitStatus qrv_istab4_ImageProc_pgaussBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                     const qrv_istab4_Image* src, double sigma) {
+  if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
+  if (!isSemiplanar420(src->format)) {
+    if (dst->format != src->format || dst->width != src->width || dst->height != src->height)
+      return STATUS_BAD_ARGUMENT;
+    return pyramid(ctx, dst, src, sigma);
+  }
+  // Luma with sigma, the interleaved chroma (half as wide and high) with half of it.
+  if (!isSemiplanar420(dst->format) || dst->width != src->width || dst->height != src->height ||
+      (src->width > 0 && src->height > 0 && (!src->planes[1].data || !dst->planes[1].data)))
+    return STATUS_BAD_ARGUMENT;
+  const int32_t w = src->width, h = src->height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  if (w == 0 || h == 0) return STATUS_OK;
+  ScopedView a(ctx->arena), b(ctx->arena);
+  KitStatus status = a.overPlane(src->planes[0].data, src->planes[0].pitch, w, h, FORMAT_UINT8);
+  status |= b.overPlane(dst->planes[0].data, dst->planes[0].pitch, w, h, FORMAT_UINT8);
+  if (failed(status)) return status;
+  status |= pyramid(ctx, b.get(), a.get(), sigma);
+  if (failed(status)) return status;
+  status |= a.overPlane(src->planes[1].data, src->planes[1].pitch, cw, ch, FORMAT_UINT88);
+  status |= b.overPlane(dst->planes[1].data, dst->planes[1].pitch, cw, ch, FORMAT_UINT88);
+  if (failed(status)) return status;
+  return status | pyramid(ctx, b.get(), a.get(), sigma * 0.5);
+}
