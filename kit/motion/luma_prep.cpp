@@ -22,6 +22,7 @@ inline uint8_t* rowOf(qrv_istab4_Image* img, int32_t y) {
 bool isUint8(const qrv_istab4_Image* img) {
   return img && img->format == FORMAT_UINT8 && img->planes[0].data;
 }
+bool isEmpty(const qrv_istab4_Image* img) { return img->width < 1 || img->height < 1; }
 
 struct Statistics {
   int32_t mean;
@@ -123,9 +124,10 @@ extern "C" {
 KitStatus qrv_istab4_KinetraUtil_normalizeImage(qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                                                 int32_t* mean, int32_t* deviation, int32_t minDeviation,
                                                 qrv_istab4_ParallelExecutor*) {
-  if (!dst || !isUint8(src)) return STATUS_BAD_ARGUMENT;
+  if (!dst || !src || src->format != FORMAT_UINT8) return STATUS_BAD_ARGUMENT;
+  if (isEmpty(src)) return prepareDestination(dst, src);  // nothing to measure
+  if (!isUint8(src)) return STATUS_BAD_ARGUMENT;
   PRAXON_TRY(prepareDestination(dst, src));
-  if (src->width < 1 || src->height < 1) return STATUS_OK;  // nothing to measure
   const Statistics s = measure(src);
   int32_t sd = std::max(qrv_istab4_isqrt(std::max(s.variance, 0)), 1);
   sd = std::max(sd, minDeviation);
@@ -136,10 +138,11 @@ KitStatus qrv_istab4_KinetraUtil_normalizeImage(qrv_istab4_Image* dst, const qrv
 }
 
 KitStatus qrv_istab4_ImageUint8_normForMvecDetect(qrv_istab4_Image* dst, const qrv_istab4_Image* src) {
-  if (!dst || !isUint8(src)) return STATUS_BAD_ARGUMENT;
+  if (!dst || !src || src->format != FORMAT_UINT8) return STATUS_BAD_ARGUMENT;
+  if (isEmpty(src)) return prepareDestination(dst, src);
+  if (!isUint8(src)) return STATUS_BAD_ARGUMENT;
   PRAXON_TRY(prepareDestination(dst, src));
   const int32_t w = src->width, h = src->height;
-  if (w < 1 || h < 1) return STATUS_OK;
   int32_t meanSum = 0;
   for (int32_t y = 0; y < h; ++y) {
     int32_t s = 0;
