@@ -7,6 +7,7 @@
 #include "agegender/core/codes.h"
 #include "agegender/engine/engine_context.h"
 #include "agegender/engine/frame_copy.h"
+#include "agegender/engine/tracking.h"
 #include "agegender/eyes/eye_location.h"
 #include "agegender/models/models.h"
 
@@ -171,9 +172,8 @@ extern "C" int32_t TQAE_AgeGenderEstimation_Preview(void* manager, void* engine,
     const int32_t k =
         vkagFaceRectMatching_DistanceFrame(published, TQAE_MAX_FACES, r.left, r.top, r.right, r.bottom);
     if (k < 0) continue;
-    const float g = published[k].gender;
-    e->results->gender[i] = praxon::saturateCast<int32_t>(g + std::copysign(0.5f, g));
-    e->results->age[i] = praxon::saturateCast<int32_t>(published[k].age + 0.5f);
+    e->results->gender[i] = publishedGender(published[k].gender);
+    e->results->age[i] = publishedAge(published[k].age);
   }
   e->previousFaceCount = faces->count;
   return kOk;

@@ -1,10 +1,13 @@
 // Faces followed from run to run by their rectangles: five estimates voted into a decision, then a
 // multi-position estimate blended in on every third run, for at most 180 runs.
 
+#include "agegender/engine/tracking.h"
 #include "agegender/core/codes.h"
-#include "agegender/engine/engine_context.h"
+
+#include "common/saturate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace praxon::agegender {
@@ -25,8 +28,9 @@ int64_t areaOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   return (right - left + 1) * (bottom - top + 1);
 }
 
-// Age: the mean of the five samples without the smallest and the largest; gender: the majority.
-void vote(TQAE_TRACKEDFACE* e) {
+}  // namespace
+
+void voteSamples(TQAE_TRACKEDFACE* e) {
   int32_t sum = 0, smallest = 0, largest = 0, genders = 0;
   int32_t low = 100, high = -1;
   for (int32_t i = 0; i < kSamples; ++i) {
@@ -40,12 +44,14 @@ void vote(TQAE_TRACKEDFACE* e) {
   e->decided = 1;
 }
 
-float blend(float factor, float old, int32_t estimate) {
+float blendEstimate(float factor, float old, int32_t estimate) {
   return static_cast<float>(static_cast<double>(factor * old) +
                             (1.0 - static_cast<double>(factor)) * estimate);
 }
 
-}  // namespace
+int32_t publishedGender(float value) { return saturateCast<int32_t>(value + std::copysign(0.5f, value)); }
+int32_t publishedAge(float value) { return saturateCast<int32_t>(value + 0.5f); }
+
 }  // namespace praxon::agegender
 
 using namespace praxon::agegender;
@@ -54,12 +60,20 @@ extern "C" int32_t vkagFaceRectMatching_DistanceFrame(const TQAE_TRACKEDFACE* en
                                                       int32_t left, int32_t top, int32_t right,
                                                       int32_t bottom) {
   if (!entries || count <= 0) return -1;
+  // Coordinates beyond any frame are clamped, so that the areas below fit 64 bits.
+  static constexpr int32_t kLimit = 1 << 30;
+  const auto clampRect = [](TQAE_RECT r) {
+    return TQAE_RECT{std::clamp(r.left, -kLimit, kLimit), std::clamp(r.top, -kLimit, kLimit),
+                     std::clamp(r.right, -kLimit, kLimit), std::clamp(r.bottom, -kLimit, kLimit)};
+  };
+  const TQAE_RECT clamped = clampRect({left, top, right, bottom});
+  left = clamped.left, top = clamped.top, right = clamped.right, bottom = clamped.bottom;
   const Centre q = centreOf(left, top, right, bottom);
   int32_t nearest = -1;
   int64_t best = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!entries[i].valid) continue;
-    const TQAE_RECT& r = entries[i].rect;
+    const TQAE_RECT r = clampRect(entries[i].rect);
     const Centre c = centreOf(r.left, r.top, r.right, r.bottom);
     const int64_t d = (c.x - q.x) * (c.x - q.x) + (c.y - q.y) * (c.y - q.y);
     if (nearest < 0 || d < best) nearest = i, best = d;
@@ -67,7 +81,7 @@ extern "C" int32_t vkagFaceRectMatching_DistanceFrame(const TQAE_TRACKEDFACE* en
   if (nearest < 0) return -1;
   // Only the nearest entry is tried: it matches when the overlap covers more than half of the query
   // and more than a quarter of the entry.
-  const TQAE_RECT& r = entries[nearest].rect;
+  const TQAE_RECT r = clampRect(entries[nearest].rect);
   const int64_t l = std::max(left, r.left), t = std::max(top, r.top);
   const int64_t rr = std::min(right, r.right), b = std::min(bottom, r.bottom);
   if (!(t < b && l < rr)) return -1;
@@ -118,13 +132,13 @@ extern "C" void* TQAE_AgeGenderEstimation_PreviewThread(void* argument) {
           e.genderSamples[e.sampleCount] = gender;
           ++e.sampleCount;
         }
-        if (e.sampleCount == kSamples) vote(&e);
+        if (e.sampleCount == kSamples) voteSamples(&e);
       } else {
         if (e.phase == 1 && e.runCounter < kRefineRuns) {
           status = vkagDetectAgeGender_Single_MultiPosition2(manager, engine, frame, r.left, r.top, r.right,
                                                              r.bottom, code, &gender, &age, &p0, &p1, 0);
-          const float g = blend(engine->genderSmoothing, e.gender, gender);
-          e.age = blend(engine->ageSmoothing, e.age, age);
+          const float g = blendEstimate(engine->genderSmoothing, e.gender, gender);
+          e.age = blendEstimate(engine->ageSmoothing, e.age, age);
           e.gender = e.genderCopy = g;
           e.genderComplement = 1.0f - g;
         }

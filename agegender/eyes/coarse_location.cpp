@@ -139,7 +139,8 @@ extern "C" int32_t TQEL_EyeCenterLocation_Coarse_AGEGENDER(MHandle manager, TQEL
     int32_t code2 = kOk;
     for (int side = 0; search && side < 2 && code2 == kOk; ++side) {
       const Region r = side ? b : a;
-      AGEGENDER_ecl_vkCvtSizeColor(frame, view, r.left, r.top, rw, rh, side, code);
+      // A view that could not be drawn holds stale pixels: no eye from it.
+      if (AGEGENDER_ecl_vkCvtSizeColor(frame, view, r.left, r.top, rw, rh, side, code) != kOk) continue;
       AGEGENDER_qvkSeq* found =
           AGEGENDER_ecl_HaarDetectObjects(view, engine->cascade, storage, manager, kMinGroup);
       if (!found) code2 = kNoMemory;

@@ -46,6 +46,11 @@ extern "C" int32_t TQEL_EyeCenterLocation_Fine_AGEGENDER(MHandle manager, TQEL_F
   if (!engine || !result || !result->records || !result->found || !validFaces(frame, faces, false)) {
     return kBadArgument;
   }
+  // A frame that the resampler cannot draw (either half) would leave the images with stale pixels.
+  if (!AGEGENDER_vkCvtSizeColor_Draws(frame->format, 0, faces->orientations[0]) ||
+      !AGEGENDER_vkCvtSizeColor_Draws(frame->format, 1, faces->orientations[0])) {
+    return kNoWorkImage;
+  }
   AGEGENDER_qvkImage* second = createImage({kImageW, kHalfFaceH}, kDepth8U, 1, manager);
   if (!second) return kNoWorkImage;
   const TQAE_RECT& f = faces->rects[0];

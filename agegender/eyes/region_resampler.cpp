@@ -173,56 +173,73 @@ bool usable(const AGEGENDER_qvkImage* dst, const TQVL_OFFSCREEN* f) {
 
 using namespace praxon::agegender;
 
-extern "C" int32_t AGEGENDER_vkCvtSizeColor(AGEGENDER_qvkImage* dst, int32_t l, int32_t t, int32_t w,
-                                            int32_t h, const TQVL_OFFSCREEN* frame, int32_t mirror,
-                                            int32_t orientation) {
-  if (!usable(dst, frame)) return kOk;
-  const uint32_t format = frame->format;
-  Turn turn;
+namespace {
+
+bool turnOf(int32_t orientation, Turn* turn) {
   switch (orientation) {
     case 1:
     case 5:
     case 12:
-      turn = Turn::kUpright;
-      break;
+      *turn = Turn::kUpright;
+      return true;
     case 2:
     case 6:
     case 7:
-      turn = Turn::kClockwise;
-      break;
+      *turn = Turn::kClockwise;
+      return true;
     case 3:
     case 10:
     case 11:
-      turn = Turn::kCounterClockwise;
-      break;
+      *turn = Turn::kCounterClockwise;
+      return true;
     default:
-      return kOk;  // half turns and unknown codes draw nothing
+      return false;  // half turns and unknown codes draw nothing
   }
-  EdgeRule edge = EdgeRule::kFine;
+}
+
+// The fine resampler's formats, and its edge rule for them; false for what it does not draw.
+bool fineRule(uint32_t format, bool mirror, int32_t orientation, EdgeRule* edge) {
+  *edge = EdgeRule::kFine;
   switch (format) {
     case kFormatBGR888:
     case kFormatRGB888:
     case kFormatGray:
-      break;
+      return true;
     case kFormatYUYV:
-      if (mirror && orientation > 3) return kOk;
-      break;
+      return !(mirror && orientation > 3);
     case kFormatLumaOdd1:
     case kFormatLumaOdd2:
-      if (mirror) return kOk;
-      break;
+      return !mirror;
     case kFormatI420:
     case kFormatLuma602:
     case kFormatYV12:
     case kFormatNV12:
     case kFormatNV21:
     case kFormatLuma803:
-      if (!mirror) edge = EdgeRule::kNone;
-      break;
+      if (!mirror) *edge = EdgeRule::kNone;
+      return true;
     default:
-      return kOk;
+      return false;
   }
-  resample(Reader{frame, format, formatChannels(format)}, dst, {l, t, w, h}, mirror != 0, turn, edge);
+}
+
+}  // namespace
+
+extern "C" bool AGEGENDER_vkCvtSizeColor_Draws(uint32_t format, int32_t mirror, int32_t orientation) {
+  Turn turn;
+  EdgeRule edge;
+  return turnOf(orientation, &turn) && fineRule(format, mirror != 0, orientation, &edge);
+}
+
+extern "C" int32_t AGEGENDER_vkCvtSizeColor(AGEGENDER_qvkImage* dst, int32_t l, int32_t t, int32_t w,
+                                            int32_t h, const TQVL_OFFSCREEN* frame, int32_t mirror,
+                                            int32_t orientation) {
+  if (!usable(dst, frame)) return kOk;
+  Turn turn;
+  EdgeRule edge;
+  if (!turnOf(orientation, &turn) || !fineRule(frame->format, mirror != 0, orientation, &edge)) return kOk;
+  resample(Reader{frame, frame->format, formatChannels(frame->format)}, dst, {l, t, w, h}, mirror != 0, turn,
+           edge);
   return kOk;
 }
 

@@ -1,4 +1,4 @@
-// The files of this folder, embedded as they stand; the assembler refuses a file of the wrong size.
+// The files of this folder, embedded as they stand (the build refuses a file of the wrong size).
 //
 //   gender_model.f32, age_model.f32   little-endian 32-bit floats: each convolution's and inner
 //       product's weights and then biases, in layer order (agegender/cnn/network.h); 335,326 and
@@ -12,27 +12,21 @@
 
 #include "agegender/models/models.h"
 
-#define PRAXON_EMBED(symbol, file, bytes)               \
-  asm(".pushsection .rodata\n"                          \
-      ".balign 16\n"                                    \
-      ".globl " #symbol                                 \
-      "\n"                                              \
-      ".type " #symbol ", %object\n" #symbol            \
-      ":\n"                                             \
-      ".incbin \"" PRAXON_AGEGENDER_MODELS_DIR "/" file \
-      "\"\n"                                            \
-      ".size " #symbol ", . - " #symbol                 \
-      "\n"                                              \
-      ".if . - " #symbol " - " #bytes                   \
-      "\n"                                              \
-      ".error \"" file " does not have " #bytes         \
-      " bytes\"\n"                                      \
-      ".endif\n"                                        \
+// clang-format off
+#define PRAXON_EMBED(symbol, file)                             \
+  asm(".pushsection .rodata\n"                                \
+      ".balign 16\n"                                          \
+      ".globl " #symbol "\n"                                  \
+      ".type " #symbol ", %object\n"                          \
+      #symbol ":\n"                                           \
+      ".incbin \"" PRAXON_AGEGENDER_MODELS_DIR "/" file "\"\n" \
+      ".size " #symbol ", . - " #symbol "\n"                  \
       ".popsection\n")
+// clang-format on
 
-PRAXON_EMBED(vkgd_caffe_cnn_model, "gender_model.f32", 1341304);
-PRAXON_EMBED(vkae_caffe_cnn_model, "age_model.f32", 1708524);
-PRAXON_EMBED(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open, "eye_open.savemem", 76332);
-PRAXON_EMBED(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close, "eye_close.savemem", 115704);
-PRAXON_EMBED(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location, "eye_location.savemem", 59780);
-PRAXON_EMBED(cascade_eyelocation_v14, "eyelocation_v14.lut", 59740);
+PRAXON_EMBED(vkgd_caffe_cnn_model, "gender_model.f32");
+PRAXON_EMBED(vkae_caffe_cnn_model, "age_model.f32");
+PRAXON_EMBED(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open, "eye_open.savemem");
+PRAXON_EMBED(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close, "eye_close.savemem");
+PRAXON_EMBED(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location, "eye_location.savemem");
+PRAXON_EMBED(cascade_eyelocation_v14, "eyelocation_v14.lut");

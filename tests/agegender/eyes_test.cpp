@@ -439,6 +439,14 @@ TEST(EyeLocation, RefusesBadFaceLists) {
               2);
   }
   EXPECT_EQ(result.faceCount, 99);
+  // An upright face in a frame that the resamplers cannot read is no stale scan but 6.
+  TestFrame packed = grayFrame(
+      64, 48, [](int32_t x, int32_t) { return static_cast<uint8_t>(x); }, 0x302);
+  rects[0] = {5, 5, 40, 40};
+  codes[0] = 1;
+  EXPECT_EQ(TQEL_EyeCenterLocation_AGEGENDER(loc.mem.get(), loc.engine, packed.get(), &faces, &result,
+                                             nullptr, nullptr),
+            6);
   EXPECT_EQ(AGEGENDER_isValidOverlapping(0, 0, 9, 9, 9, 0, 19, 9), 0);  // touching
   EXPECT_EQ(AGEGENDER_isValidOverlapping(0, 0, 9, 9, 0, 0, 9, 9), 1);
 }
