@@ -215,3 +215,34 @@ TEST(TrackerExecutor, SameResultWithAndWithoutExecutor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drivers 0, 2 and 4 write no inlier flags, so every fitted level counts as weak; the motion is still
+// fitted.
+TEST(TrackerModes, DriversWithoutFlagsSetTheWeakBit) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7, 900, 1.0, true);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double g[9];
+  praxon::test::rotationAndShift(g, kW, kH, 0.0, 16.0, -8.0);
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 3.0, 1);
+  std::vector<uint8_t> frame = praxon::test::renderFrame(scene, g, 3.0, 2);
+  for (int mode : {0, 4}) {
+    Arena arena(48 << 20);
+    qrv_istab4_Kinetra tr;
+    qrv_istab4_construct_Kinetra(&tr, arena.env());
+    engineSettings(&tr);
+    tr.solverMode = mode;
+    qrv_istab4_Image b = view(base), f = view(frame);
+    ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), 0u);
+    ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+    qrv_istab4_Kinetra_addImage(&tr, &f);
+    EXPECT_EQ(tr.failureCode & KINETRA_FAIL_WEAK, KINETRA_FAIL_WEAK) << mode;
+    qrv_istab4_Mvec8Real got;
+    qrv_istab4_Kinetra_outputMvecReal(&tr, &got);
+    EXPECT_LT(errorOf(got, g).max, 2.0) << mode;
+    qrv_istab4_destruct_Kinetra(&tr);
+  }
+}
+
+}  // namespace
