@@ -8,6 +8,7 @@ namespace praxon::host {
 // Each command's entry, defined in its own file.
 // (Add a line here and one in the table of main.cpp for a new command.)
 int runDenoise(const Args& args);
+int runFlashEyes(const Args& args);
 int runAgeGender(const Args& args);
 
 }  // namespace praxon::host

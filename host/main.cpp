@@ -21,6 +21,10 @@ constexpr Command kCommands[] = {
      "IN -o OUT [--pass1 Y,C,S] [--pass2 Y,C,S] [--pass3 Y,C,S] [--raw WxH] [--records]\n"
      "  passes of luma level Y (0-4), chroma level C (0-3) and spike removal S (0/1); pass 1 is 2,2,1",
      "records", praxon::host::runDenoise},
+    {"flash-eyes", "repaint flash-red and white pupils of one face",
+     "IN -o OUT --face LEFT,TOP,WIDTH,HEIGHT --eyes X1,Y1,X2,Y2 [--white] [--raw WxH] [--records]\n"
+     "  --white also repaints white pupils; the other parameters are a host's starting point",
+     "white,records", praxon::host::runFlashEyes},
     {"age-gender", "age and gender class of a face", "IN --face L,T,R,B [--orientation 1-12] [--raw WxH]", "",
      praxon::host::runAgeGender},
 };

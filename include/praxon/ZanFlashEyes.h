@@ -14,6 +14,16 @@
 //
 // The remaining public members are the steps of process(), offered for tests and tuning. Windows are
 // square, side s, row pitch s, and come as a triple luma, Cr, Cb.
+//
+// Parameters are the host's. A starting point, chosen on flash photographs of frontal faces with some
+// 80 pixels between the eyes (`praxon flash-eyes` uses it): the switches 1 except
+// whiteEyeCorrectiEnable 0 (on red eyes the white path asks for a white ring that a repainted red
+// pupil lacks, and refuses faces that the red path alone corrects well); roiRatio 0.3, maxRoiSide 128,
+// minRoiSide 40 (windows of 40 pixels, which hold the pupil when the eye points are some ten pixels
+// off); detection thresholds 80 to 160; maxLumaIntensity 60; minLumaDeltaIntensity 20; maxAngleError
+// 10; red: Cr above 145, Cr - Y above 10, Cr - Cb above 50; red on blue-bright faces: 160, 30, 50;
+// blue: Cb above 150, Cb - Cr above 30; maxLumaHistIntensity 100. Faces that it cannot pair are
+// left as they were, never repainted in the wrong place.
 
 #include <praxon/host_types.h>
 #include <stdint.h>

@@ -1,0 +1,88 @@
+// praxon flash-eyes IN -o OUT --face LEFT,TOP,WIDTH,HEIGHT --eyes X1,Y1,X2,Y2: repaints flash-red,
+// white and blue-bright pupils of one face.
+
+#include <praxon/ZanFlashEyes.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "frame_io.h"
+#include "records.h"
+
+namespace praxon::host {
+namespace {
+
+// The starting point documented with ZanFlashEyes.h, chosen on flash photographs of faces some 80
+// pixels between the eyes.
+flashEyeInputParams_t startingParams() {
+  flashEyeInputParams_t p{};
+  p.flashEyeEnable = 1;
+  p.replace = 1;
+  p.maxNumFaces = 10;
+  p.blueBrightDetectEnable = 1;
+  p.redEyeCorrectEnable = 1;
+  p.whiteEyeCorrectiEnable = 0;
+  p.blueBrightCorrectionEnable = 1;
+  p.roiRatio = 0.3f;
+  p.maxRoiSide = 128;
+  p.minRoiSide = 40;
+  p.maxDetectThreshold = 160;
+  p.minDetectThreshold = 80;
+  p.maxLumaIntensity = 60;
+  p.minLumaDeltaIntensity = 20;
+  p.maxAngleError = 10;
+  p.minCRDetectRED = 145;
+  p.minDeltaYCRRED = 10;
+  p.minDeltaCBCRRED = 50;
+  p.minCRDetectionRED2 = 160;
+  p.minDeltaYCRRED2 = 30;
+  p.minDeltaCBCRRED2 = 50;
+  p.minCBDetectBLUE = 150;
+  p.minDeltaCBCRBLUE = 30;
+  p.maxLumaHistIntensity = 100;
+  return p;
+}
+
+}  // namespace
+
+int runFlashEyes(const Args& args) {
+  args.allowOnly({"o", "face", "eyes", "raw", "white", "records"});
+  if (args.positional().size() != 1 || !args.has("o") || !args.has("face") || !args.has("eyes"))
+    throw UsageError("needs IN, -o OUT, --face and --eyes");
+  const std::string out = args.text("o");
+  checkOutputName(out);
+  const std::vector<int> box = args.integers("face", 4), eyes = args.integers("eyes", 4);
+  if (box[2] <= 0 || box[3] <= 0) throw UsageError("--face needs a positive width and height");
+  std::optional<std::pair<int, int>> raw;
+  if (args.has("raw")) raw = args.size("raw");
+  Frame frame = readFrame(args.positional()[0], raw);
+
+  flashEyeInputParams_t params = startingParams();
+  if (args.has("white")) params.whiteEyeCorrectiEnable = 1;
+  Vq_faceEyes_t face{box[1], box[0], box[2], box[3], eyes[0], eyes[1], eyes[2], eyes[3]};
+  Vq_frameFaces_t faces{};
+  faces.count = 1;
+  faces.faces = &face;
+  android::ZanFlashEyes::ZSLBuffers_t buffers{frame.width, frame.height, frame.stride(), frame.luma(),
+                                              frame.chroma()};
+  android::Vector<VqStatsData::VqGenericDataPair_t> records;
+  int status;
+  {
+    android::ZanFlashEyes corrector(params, &faces, &buffers);
+    status = corrector.roiSelectAndConvertTo444();
+    if (status != 0) throw UsageError("cannot convert the faces' region: " + std::to_string(status));
+    status = corrector.process();
+    corrector.convertColorsToSPu8();
+    corrector.genExifPairs(records);
+  }
+  if (status == 1) throw UsageError("the corrector failed");
+  writeFrame(out, frame);
+  std::printf("%s\n", status == 0 ? "corrected" : "nothing corrected");
+  if (args.has("records")) printRecords(records);
+  return 0;
+}
+
+}  // namespace praxon::host
