@@ -54,6 +54,8 @@ int FaceDetectOffline2::init() { return 0; }
 
 const char* FaceDetectOffline2::getVersion() const { return "FaceDetectionOff 2: ver 00.00.00"; }
 
+// The interface takes the frame list by value.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 int FaceDetectOffline2::processImages(Vector<iBuffers_t> frames, Vector<oFaceInfo_t>& out,
                                       iParams_t& params) {
   uint32_t config = params.detectorConfig;

@@ -6,6 +6,7 @@
 
 #include "drawn_eyes.h"
 #include "front/flash_region.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 
@@ -112,6 +113,39 @@ TEST_F(Parts, DilationsTakeTheMaximumInsideAZeroBorder) {
   EXPECT_EQ(dst[2 * side + 2], 0) << "no corners";
   EXPECT_EQ(dst[6 * side + 5], 50);
   EXPECT_EQ(dst[1 * side + 4], 0) << "border";
+}
+
+// Rows of the red disc near the window's edges: a span of one pixel takes its right-hand references,
+// and no row past the window is read.
+TEST(RedRepaint, KeepsItsSpansAndReferencesInsideTheWindow) {
+  praxon::test::Scene scene = praxon::test::skinScene(64, 48);
+  ZanFlashEyes::ZSLBuffers_t frame = scene.buffers();
+  Vq_faceEyes_t face{10, 10, 50, 30, 20, 20, 22, 20};  // eyes 2 apart: the disc radius is 1
+  Vq_frameFaces_t faces{};
+  faces.count = 1;
+  faces.faces = &face;
+  ZanFlashEyes fe(praxon::test::drawnEyeParams(), &faces, &frame);
+  ASSERT_EQ(fe.roiSelectAndConvertTo444(), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(fe.process(), 1) << "a window of side 0, but the eye distance is taken";
+  testing::internal::GetCapturedStderr();
+
+  const int side = 8;
+  praxon::test::GuardedBuffer luma(side * side, 100), cr(side * side, 128), cb(side * side, 128);
+  for (int y = 0; y < side; ++y) luma.data()[y * side + 1] = luma.data()[y * side + 2] = 160;
+  ZanFlashEyes::roiData_t pupil{}, red{};
+  // A red box wider than the eye distance allows: the disc is the pupil's, centred on column 0.
+  pupil.cx = 0, pupil.cy = 2;
+  red.minX = 0, red.maxX = 3, red.minY = 0, red.maxY = 3;
+  fe.ProcessForReplacementRed(nullptr, luma.data(), cr.data(), cb.data(), side, side, &red, &pupil);
+  // Row 2 is the one pixel 0: half the sum of the right-hand references of rows 2 and 1.
+  EXPECT_EQ(luma.data()[2 * side + 0], 160);
+  EXPECT_EQ(cr.data()[2 * side + 0], 128);
+  // A pupil on the last row: the rows below it are not visited.
+  pupil.cx = 4, pupil.cy = 7;
+  red.minX = 0, red.maxX = 7, red.minY = 4, red.maxY = 7;
+  fe.ProcessForReplacementRed(nullptr, luma.data(), cr.data(), cb.data(), side, side, &red, &pupil);
+  EXPECT_TRUE(luma.frontIntact());
 }
 
 }  // namespace
