@@ -18,7 +18,7 @@ uint32_t exponentOf(uint32_t v) { return (v >> 23) & 0xFF; }
 int32_t reciprocalTable(double a) {
   const int32_t q = static_cast<int32_t>(a * 512.0);
   const double r = 1.0 / ((q + 0.5) / 512.0);
-  return static_cast<int32_t>(256.0 * r + 0.5);
+  return static_cast<int32_t>(std::floor(256.0 * r + 0.5));  // r is positive: rounds half up
 }
 
 int32_t reciprocalSqrtTable(double a) {
@@ -30,7 +30,7 @@ int32_t reciprocalSqrtTable(double a) {
     const int32_t q = static_cast<int32_t>(a * 256.0);
     r = 1.0 / std::sqrt((q + 0.5) / 256.0);
   }
-  return static_cast<int32_t>(256.0 * r + 0.5);
+  return static_cast<int32_t>(std::floor(256.0 * r + 0.5));  // r is positive: rounds half up
 }
 
 uint32_t compose(uint32_t sign, uint32_t exponent, int32_t s) {

@@ -39,7 +39,8 @@ void voteSamples(TQAE_TRACKEDFACE* e) {
     if (e->ageSamples[i] < low) low = e->ageSamples[i], smallest = i;
     if (e->ageSamples[i] > high) high = e->ageSamples[i], largest = i;
   }
-  e->age = static_cast<float>((sum - e->ageSamples[smallest] - e->ageSamples[largest]) / 3);
+  const int32_t middleMean = (sum - e->ageSamples[smallest] - e->ageSamples[largest]) / 3;  // truncated
+  e->age = static_cast<float>(middleMean);
   e->gender = genders >= 3 ? 1.0f : 0.0f;
   e->decided = 1;
 }

@@ -35,9 +35,11 @@ const AGEGENDER_ecl_Detection* largest(const AGEGENDER_qvkSeq* seq) {
   return best;
 }
 
-// Maps a detection in the 80 x 80 view of a region back into frame pixels.
-void mapBack(const AGEGENDER_ecl_Detection& d, bool mirrored, int32_t code, Region r, int32_t rw, int32_t rh,
-             int32_t* box) {
+}  // namespace
+
+void mapCoarseDetection(const AGEGENDER_ecl_Detection& d, bool mirrored, int32_t code, int32_t regionLeft,
+                        int32_t regionTop, int32_t rw, int32_t rh, int32_t* box) {
+  const Region r{regionLeft, regionTop};
   const int64_t sx = (int64_t{rw} << 16) / kView, sy = (int64_t{rh} << 16) / kView;
   const auto at = [](int64_t v, int64_t scale) { return static_cast<int32_t>((v * scale) >> 16); };
   const int32_t x = mirrored ? kView - d.x - d.width : d.x;
@@ -62,7 +64,6 @@ void mapBack(const AGEGENDER_ecl_Detection& d, bool mirrored, int32_t code, Regi
   }
 }
 
-}  // namespace
 }  // namespace praxon::agegender
 
 using namespace praxon::agegender;
@@ -145,7 +146,8 @@ extern "C" int32_t TQEL_EyeCenterLocation_Coarse_AGEGENDER(MHandle manager, TQEL
           AGEGENDER_ecl_HaarDetectObjects(view, engine->cascade, storage, manager, kMinGroup);
       if (!found) code2 = kNoMemory;
       if (const AGEGENDER_ecl_Detection* d = largest(found)) {
-        mapBack(*d, side == 1, code, r, rw, rh, side ? &record.secondX : &record.firstX);
+        mapCoarseDetection(*d, side == 1, code, r.left, r.top, rw, rh,
+                           side ? &record.secondX : &record.firstX);
         ++record.eyeCount;
       }
       clearMemStorage(storage, manager);

@@ -87,3 +87,13 @@ int32_t TQEL_EyeCenterLocation_Coarse_AGEGENDER(MHandle manager, TQEL_COARSEENGI
                                                 TQEL_EYERESULT* result);
 
 }  // extern "C"
+
+namespace praxon::agegender {
+
+// A detection (x, y, width, height) in the 80 x 80 view of a region (left, top, width rw, height rh)
+// back in frame pixels, for turn code 1 to 4; `mirrored` for the second view. Writes x, y, width,
+// height into box.
+void mapCoarseDetection(const AGEGENDER_ecl_Detection& d, bool mirrored, int32_t code, int32_t regionLeft,
+                        int32_t regionTop, int32_t rw, int32_t rh, int32_t* box);
+
+}  // namespace praxon::agegender

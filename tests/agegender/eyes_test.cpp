@@ -300,6 +300,23 @@ TEST(CoarseCascade, LadderPositionsSkipsAndFlatViews) {
   EXPECT_EQ(AGEGENDER_ecl_LoadLUTHidCascade(mem.get(), lutCascade(20, 20, odd).data(), 6, 1), nullptr);
 }
 
+TEST(CoarseCascade, DetectionsMapBackIntoTheFrame) {
+  // A 100-pixel-wide upright face (w = 99) at left 50: region B starts 24 columns in and is 74 wide; a
+  // detection at x = 10, 20 wide in the mirrored view lies at 80 - 10 - 20 = 50 in the region.
+  int32_t box[4];
+  mapCoarseDetection({10, 5, 20, 20, 0, 0}, true, 1, 50 + 24, 30, 74, 74, box);
+  EXPECT_EQ(box[0], 50 + 24 + 46);
+  EXPECT_EQ(box[2], 18);
+  mapCoarseDetection({10, 5, 20, 20, 0, 0}, false, 1, 50, 30, 74, 74, box);
+  EXPECT_EQ(box[0], 50 + 9);
+  EXPECT_EQ(box[1], 30 + 4);
+  // A half turn reads the view from the region's far corner.
+  mapCoarseDetection({0, 0, 80, 80, 0, 0}, false, 4, 0, 0, 80, 80, box);
+  EXPECT_EQ(box[0], 0);
+  EXPECT_EQ(box[1], 0);
+  EXPECT_EQ(box[2], 80);
+}
+
 // --- Resamplers ---
 
 TEST(RegionResampler, WorkedSamples) {
@@ -382,9 +399,9 @@ TEST(EyeLocation, TurningAFaceUpright) {
   EXPECT_EQ(resampleUpright(loc.get(), four.get(), given, enlarged, 2, &m, loc.mem.get()), 3);
 }
 
-TEST(EyeLocation, TheBandDecidesWhenTheDetectorsFindNothing) {
+TEST(EyeLocation, DrawnEyesAreFoundAndAFlatFaceFallsBackToTheBand) {
   Locator loc;
-  // Two dark eyes in a bright face; the compiled-in cascades reject every window.
+  // Two dark eyes in a bright face: found by a detector or by the band.
   auto face = [](int32_t x, int32_t y) {
     const double l = std::hypot((x - 135) / 9.0, (y - 150) / 5.0),
                  r = std::hypot((x - 175) / 9.0, (y - 150) / 5.0);
