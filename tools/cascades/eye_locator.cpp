@@ -10,12 +10,6 @@ namespace praxon::tools {
 
 namespace {
 
-struct Detection {
-  int x, y, w, h;
-  int64_t margin;
-  int count = 1;
-};
-
 bool overlapping(int l1, int t1, int r1, int b1, int l2, int t2, int r2, int b2) {
   if (std::max(t1, t2) >= std::min(b1, b2) || std::max(l1, l2) >= std::min(r1, r2)) return false;
   const int64_t a1 = int64_t(r1 + 1 - l1) * (b1 + 1 - t1), a2 = int64_t(r2 + 1 - l2) * (b2 + 1 - t2);
@@ -68,6 +62,8 @@ std::vector<Class> classesOf(const std::vector<Detection>& d, const std::vector<
   }
   return c;
 }
+
+}  // namespace
 
 // The coarse detector's scan and grouping in an 80 x 80 view.
 std::vector<Detection> coarseDetect(const Cascade& c, const GrayImage& image, int minGroup) {
@@ -184,8 +180,6 @@ bool fineDetect(const Cascade& c, int stages, const GrayImage& image, int minGro
   }
   return got;
 }
-
-}  // namespace
 
 EyeCascades loadCascades(const std::string& folder) {
   EyeCascades c;

@@ -5,6 +5,7 @@
 // and the band estimate when no pair is found.
 
 #include <string>
+#include <vector>
 #include "tools/cascades/haar.h"
 
 #include "tools/cascades/views.h"
@@ -33,6 +34,16 @@ inline constexpr const char* kClosedFile = "eye_close.savemem";
 inline constexpr const char* kLocationFile = "eye_location.savemem";
 // Reads the coarse, open and closed cascades of the folder.
 EyeCascades loadCascades(const std::string& folder);
+
+struct Detection {
+  int x, y, w, h;
+  int64_t margin;
+  int count = 1;
+};
+// The coarse detector's grouped detections in an 80 x 80 view (minimum group size as given).
+std::vector<Detection> coarseDetect(const Cascade& c, const GrayImage& image, int minGroup);
+// The fine detector's one grouped rectangle in a 90-wide half-face image, with `stages` stages.
+bool fineDetect(const Cascade& c, int stages, const GrayImage& image, int minGroup, Detection& found);
 
 // Eyes of the face with inclusive rectangle `face` in the frame.
 EyePair locateEyes(const EyeCascades& c, const BgrFrame& frame, Rect face);

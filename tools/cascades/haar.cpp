@@ -99,10 +99,10 @@ Placed place(Family family, const Feature& f, const Scale& scale) {
     p.py = S(g[1]);
     switch (f.type) {
       case 2:
-        p.px = S(g[4] - g[6]), p.py = S(g[5]);
+        p.px = S(g[4]) - S(g[6]), p.py = S(g[5]);  // the corner comes from the scaled middle box
         break;
       case 3:
-        p.px = S(g[4]), p.py = S(g[5] - g[7]);
+        p.px = S(g[4]), p.py = S(g[5]) - S(g[7]);
         break;
       case 5:
       case 6:

@@ -148,13 +148,17 @@ void closeEyes(BgrFrame& f, const double eyes[4], double distance, std::mt19937&
         const double alpha = std::clamp((1.3 - d) / 0.4, 0.0, 1.0);
         if (alpha <= 0) continue;
         uint8_t* p = &f.bgr[(size_t(y) * f.width + x) * 3];
+        const int by = std::min(f.height - 1, y + int(0.42 * distance));
+        const uint8_t* below = &f.bgr[(size_t(by) * f.width + x) * 3];
         // The lid is a little darker above the lash line, the line curves down in its middle.
         const double shade = dy < 0 ? lid : 1.0;
         const double curve = ey + ry * (0.15 + sag * (1.0 - std::min(1.0, dx * dx)));
         const double line =
             std::abs(dx) <= 1.05 ? std::clamp(1.0 - std::abs(y - curve) / 1.2, 0.0, 1.0) : 0.0;
         for (int c = 0; c < 3; ++c) {
-          double v = alpha * skin[c] * shade + (1 - alpha) * p[c];
+          // The lid takes the texture of the cheek below the eye.
+          const double lidTone = below[c] * shade;
+          double v = alpha * lidTone + (1 - alpha) * p[c];
           v = v * (1 - 0.85 * line) + 0.85 * line * skin[c] * lash;
           p[c] = uint8_t(std::clamp(v, 0.0, 255.0));
         }

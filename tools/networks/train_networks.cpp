@@ -9,7 +9,8 @@
 // once, in a few jittered takes per training face, and the crops are cut from those eyes; without it
 // the eyes scatter about where the alignment puts them. A checkpoint is written to the work folder
 // after every epoch and a run resumes from it. The model is written as little-endian floats in the
-// order the engine loads them. --measure only measures the model written so far, by group.
+// order the engine loads them. --measure only measures the model written so far, by group;
+// --locate-only only locates the eyes.
 
 #include <omp.h>
 
@@ -39,7 +40,7 @@ namespace {
 
 struct Options {
   std::string data, work = "build/train", out, preview, cascades;
-  bool measureOnly = false;
+  bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false;
   int takes = 3;
   NetKind kind = NetKind::kGender;
   int epochs = 40, threads = 3, batch = 64;
@@ -77,6 +78,20 @@ Options parse(int argc, char** argv) {
       o.rate = std::stof(value());
     else if (a == "--scatter")
       o.scatter = std::stof(value());
+    else if (a == "--dropout")
+      o.dropout = std::stof(value());
+    else if (a == "--cascades")
+      o.cascades = value();
+    else if (a == "--measure")
+      o.measureOnly = true;
+    else if (a == "--check-gradient")
+      o.gradientCheck = true;
+    else if (a == "--adam")
+      o.adam = true;
+    else if (a == "--locate-only")
+      o.locateOnly = true;
+    else if (a == "--decay")
+      o.decay = std::stof(value());
     else
       throw std::runtime_error("unknown option " + a);
   }
@@ -165,7 +180,7 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
 
 struct Checkpoint {
   int epochsDone = 0;
-  std::vector<float> params, velocity;
+  std::vector<float> params, velocity, second;  // second moments only with Adam
 };
 
 void writeFloats(const std::string& path, const std::vector<float>& v) {
@@ -182,19 +197,22 @@ void saveCheckpoint(const std::string& path, const Checkpoint& c) {
   all.push_back(float(c.epochsDone));
   all.insert(all.end(), c.params.begin(), c.params.end());
   all.insert(all.end(), c.velocity.begin(), c.velocity.end());
+  all.insert(all.end(), c.second.begin(), c.second.end());
   writeFloats(path, all);
 }
 
 bool loadCheckpoint(const std::string& path, size_t count, Checkpoint& c) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  std::vector<float> all(1 + 2 * count);
+  std::vector<float> all(1 + 3 * count);
   const size_t got = std::fread(all.data(), sizeof(float), all.size(), f);
   std::fclose(f);
-  if (got != all.size()) throw std::runtime_error(path + " does not fit this network");
+  if (got != 1 + 2 * count && got != 1 + 3 * count)
+    throw std::runtime_error(path + " does not fit this network");
   c.epochsDone = int(all[0]);
   c.params.assign(all.begin() + 1, all.begin() + 1 + count);
-  c.velocity.assign(all.begin() + 1 + count, all.end());
+  c.velocity.assign(all.begin() + 1 + count, all.begin() + 1 + 2 * count);
+  if (got == 1 + 3 * count) c.second.assign(all.begin() + 1 + 2 * count, all.end());
   return true;
 }
 
@@ -317,6 +335,7 @@ int run(const Options& o) {
   std::filesystem::create_directories(o.work);
   std::vector<Located> trainEyes, validEyes;
   if (!o.cascades.empty()) locateAll(o, train, valid, trainEyes, validEyes);
+  if (o.locateOnly) return 0;
   const std::string checkpoint = o.work + "/" + netName(o.kind) + ".checkpoint";
   Checkpoint c;
   if (loadCheckpoint(checkpoint, layout.total, c)) {
@@ -325,7 +344,46 @@ int run(const Options& o) {
     initialiseParameters(layout, c.params, o.seed);
     c.velocity.assign(layout.total, 0.0f);
   }
+  if (o.adam && c.second.empty()) c.second.assign(layout.total, 0.0f);
   const std::string out = o.out.empty() ? o.work + "/" + netName(o.kind) + ".model" : o.out;
+  if (o.gradientCheck) {
+    // Central differences in double against the backward pass, on a few weights of every layer.
+    NetWorkspace ws(layout);
+    std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
+    makeSample(train[0], Augment{}, kInputSide, crop.data());
+    loadInput(ws, crop.data());
+    const auto target = targetOf(o.kind, train[0]);
+    std::vector<float> grad(layout.total, 0.0f);
+    forward(layout, c.params.data(), ws, 0.0f, nullptr);
+    backward(layout, c.params.data(), ws, target.data(), 0.0f, grad.data());
+    auto lossAt = [&](std::vector<float>& p) {
+      forward(layout, p.data(), ws, 0.0f, nullptr);
+      double l = 0;
+      for (int k = 0; k < layout.classes; ++k) {
+        if (target[k] > 0) l -= target[k] * std::log(double(ws.prob[k]));
+      }
+      return l;
+    };
+    std::mt19937 rng(o.seed);
+    for (size_t from : {layout.w1, layout.b1, layout.w2, layout.w3, layout.w4, layout.w5}) {
+      double worst = 0;
+      for (int k = 0; k < 8; ++k) {
+        const size_t i = from + rng() % 20;
+        std::vector<float> p = c.params;
+        const float h = 1e-2f;
+        p[i] = c.params[i] + h;
+        const double up = lossAt(p);
+        p[i] = c.params[i] - h;
+        const double down = lossAt(p);
+        const double numeric = (up - down) / (2 * h);
+        worst = std::max(worst,
+                         std::abs(numeric - grad[i]) / std::max(1e-4, std::abs(numeric) + std::abs(grad[i])));
+        if (k < 3) std::printf("    %zu: numeric %.6g backward %.6g\n", i, numeric, double(grad[i]));
+      }
+      std::printf("parameters from %zu: largest relative difference %.3g\n", from, worst);
+    }
+    return 0;
+  }
   if (o.measureOnly) {
     const auto bytes = readFile(out);
     if (bytes.size() != layout.total * sizeof(float))
@@ -367,6 +425,8 @@ int run(const Options& o) {
       const long step = long(epoch) * perEpoch + b;
       const double warm = std::min(1.0, double(step + 1) / perEpoch);
       const float rate = float(o.rate * warm * 0.5 * (1.0 + std::cos(3.141592653589793 * step / totalSteps)));
+      const float firstCorrection = float(1.0 - std::pow(0.9, double(step + 1)));
+      const float secondCorrection = float(1.0 - std::pow(0.999, double(step + 1)));
       std::fill(losses.begin(), losses.end(), 0.0);
       std::fill(rights.begin(), rights.end(), 0);
 #pragma omp parallel num_threads(o.threads)
@@ -405,6 +465,14 @@ int run(const Options& o) {
           float g = 0;
           for (int k = 0; k < o.threads; ++k) g += grads[k][i];
           g /= float(o.batch);
+          if (o.adam) {
+            // Adam with decoupled weight decay.
+            c.velocity[i] = 0.9f * c.velocity[i] + 0.1f * g;
+            c.second[i] = 0.999f * c.second[i] + 0.001f * g * g;
+            const float m = c.velocity[i] / firstCorrection, v = c.second[i] / secondCorrection;
+            c.params[i] -= rate * (m / (std::sqrt(v) + 1e-8f) + (isWeight[i] ? o.decay * c.params[i] : 0.0f));
+            continue;
+          }
           if (isWeight[i]) g += o.decay * c.params[i];
           c.velocity[i] = o.momentum * c.velocity[i] - rate * g;
           c.params[i] += c.velocity[i];

@@ -1,0 +1,260 @@
+// Measures the engine end to end through its still-image call, with the models compiled into the
+// library: age and gender of the validation faces (each 96-pixel picture set in a larger grey frame,
+// the face rectangle being the whole picture), by labelled group; and the engine's eye location on
+// the studio faces of eyes/, face rectangles shifted and scaled by up to a tenth, upright and turned
+// by quarter turns, against the band estimate alone.
+//
+//   praxon-measure-estimates --data DIR [--trials N] [--seed N]
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <plinth/mmem.h>
+#include <praxon/tqae_age_gender.h>
+#include <stb_image.h>
+
+#include "agegender/eyes/eye_location.h"
+#include "tools/cascades/eye_locator.h"
+#include "tools/networks/age_classes.h"
+#include "tools/networks/samples.h"
+#include "tools/support/archive.h"
+#include "tools/support/dataset.h"
+
+namespace praxon::tools {
+namespace {
+
+TQVL_OFFSCREEN describe(const BgrFrame& f) {
+  TQVL_OFFSCREEN o{};
+  o.format = TQAE_FORMAT_BGR888;
+  o.width = f.width;
+  o.height = f.height;
+  o.planes[0] = const_cast<uint8_t*>(f.bgr.data());
+  o.pitches[0] = f.width * 3;
+  return o;
+}
+
+struct Tally {
+  int n = 0, gender = 0, inRange = 0, within10 = 0, unknown = 0;
+};
+
+void print(const char* name, const Tally& t) {
+  if (t.n == 0) return;
+  std::printf("  %-16s %5d faces  gender right %6.2f%%  age in range %6.2f%%  within 10 years %6.2f%%%s\n",
+              name, t.n, 100.0 * t.gender / t.n, 100.0 * t.inRange / t.n, 100.0 * t.within10 / t.n,
+              t.unknown ? (" (" + std::to_string(t.unknown) + " unknown)").c_str() : "");
+}
+
+void measureEstimates(const std::string& data, MHandle mem, void* engine) {
+  const auto faces = loadFaces(data, Split::kValidation, 3);
+  Tally all, byGender[2], byGroup[7], byAge[9];
+  for (const Face& f : faces) {
+    const BgrFrame frame = framedFace(f, Augment{});
+    const TQVL_OFFSCREEN o = describe(frame);
+    TQAE_RECT rect{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1, kFrameMargin + kFaceSide - 1};
+    int32_t orientation = 1;
+    TQAE_FACEINPUT in{&rect, &orientation, 1};
+    TQAE_AGEGENDERRESULT out{};
+    const int32_t code = TQAE_AgeGenderEstimation_StaticImage(mem, engine, &o, &in, &out);
+    if (code != 0) throw std::runtime_error("still-image call failed with " + std::to_string(code));
+    Tally one;
+    one.n = 1;
+    one.unknown = out.gender[0] < 0;
+    one.gender = out.gender[0] == f.gender;
+    one.inRange = ageWithin(out.age[0], f.ageRange, 0);
+    one.within10 = ageWithin(out.age[0], f.ageRange, 10);
+    for (Tally* t : {&all, &byGender[f.gender], &byGroup[f.group], &byAge[f.ageRange]}) {
+      t->n += one.n, t->gender += one.gender, t->inRange += one.inRange, t->within10 += one.within10;
+      t->unknown += one.unknown;
+    }
+  }
+  std::printf("validation faces through the still-image call:\n");
+  print("all", all);
+  print("male", byGender[0]);
+  print("female", byGender[1]);
+  for (int i = 0; i < 7; ++i) print(kGroups[i], byGroup[i]);
+  for (int i = 0; i < 9; ++i) print(kAgeRanges[i].label, byAge[i]);
+}
+
+struct Studio {
+  BgrFrame frame;
+  double eyes[4];
+};
+
+std::vector<Studio> loadStudio(const std::string& folder) {
+  std::ifstream in(folder + "/eyes.csv");
+  if (!in) throw std::runtime_error("cannot open " + folder + "/eyes.csv");
+  std::string line;
+  std::getline(in, line);
+  std::vector<Studio> out;
+  while (std::getline(in, line)) {
+    std::stringstream ss(line);
+    std::string name, v[4];
+    std::getline(ss, name, ',');
+    for (auto& x : v) std::getline(ss, x, ',');
+    const auto bytes = readFile(folder + "/" + name);
+    int w, h, n;
+    stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 3);
+    if (!px) throw std::runtime_error("cannot decode " + name);
+    Studio s;
+    s.frame.width = w, s.frame.height = h;
+    s.frame.bgr.resize(size_t(w) * h * 3);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+      s.frame.bgr[i * 3] = px[i * 3 + 2], s.frame.bgr[i * 3 + 1] = px[i * 3 + 1],
+                      s.frame.bgr[i * 3 + 2] = px[i * 3];
+    stbi_image_free(px);
+    for (int k = 0; k < 4; ++k) s.eyes[k] = std::stod(v[k]);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// The frame turned by `quarters` quarter turns counter-clockwise, and where a point goes.
+BgrFrame turn(const BgrFrame& f, int quarters) {
+  BgrFrame t = f;
+  for (int q = 0; q < quarters; ++q) {
+    BgrFrame n;
+    n.width = t.height, n.height = t.width;
+    n.bgr.resize(t.bgr.size());
+    for (int y = 0; y < t.height; ++y) {
+      for (int x = 0; x < t.width; ++x) {
+        // (x, y) -> (y, width - 1 - x): the top of the picture goes to the left.
+        const int nx = y, ny = t.width - 1 - x;
+        std::copy_n(&t.bgr[(size_t(y) * t.width + x) * 3], 3, &n.bgr[(size_t(ny) * n.width + nx) * 3]);
+      }
+    }
+    t = std::move(n);
+  }
+  return t;
+}
+
+void turnPoint(double& x, double& y, int width, int height, int quarters) {
+  for (int q = 0; q < quarters; ++q) {
+    const double nx = y, ny = width - 1 - x;
+    x = nx, y = ny;
+    std::swap(width, height);
+  }
+}
+
+struct EyeScore {
+  int n = 0, quarter = 0, tenth = 0;
+  void add(double e) { ++n, quarter += e <= 0.25, tenth += e <= 0.1; }
+  void print(const char* what) const {
+    std::printf("  %-38s %4d faces  within 1/4: %5.1f%%  within 1/10: %5.1f%%\n", what, n,
+                100.0 * quarter / n, 100.0 * tenth / n);
+  }
+};
+
+// The worse eye's distance from its pupil in eye distances, over both ways of pairing the boxes.
+double pairError(const TQEL_EYERECORD& r, const double truth[4]) {
+  const double a[2] = {double(r.firstX + r.firstWidth / 2), double(r.firstY + r.firstHeight / 2)};
+  const double b[2] = {double(r.secondX + r.secondWidth / 2), double(r.secondY + r.secondHeight / 2)};
+  const double d = std::hypot(truth[2] - truth[0], truth[3] - truth[1]);
+  auto err = [d](const double* p, double x, double y) { return std::hypot(p[0] - x, p[1] - y) / d; };
+  const double one = std::max(err(a, truth[0], truth[1]), err(b, truth[2], truth[3]));
+  const double two = std::max(err(b, truth[0], truth[1]), err(a, truth[2], truth[3]));
+  return std::min(one, two);
+}
+
+void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed) {
+  const auto studio = loadStudio(data + "/eyes");
+  void* locator = nullptr;
+  if (TQEL_InitialEngine_AGEGENDER(mem, &locator) != 0) throw std::runtime_error("no eye-location engine");
+  std::printf("studio faces (eyes/) through the engine's eye location:\n");
+  // Quarter turns counter-clockwise and the orientation code of a face so turned.
+  const std::array<std::pair<int, int>, 4> turns{{{0, 1}, {1, 2}, {2, 4}, {3, 3}}};
+  for (const auto& [quarters, code] : turns) {
+    EyeScore engineScore, bandScore;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-0.1, 0.1);
+    for (const Studio& s : studio) {
+      const BgrFrame f = turn(s.frame, quarters);
+      double truth[4];
+      std::copy_n(s.eyes, 4, truth);
+      turnPoint(truth[0], truth[1], s.frame.width, s.frame.height, quarters);
+      turnPoint(truth[2], truth[3], s.frame.width, s.frame.height, quarters);
+      // The rectangle that puts the eyes where the aligned faces have them, in the upright picture.
+      const double d = std::hypot(s.eyes[2] - s.eyes[0], s.eyes[3] - s.eyes[1]);
+      const double side0 = d * kFaceSide / (kRightEyeX - kLeftEyeX);
+      const double cx0 = (s.eyes[0] + s.eyes[2]) / 2,
+                   cy0 = (s.eyes[1] + s.eyes[3]) / 2 + side0 * (0.5 - kEyeY / kFaceSide);
+      for (int k = 0; k < trials; ++k) {
+        const double side = side0 * (1 + u(rng)), cx = cx0 + side0 * u(rng), cy = cy0 + side0 * u(rng);
+        double l = cx - side / 2, t = cy - side / 2, r = cx + side / 2 - 1, b = cy + side / 2 - 1;
+        turnPoint(l, t, s.frame.width, s.frame.height, quarters);
+        turnPoint(r, b, s.frame.width, s.frame.height, quarters);
+        TQAE_RECT rect{int(std::lround(std::min(l, r))), int(std::lround(std::min(t, b))),
+                       int(std::lround(std::max(l, r))), int(std::lround(std::max(t, b)))};
+        rect.left = std::max(rect.left, 0), rect.top = std::max(rect.top, 0);
+        rect.right = std::min(rect.right, f.width - 1), rect.bottom = std::min(rect.bottom, f.height - 1);
+        int32_t orientation = code;
+        TQAE_FACEINPUT in{&rect, &orientation, 1};
+        TQEL_EYERESULT out{};
+        const TQVL_OFFSCREEN o = describe(f);
+        if (TQEL_EyeCenterLocation_AGEGENDER(mem, locator, &o, &in, &out, nullptr, nullptr) != 0 ||
+            out.found[0] != 1)
+          engineScore.add(1e9);
+        else
+          engineScore.add(pairError(out.records[0], truth));
+        if (quarters == 0) {
+          const EyePair p = bandEstimate(
+              f, enlargedForSearch({rect.left, rect.top, rect.right, rect.bottom}, f.width, f.height));
+          TQEL_EYERECORD rec{p.first.x,  p.first.y,  p.first.w,  p.first.h, p.second.x,
+                             p.second.y, p.second.w, p.second.h, 2};
+          bandScore.add(pairError(rec, truth));
+        }
+      }
+    }
+    const std::string what =
+        "turned " + std::to_string(90 * quarters) + " degrees (code " + std::to_string(code) + ")";
+    engineScore.print(what.c_str());
+    if (quarters == 0) bandScore.print("  band estimate alone, upright");
+  }
+  TQEL_UnInitialEngine_AGEGENDER(mem, locator);
+}
+
+int run(int argc, char** argv) {
+  std::string data;
+  int trials = 10;
+  uint32_t seed = 11;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--data")
+      data = argv[i + 1];
+    else if (a == "--trials")
+      trials = std::stoi(argv[i + 1]);
+    else if (a == "--seed")
+      seed = uint32_t(std::stoul(argv[i + 1]));
+    else
+      throw std::runtime_error("unknown option " + a);
+  }
+  if (data.empty()) throw std::runtime_error("--data DIR is required");
+  std::vector<uint8_t> block(size_t{24117248});
+  MHandle mem = MMemMgrCreate(block.data(), block.size());
+  void* engine = nullptr;
+  if (TQAE_InitAgeGenderEngine(mem, &engine) != 0) throw std::runtime_error("the engine does not start");
+  measureEyes(data, mem, trials, seed);
+  measureEstimates(data, mem, engine);
+  TQAE_UninitAgeGenderEngine(mem, &engine);
+  MMemMgrDestroy(mem);
+  return 0;
+}
+
+}  // namespace
+}  // namespace praxon::tools
+
+int main(int argc, char** argv) {
+  try {
+    return praxon::tools::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "praxon-measure-estimates: %s\n", e.what());
+    return 1;
+  }
+}
