@@ -246,3 +246,59 @@ TEST(TrackerModes, DriversWithoutFlagsSetTheWeakBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine hands quarter-size frames in "YVU420_SEMIPLANAR": the tracker reads their luma plane.
+TEST(TrackerFormats, SemiplanarFramesTrackAsTheirLuma) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7, 900, 1.0, true);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double g[9];
+  praxon::test::rotationAndShift(g, kW, kH, 0.5, 8.0, 4.0);
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 3.0, 1);
+  std::vector<uint8_t> frame = praxon::test::renderFrame(scene, g, 3.0, 2);
+  std::vector<uint8_t> chroma(static_cast<size_t>(kW) * kH / 2, 128);
+  qrv_istab4_Mvec8Real results[2];
+  for (int run = 0; run < 2; ++run) {
+    Arena arena(48 << 20);
+    qrv_istab4_Kinetra tr;
+    qrv_istab4_construct_Kinetra(&tr, arena.env());
+    engineSettings(&tr);
+    qrv_istab4_Image b, f;
+    qrv_istab4_construct_Image(&b, nullptr);
+    qrv_istab4_construct_Image(&f, nullptr);
+    if (run == 0) {
+      b = view(base);
+      f = view(frame);
+    } else {
+      void* bp[2] = {base.data(), chroma.data()};
+      void* fp[2] = {frame.data(), chroma.data()};
+      ASSERT_EQ(qrv_istab4_Image_init(&b, kW, kH, bp, praxon::FORMAT_YVU420_SEMIPLANAR), 0u);
+      ASSERT_EQ(qrv_istab4_Image_init(&f, kW, kH, fp, praxon::FORMAT_YVU420_SEMIPLANAR), 0u);
+    }
+    ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), 0u);
+    ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+    ASSERT_EQ(qrv_istab4_Kinetra_addImage(&tr, &f), 0u);
+    qrv_istab4_Kinetra_outputMvecReal(&tr, &results[run]);
+    qrv_istab4_destruct_Kinetra(&tr);
+  }
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(results[0].m[k], results[1].m[k]);
+}
+
+// A work buffer too small for the pyramid: init reports it, stays uninitialised and keeps nothing.
+TEST(TrackerFormats, ExhaustedArenaLeavesNothingBehind) {
+  for (int32_t bytes : {64 << 10, 512 << 10, 1 << 20, 3 << 19}) {
+    Arena arena(bytes);
+    qrv_istab4_Kinetra tr;
+    qrv_istab4_construct_Kinetra(&tr, arena.env());
+    engineSettings(&tr);
+    const auto st = qrv_istab4_Kinetra_init(&tr, kW, kH);
+    EXPECT_EQ(st & praxon::STATUS_NO_MEMORY, praxon::STATUS_NO_MEMORY) << bytes;
+    EXPECT_EQ(tr.state, KINETRA_CONSTRUCTED);
+    EXPECT_EQ(tr.levelNum, 0);
+    EXPECT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, nullptr), praxon::STATUS_BAD_STATE);
+    qrv_istab4_destruct_Kinetra(&tr);
+  }
+}
+
+}  // namespace
