@@ -3,31 +3,15 @@
 #include "denoiser/engine/block_filter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+
+#include "denoiser/runtime/spin_guard.h"
 
 namespace praxon::nr {
 namespace {
 
 constexpr uint8_t kFrameCell = 255;
 constexpr int32_t kBlockQuantum = 32;
-
-class GridLock {
- public:
-  explicit GridLock(uint32_t& word) : word_(word) {
-    uint32_t expected = 0;
-    while (!word_.compare_exchange_weak(expected, 1, std::memory_order_seq_cst)) expected = 0;
-  }
-  ~GridLock() {
-    uint32_t expected = 1;
-    word_.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
-  }
-  GridLock(const GridLock&) = delete;
-  GridLock& operator=(const GridLock&) = delete;
-
- private:
-  std::atomic_ref<uint32_t> word_;
-};
 
 uint8_t& cell(qrv_nr_NRBlockFilter* f, int32_t x, int32_t y) { return f->grid[y * f->gridWidth + x]; }
 
@@ -139,7 +123,7 @@ KitStatus qrv_nr_NRBlockFilter_blockTask(void* payload) {
   const qrv_nr_Rect r = blockRect(f, bx, by);
   f->filters[k](f->arguments[k], r.left, r.top, r.right, r.bottom);
   KitStatus status = praxon::STATUS_OK;
-  const GridLock lock(f->lock);
+  const SpinGuard lock(f->lock);
   auto g = [&](int32_t x, int32_t y) -> int32_t { return cell(f, x, y); };
   cell(f, bx, by) += 1;
   const int32_t t = 2 * (k + 1);

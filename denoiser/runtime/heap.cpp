@@ -2,8 +2,9 @@
 
 #include "denoiser/runtime/heap.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "denoiser/runtime/spin_guard.h"
 
 namespace praxon {
 namespace {
@@ -79,23 +80,6 @@ class HeapView {
   qrv_nr_Heap* heap_;
 };
 
-class SpinGuard {
- public:
-  explicit SpinGuard(uint32_t& word) : word_(word) {
-    uint32_t expected = 0;
-    while (!word_.compare_exchange_weak(expected, 1, std::memory_order_seq_cst)) expected = 0;
-  }
-  ~SpinGuard() {
-    uint32_t expected = 1;
-    word_.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
-  }
-  SpinGuard(const SpinGuard&) = delete;
-  SpinGuard& operator=(const SpinGuard&) = delete;
-
- private:
-  std::atomic_ref<uint32_t> word_;
-};
-
 }  // namespace
 }  // namespace praxon
 
@@ -127,7 +111,7 @@ void* qrv_nr_Heap_malloc(qrv_nr_Heap* heap, uint32_t size) {
   const uint64_t wanted = (uint64_t{size} + 19) & ~uint64_t{3};
   if (wanted > UINT32_MAX) return nullptr;
   const auto needed = static_cast<uint32_t>(wanted);
-  praxon::SpinGuard guard(heap->lock);
+  const praxon::nr::SpinGuard guard(heap->lock);
   const HeapView v(heap);
   Header* h = v.head();
   while (h && needed > uint64_t(v.blockEnd(h) - reinterpret_cast<uint8_t*>(h))) h = v.at(h->freeNext);
@@ -153,7 +137,7 @@ void* qrv_nr_Heap_malloc(qrv_nr_Heap* heap, uint32_t size) {
 
 KitStatus qrv_nr_Heap_free(qrv_nr_Heap* heap, void* payload) {
   if (!payload) return praxon::STATUS_OK;
-  praxon::SpinGuard guard(heap->lock);
+  const praxon::nr::SpinGuard guard(heap->lock);
   const HeapView v(heap);
   auto* bytes = static_cast<uint8_t*>(payload);
   // Compare addresses as integers: a foreign pointer may lie anywhere.
