@@ -82,6 +82,95 @@ float ringWeight(float dist, float r) {
   return a <= 1 ? a / 2 : kHalfWeight;
 }
 
+// The disc that replaces a red region, painted line by line over the region's box and one line
+// around it; each line's ring fades towards the two reference pixels just outside its span.
+struct RedDisc {
+  uint8_t* planes[3];  // luma, Cr, Cb
+  int32_t cols, rows;
+  float cx, cy, r;
+  const ZanFlashEyes::roiData_t& region;
+
+  void read(uint8_t (&to)[3], int32_t x, int32_t y) const {
+    for (int c = 0; c < 3; ++c) to[c] = planes[c][static_cast<ptrdiff_t>(y) * cols + x];
+  }
+  static void remember(RingRefs& refs) {
+    std::memcpy(refs.before1, refs.now1, 3);
+    std::memcpy(refs.before2, refs.now2, 3);
+  }
+  void paintCore(ptrdiff_t at, uint8_t coreCb) const {
+    planes[0][at] = kCoreLuma;
+    planes[1][at] = kCoreCr;
+    planes[2][at] = coreCb;
+  }
+
+  void paintByRows() const {
+    const int32_t yStart = std::max(region.minY - 1, 0), yEnd = std::min(region.maxY + 1, rows - 1);
+    RingRefs refs{};
+    bool first = true;
+    for (int32_t y = yStart; y <= yEnd; ++y) {
+      if (!(cy - r <= y && y <= cy + r)) continue;
+      const long half = std::lround(std::sqrt(std::max(r * r - (cy - y) * (cy - y), 0.0f)));
+      const int32_t xL = std::max(praxon::saturateCast<int32_t>(cx - half), 0);
+      const int32_t xR = std::min(praxon::saturateCast<int32_t>(cx + half), cols - 1);
+      // The first reference of a row is on the right, the second on the left.
+      read(refs.now1, std::min(xR + 1, cols - 1), y);
+      read(refs.now2, xL == 0 ? 0 : xL - 1, y);
+      if (first) remember(refs);
+      first = false;
+      const int32_t span = xL - xR + 1;
+      for (int32_t x = xL; x < xR; ++x) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * cols + x;
+        const float dist = std::sqrt((cx - x) * (cx - x) + (cy - y) * (cy - y) + 1);
+        if (dist < r / 3) {
+          paintCore(at, kRowCoreCb);
+          continue;
+        }
+        // A span of one pixel has no width to share out: it takes the right-hand references.
+        float sRight, sLeft;
+        ringWeights(span != 0 ? (x - cx) / static_cast<float>(span) : 0.0f, &sRight, &sLeft);
+        paintRing(planes, at, ringWeight(dist, r), sRight, sLeft, refs);
+      }
+      remember(refs);
+    }
+  }
+
+  // For faces turned by 90 degrees; the references are fixed rows above and below the disc.
+  void paintByColumns() const {
+    const int32_t xStart = std::max(region.minX - 1, 0), yStart = std::max(region.minY - 1, 0);
+    const int32_t xEnd = std::min(region.maxX + 1, cols - 1);
+    const float xFrom =
+        std::max(static_cast<float>(xStart), static_cast<float>(praxon::saturateCast<int32_t>(cx - r)));
+    const int32_t up = std::clamp(
+        praxon::saturateCast<int32_t>(std::max(cy - r, static_cast<float>(yStart))) + 1, 0, rows - 1);
+    int32_t down = praxon::saturateCast<int32_t>(std::min(cy + r, static_cast<float>(region.maxY + 1))) - 1;
+    down = std::clamp(down < 1 ? 0 : down, 0, rows - 1);
+    RingRefs refs{};
+    bool first = true;
+    for (int32_t x = xStart; x <= xEnd; ++x) {
+      if (!(xFrom <= x && x <= cx + r)) continue;
+      const long half = std::lround(std::sqrt(std::max(r * r - (cx - x) * (cx - x), 0.0f)));
+      const int32_t yT = std::max(praxon::saturateCast<int32_t>(cy - half), 0);
+      const int32_t yB = std::min(praxon::saturateCast<int32_t>(cy + half), rows - 1);
+      read(refs.now1, x, up);
+      read(refs.now2, x, down);
+      if (first) remember(refs);
+      first = false;
+      for (int32_t y = yT; y < yB; ++y) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * cols + x;
+        const float dist = std::sqrt((cx - x) * (cx - x) + (cy - y) * (cy - y));
+        if (dist < r / 2) {
+          paintCore(at, kColumnCoreCb);
+          continue;
+        }
+        float sUp, sDown;
+        ringWeights((y - cy) / static_cast<float>(yB - yT + 1), &sUp, &sDown);
+        paintRing(planes, at, ringWeight(dist, r), sUp, sDown, refs);
+      }
+      remember(refs);
+    }
+  }
+};
+
 }  // namespace
 
 int ZanFlashEyes::detectRed(const uint8_t* luma, const uint8_t* cr, const uint8_t* cb, uint8_t* mask,
@@ -169,80 +258,21 @@ void ZanFlashEyes::ProcessForReplacementRed(const uint8_t* /*mask*/, uint8_t* lu
   const roiData_t& R = *redRegion;
   const roiData_t& P = *pupil;
   if (cols <= 0 || rows <= 0) return;
-  uint8_t* const planes[3] = {luma, cr, cb};
   // A red region larger than the eye distance allows is not trusted: the disc is then the pupil's.
   const int32_t e = std::min(R.maxX - R.minX, R.maxY - R.minY);
   const int32_t rr = (e + 1) >> 1;
   const bool fromPupil = rr > eyeDistance_ / 2;
-  const float cx = static_cast<float>(fromPupil ? P.cx : R.cx),
-              cy = static_cast<float>(fromPupil ? P.cy : R.cy);
-  const float r = static_cast<float>(fromPupil ? eyeDistance_ / 2 : rr);
-  const int32_t xStart = std::max(R.minX - 1, 0), yStart = std::max(R.minY - 1, 0);
-  auto read = [&](uint8_t(&to)[3], int32_t x, int32_t y) {
-    for (int c = 0; c < 3; ++c) to[c] = planes[c][static_cast<ptrdiff_t>(y) * cols + x];
-  };
-  RingRefs refs{};
-  bool first = true;
-
-  if (faces_ && faces_->orientation == 90) {
-    const int32_t xEnd = std::min(R.maxX + 1, cols - 1);
-    const float xFrom =
-        std::max(static_cast<float>(xStart), static_cast<float>(praxon::saturateCast<int32_t>(cx - r)));
-    const int32_t up = std::clamp(
-        praxon::saturateCast<int32_t>(std::max(cy - r, static_cast<float>(yStart))) + 1, 0, rows - 1);
-    int32_t down = praxon::saturateCast<int32_t>(std::min(cy + r, static_cast<float>(R.maxY + 1))) - 1;
-    down = std::clamp(down < 1 ? 0 : down, 0, rows - 1);
-    for (int32_t x = xStart; x <= xEnd; ++x) {
-      if (!(xFrom <= x && x <= cx + r)) continue;
-      const long half = std::lround(std::sqrt(std::max(r * r - (cx - x) * (cx - x), 0.0f)));
-      const int32_t yT = std::max(praxon::saturateCast<int32_t>(cy - half), 0);
-      const int32_t yB = std::min(praxon::saturateCast<int32_t>(cy + half), rows - 1);
-      read(refs.now1, x, up);
-      read(refs.now2, x, down);
-      if (first) std::memcpy(refs.before1, refs.now1, 3), std::memcpy(refs.before2, refs.now2, 3);
-      first = false;
-      for (int32_t y = yT; y < yB; ++y) {
-        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * cols + x;
-        const float dist = std::sqrt((cx - x) * (cx - x) + (cy - y) * (cy - y));
-        if (dist < r / 2) {
-          luma[at] = kCoreLuma, cb[at] = kColumnCoreCb, cr[at] = kCoreCr;
-          continue;
-        }
-        float sUp, sDown;
-        ringWeights((y - cy) / static_cast<float>(yB - yT + 1), &sUp, &sDown);
-        paintRing(planes, at, ringWeight(dist, r), sUp, sDown, refs);
-      }
-      std::memcpy(refs.before1, refs.now1, 3), std::memcpy(refs.before2, refs.now2, 3);
-    }
-    return;
-  }
-
-  const int32_t yEnd = std::min(R.maxY + 1, rows - 1);
-  for (int32_t y = yStart; y <= yEnd; ++y) {
-    if (!(cy - r <= y && y <= cy + r)) continue;
-    const long half = std::lround(std::sqrt(std::max(r * r - (cy - y) * (cy - y), 0.0f)));
-    const int32_t xL = std::max(praxon::saturateCast<int32_t>(cx - half), 0);
-    const int32_t xR = std::min(praxon::saturateCast<int32_t>(cx + half), cols - 1);
-    const int32_t left = xL == 0 ? 0 : xL - 1, right = std::min(xR + 1, cols - 1);
-    // The first reference of a row is on the right, the second on the left.
-    read(refs.now1, right, y);
-    read(refs.now2, left, y);
-    if (first) std::memcpy(refs.before1, refs.now1, 3), std::memcpy(refs.before2, refs.now2, 3);
-    first = false;
-    const int32_t span = xL - xR + 1;
-    for (int32_t x = xL; x < xR; ++x) {
-      const ptrdiff_t at = static_cast<ptrdiff_t>(y) * cols + x;
-      const float dist = std::sqrt((cx - x) * (cx - x) + (cy - y) * (cy - y) + 1);
-      if (dist < r / 3) {
-        luma[at] = kCoreLuma, cb[at] = kRowCoreCb, cr[at] = kCoreCr;
-        continue;
-      }
-      float sRight, sLeft;
-      ringWeights(span != 0 ? (x - cx) / static_cast<float>(span) : 0.0f, &sRight, &sLeft);
-      paintRing(planes, at, ringWeight(dist, r), sRight, sLeft, refs);
-    }
-    std::memcpy(refs.before1, refs.now1, 3), std::memcpy(refs.before2, refs.now2, 3);
-  }
+  RedDisc disc{{luma, cr, cb},
+               cols,
+               rows,
+               static_cast<float>(fromPupil ? P.cx : R.cx),
+               static_cast<float>(fromPupil ? P.cy : R.cy),
+               static_cast<float>(fromPupil ? eyeDistance_ / 2 : rr),
+               R};
+  if (faces_ && faces_->orientation == 90)
+    disc.paintByColumns();
+  else
+    disc.paintByRows();
 }
 
 }  // namespace android
