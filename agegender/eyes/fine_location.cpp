@@ -47,8 +47,8 @@ extern "C" int32_t TQEL_EyeCenterLocation_Fine_AGEGENDER(MHandle manager, TQEL_F
     return kBadArgument;
   }
   // A frame that the resampler cannot draw (either half) would leave the images with stale pixels.
-  if (!AGEGENDER_vkCvtSizeColor_Draws(frame->format, 0, faces->orientations[0]) ||
-      !AGEGENDER_vkCvtSizeColor_Draws(frame->format, 1, faces->orientations[0])) {
+  if (!fineResamplerDraws(frame->format, 0, faces->orientations[0]) ||
+      !fineResamplerDraws(frame->format, 1, faces->orientations[0])) {
     return kNoWorkImage;
   }
   AGEGENDER_qvkImage* second = createImage({kImageW, kHalfFaceH}, kDepth8U, 1, manager);

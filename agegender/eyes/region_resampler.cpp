@@ -225,7 +225,7 @@ bool fineRule(uint32_t format, bool mirror, int32_t orientation, EdgeRule* edge)
 
 }  // namespace
 
-extern "C" bool AGEGENDER_vkCvtSizeColor_Draws(uint32_t format, int32_t mirror, int32_t orientation) {
+bool praxon::agegender::fineResamplerDraws(uint32_t format, int32_t mirror, int32_t orientation) {
   Turn turn;
   EdgeRule edge;
   return turnOf(orientation, &turn) && fineRule(format, mirror != 0, orientation, &edge);

@@ -17,8 +17,6 @@ extern "C" {
 // others draw nothing. Always 0.
 int32_t AGEGENDER_vkCvtSizeColor(AGEGENDER_qvkImage* dst, int32_t l, int32_t t, int32_t w, int32_t h,
                                  const TQVL_OFFSCREEN* frame, int32_t mirror, int32_t orientation);
-// True when AGEGENDER_vkCvtSizeColor draws frames of this format with this mirror flag and code.
-bool AGEGENDER_vkCvtSizeColor_Draws(uint32_t format, int32_t mirror, int32_t orientation);
 // For the coarse detector: turn codes 1 upright, 2 clockwise, 3 counter-clockwise, 4 half a turn.
 // Formats 0x101, 0x105, 0x201, 0x204, 0x302, 0x501, 0x503, 0x504, 0x601, 0x701, 0x801, 0x802. 0, or 3
 // for another format.
@@ -26,3 +24,10 @@ int32_t AGEGENDER_ecl_vkCvtSizeColor(const TQVL_OFFSCREEN* frame, AGEGENDER_qvkI
                                      int32_t t, int32_t w, int32_t h, int32_t mirror, int32_t turn);
 
 }  // extern "C"
+
+namespace praxon::agegender {
+
+// True when AGEGENDER_vkCvtSizeColor draws frames of this format with this mirror flag and code.
+bool fineResamplerDraws(uint32_t format, int32_t mirror, int32_t orientation);
+
+}  // namespace praxon::agegender

@@ -148,6 +148,33 @@ TEST(AgeGenderEngine, EveryFormatOrientationAndBorderRunsClean) {
   }
 }
 
+TEST(AgeGenderEngine, AFullHdRunFitsTheBlock) {
+  Engine e;
+  const TestFrame frame = yuvFrame(0x802, 1920, 1080, skin, mid, mid);
+  TQAE_RECT rect{800, 400, 1099, 759};
+  int32_t code = 3;
+  TQAE_FACEINPUT faces{&rect, &code, 1};
+  TQAE_AGEGENDERRESULT result{};
+  ASSERT_EQ(e.preview(frame, &faces, &result), 0);
+  e.waitForRun();
+  EXPECT_EQ(e.context()->worker->resultCode, 0);
+  EXPECT_EQ(e.preview(frame, &faces, &result), 0);  // publishes the run, starts the next
+  e.waitForRun();
+}
+
+TEST(AgeGenderEngine, EventsSignalAndTimeOut) {
+  ManagedMemory memory;
+  void* event = vkq_MEventCreate(memory.get());
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(vkq_MEventWait(event, 0), 0);  // nothing signalled: the wait times out, which is no failure
+  EXPECT_EQ(vkq_MEventSignal(event), 0);
+  EXPECT_EQ(vkq_MEventWait(event, 0xFFFFFFFFu), 0);  // returns at once, and clears the flag
+  EXPECT_EQ(vkq_MEventSignal(nullptr), 2);
+  EXPECT_EQ(vkq_MEventDestroy(memory.get(), event), 0);
+  EXPECT_EQ(vkq_MThreadCreate(nullptr, nullptr), 0u);
+  EXPECT_EQ(vkq_MThreadExit(0), 0);
+}
+
 TEST(TellanAgeGenderPreview, InitTwiceDetectAndDestroyDuringARun) {
   TellanAgeGenderPreview never;
   TQAE_AGEGENDERRESULT result{};

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "agegender/cnn/network.h"
-#include "agegender/models/models.h"
 #include "agegender/managed_memory.h"
+#include "agegender/models/models.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,9 +52,11 @@ TEST(CompiledInNetworks, LoadWithTheirSizesAndAnswerByTheirInput) {
   for (int k = 0; k < 2; ++k) {
     const auto px = crop(k == 1);
     int32_t cls = -1, years = -1;
-    ASSERT_EQ(vkq_caffecnn_predict_gender(gender, px.data(), 60, 60, 180, 3, &cls, &genderProb[k], mem.get()), 0);
+    ASSERT_EQ(vkq_caffecnn_predict_gender(gender, px.data(), 60, 60, 180, 3, &cls, &genderProb[k], mem.get()),
+              0);
     EXPECT_TRUE(cls == 0 || cls == 1);
-    ASSERT_EQ(vkq_caffecnn_predict_age(nullptr, age, px.data(), 60, 60, 180, 3, &cls, &ageProb[k], &years, mem.get()),
+    ASSERT_EQ(vkq_caffecnn_predict_age(nullptr, age, px.data(), 60, 60, 180, 3, &cls, &ageProb[k], &years,
+                                       mem.get()),
               0);
     EXPECT_GE(cls, 0);
     EXPECT_LE(cls, 6);
@@ -77,12 +79,30 @@ struct FineCascade {
 
 TEST(CompiledInCascades, FineCascadesHaveTheirStoredForm) {
   const FineCascade cascades[] = {
-      {AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open, sizeof(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open), 77812, 10, 364,
-       19, 12, {10, 20, 25, 30, 35, 40, 50, 60, 70, 24}},
-      {AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close, sizeof(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close), 118412, 11,
-       553, 24, 17, {3, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
-      {AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location, sizeof(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location), 60876,
-       8, 285, 20, 20, {5, 10, 20, 30, 40, 50, 60, 70}},
+      {AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open,
+       sizeof(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open),
+       77812,
+       10,
+       364,
+       19,
+       12,
+       {10, 20, 25, 30, 35, 40, 50, 60, 70, 24}},
+      {AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close,
+       sizeof(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close),
+       118412,
+       11,
+       553,
+       24,
+       17,
+       {3, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+      {AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location,
+       sizeof(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location),
+       60876,
+       8,
+       285,
+       20,
+       20,
+       {5, 10, 20, 30, 40, 50, 60, 70}},
   };
   for (const auto& c : cascades) {
     SCOPED_TRACE(c.features);
