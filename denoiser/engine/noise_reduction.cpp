@@ -42,9 +42,10 @@ KitStatus reach(void** cell, Need need, Instance** out) {
 
 template <class T>
 KitStatus get(void** cell, int32_t* out, T Instance::*field) {
+  // A missing output counts with a missing cell, before the instance is looked at.
+  if (!out) return STATUS_BAD_ARGUMENT;
   Instance* instance = nullptr;
   PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!out) return STATUS_BAD_ARGUMENT;
   *out = instance->*field;
   return STATUS_OK;
 }
@@ -150,9 +151,9 @@ uint32_t quorvi_NoiseReduction_setImageFormat(void** cell, const char* format) {
 }
 
 uint32_t quorvi_NoiseReduction_getImageFormat(void** cell, char* text, int32_t size) {
+  if (!text || size < 1) return praxon::STATUS_BAD_ARGUMENT;
   Instance* instance = nullptr;
   PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!text || size < 1) return praxon::STATUS_BAD_ARGUMENT;
   const char* name = qrv_nr_Image_getImageFormatStr(instance->input.format);
   if (!name) return praxon::STATUS_SYSTEM_ERROR;
   const size_t n = std::min(std::strlen(name), static_cast<size_t>(size - 1));
@@ -195,9 +196,9 @@ uint32_t quorvi_NoiseReduction_setGammaCorrection(void** cell, int32_t gamma, in
   return praxon::STATUS_OK;
 }
 uint32_t quorvi_NoiseReduction_getGammaCorrection(void** cell, int32_t* gamma, int32_t* low, int32_t* high) {
+  if (!gamma || !low || !high) return praxon::STATUS_BAD_ARGUMENT;
   Instance* instance = nullptr;
   PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!gamma || !low || !high) return praxon::STATUS_BAD_ARGUMENT;
   *gamma = instance->gamma;
   *low = instance->gammaLow;
   *high = instance->gammaHigh;
