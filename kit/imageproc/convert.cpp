@@ -121,7 +121,7 @@ KitStatus greyToRgbTask(GreyToRgbJob& job) {
   return STATUS_OK;
 }
 
-// Both planes of a 4:2:0 semiplanar frame; a chroma pair moves as one 16-bit element.
+// Both planes of a 4:2:0 semiplanar frame, the chroma as 2 ceil(w / 2) bytes a row.
 KitStatus copySemiplanar(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst,
                          const qrv_istab4_Image& src) {
   const KitStatus luma =

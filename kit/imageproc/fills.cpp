@@ -51,7 +51,7 @@ KitStatus clearNeutral(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& image)
     if (failed(s)) return s;
     return s | fillPlane<uint8_t>(ctx, image.planes[2].data, image.planes[2].pitch, cw, ch, 0x80);
   }
-  return s | fillPlane<uint16_t>(ctx, image.planes[1].data, image.planes[1].pitch, cw, ch, 0x8080);
+  return s | fillPlane<uint8_t>(ctx, image.planes[1].data, image.planes[1].pitch, 2 * cw, ch, 0x80);
 }
 
 bool chromaPresent(const qrv_istab4_Image& image) {

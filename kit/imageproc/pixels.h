@@ -28,10 +28,42 @@ inline bool isSemiplanar420(int32_t format) {
   return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
 }
 
-// An image whose plane 0 can be read: a descriptor with a plane, or one without pixels.
+// Bytes of one element of plane 0 (1 for the luma of planar and semiplanar layouts); 0 for no format.
+inline int32_t elementBytes(int32_t format) {
+  const FormatInfo* f = formatInfo(format);
+  if (!f) return 0;
+  if (f->layout != PlaneLayout::Single) return 1;
+  return f->unitPixels ? f->unitBytes / f->unitPixels : 0;
+}
+
+// Whether `source` covers the destination's rows and columns with elements of the same width.
+inline bool covers(const qrv_istab4_Image& source, const qrv_istab4_Image& dst, int32_t bytes) {
+  return source.width >= dst.width && source.height >= dst.height && elementBytes(source.format) == bytes;
+}
+
+// Alignment that the elements of plane 0 need to be read as numbers: 16-bit and 32-bit formats.
+inline uintptr_t elementAlignment(int32_t format) {
+  switch (format) {
+    case FORMAT_UINT16:
+    case FORMAT_RGB161616:
+    case FORMAT_INT16:
+      return 2;
+    case FORMAT_INT32:
+    case FORMAT_FLOAT:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+// An image whose plane 0 can be read: a descriptor with a plane whose elements and rows are aligned to
+// the element, or one without pixels.
 inline bool usable(const qrv_istab4_Image* image) {
-  return image && image->width >= 0 && image->height >= 0 &&
-         (image->planes[0].data || image->width == 0 || image->height == 0);
+  if (!image || image->width < 0 || image->height < 0) return false;
+  if (image->width == 0 || image->height == 0) return true;
+  const uintptr_t align = elementAlignment(image->format);
+  return image->planes[0].data && reinterpret_cast<uintptr_t>(image->planes[0].data) % align == 0 &&
+         static_cast<uint32_t>(image->planes[0].pitch) % align == 0;
 }
 
 // The argument check of the exported entries: a context and images that can be read.

@@ -258,14 +258,6 @@ void resizeRgb888(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
   }
 }
 
-// Bytes of one sample of plane 0.
-int32_t sampleBytes(int32_t format) {
-  const FormatInfo* f = formatInfo(format);
-  if (!f) return 0;
-  if (f->layout != PlaneLayout::Single) return 1;
-  return f->unitPixels ? f->unitBytes / f->unitPixels : 0;
-}
-
 // Every Q15 position of a side of up to 65535 pixels fits 32 bits; a destination more than 32768 times
 // wider than its source would have no step.
 bool resizable(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
@@ -316,7 +308,7 @@ extern "C" KitStatus qrv_istab4_ImageProc_resizeImage(qrv_istab4_ImageProc* ctx,
       return STATUS_UNSUPPORTED;
   }
   // The source's plane 0 is read with the destination's samples; narrower ones would be overrun.
-  if (sampleBytes(src->format) < needed) return STATUS_UNSUPPORTED;
+  if (elementBytes(src->format) < needed) return STATUS_UNSUPPORTED;
   if (!resizable(*dst, *src)) return STATUS_FAILED;
   const PlaneRef d = planeOf(*dst, 0, dst->width, dst->height);
   const PlaneRef s = planeOf(*src, 0, src->width, src->height);

@@ -12,7 +12,7 @@
 namespace praxon {
 namespace {
 
-using test::PaddedImage;
+using PaddedImage = test::TestImage;
 using test::ProcContext;
 
 TEST(Clear, NeutralFrameAndOtherTriples) {

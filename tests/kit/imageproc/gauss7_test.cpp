@@ -17,7 +17,7 @@ namespace praxon {
 namespace {
 
 using test::Filter;
-using test::PaddedImage;
+using PaddedImage = test::TestImage;
 using test::ProcContext;
 using test::runEverywhere;
 

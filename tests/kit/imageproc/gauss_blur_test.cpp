@@ -12,7 +12,7 @@
 namespace praxon {
 namespace {
 
-using test::PaddedImage;
+using PaddedImage = test::TestImage;
 using test::ProcContext;
 
 // The exact Gaussian of sigma, normalised over offsets whose tap exceeds 2^-12 of the sum (the cut the
@@ -174,7 +174,7 @@ TEST(GaussBlur, SemiplanarFramesAndRefusals) {
 namespace praxon {
 namespace {
 
-using test::PaddedImage;
+using PaddedImage = test::TestImage;
 using test::ProcContext;
 
 test::Filter pyramid(double sigma) {

@@ -11,6 +11,7 @@
 
 #include "kit/image/fill.h"
 #include "kit/image/image.h"
+#include "kit/image/image_test_util.h"
 #include "kit/image/scoped_image.h"
 #include "kit/imageproc/image_proc.h"
 #include "kit/runtime/executor.h"
@@ -61,6 +62,12 @@ class ProcContext {
   qrv_istab4_ImageProc ctx_{};
   qrv_istab4_ParallelExecutor pool_{};
   bool hasPool_ = false;
+};
+
+// A guarded image whose padded rows keep 16 and 32-bit elements aligned.
+class TestImage : public PaddedImage {
+ public:
+  TestImage(int32_t format, int32_t width, int32_t height) : PaddedImage(format, width, height, 8) {}
 };
 
 // An owned, packed image of the arena, filled from a list of values or left as it is.

@@ -13,7 +13,7 @@
 namespace praxon {
 namespace {
 
-using test::PaddedImage;
+using PaddedImage = test::TestImage;
 using test::ProcContext;
 
 TEST(Resize, WorkedUint8Enlargement) {
@@ -56,10 +56,10 @@ TEST(Resize, SameBytesOnEveryRunnerForEveryType) {
           for (int32_t x = 0; x < src.get()->width; ++x)
             reinterpret_cast<float*>(src.get()->planes[0].data + y * src.get()->planes[0].pitch)[x] =
                 float((x * 7 + y * 3) % 50);
-      std::vector<std::unique_ptr<PaddedImage>> outs;
+      std::vector<std::unique_ptr<test::TestImage>> outs;
       for (const auto& runner : test::kRunners) {
         ProcContext pc(runner);
-        outs.push_back(std::make_unique<PaddedImage>(f, s[1].first, s[1].second));
+        outs.push_back(std::make_unique<test::TestImage>(f, s[1].first, s[1].second));
         EXPECT_EQ(qrv_istab4_ImageProc_resizeImage(pc.ctx(), outs.back()->get(), src.get()), 0u) << f;
         EXPECT_TRUE(outs.back()->guardsIntact()) << f;
       }

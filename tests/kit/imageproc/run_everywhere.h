@@ -18,12 +18,12 @@ using Filter = std::function<KitStatus(qrv_istab4_ImageProc*, qrv_istab4_Image*,
 
 // Runs the filter on every runner, apart and in place; all results must be the same bytes and no guard
 // byte may change. Returns the first result.
-inline std::unique_ptr<PaddedImage> runEverywhere(const Filter& filter, const PaddedImage& src) {
-  std::unique_ptr<PaddedImage> first;
+inline std::unique_ptr<TestImage> runEverywhere(const Filter& filter, const PaddedImage& src) {
+  std::unique_ptr<TestImage> first;
   for (const auto& runner : test::kRunners) {
     ProcContext pc(runner);
-    auto apart = std::make_unique<PaddedImage>((*src).format, (*src).width, (*src).height);
-    PaddedImage inPlace((*src).format, (*src).width, (*src).height);
+    auto apart = std::make_unique<TestImage>((*src).format, (*src).width, (*src).height);
+    TestImage inPlace((*src).format, (*src).width, (*src).height);
     test::fillPattern(*inPlace, 99);
     EXPECT_EQ(qrv_istab4_Image_copy(inPlace.get(), &*src), 0u);
     EXPECT_EQ(filter(pc.ctx(), apart->get(), &*src), 0u) << runner.name;

@@ -10,7 +10,7 @@
 namespace praxon {
 namespace {
 
-using test::PaddedImage;
+using PaddedImage = test::TestImage;
 using test::ProcContext;
 
 template <class D, class S>
