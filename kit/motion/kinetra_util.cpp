@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "kit/image/channel_map.h"
 #include "kit/image/scoped_image.h"
+#include "kit/image/shrink_to_luma.h"
 #include "kit/motion/camera_model.h"
 #include "kit/runtime/kit_math.h"
 
@@ -56,36 +58,52 @@ KitStatus meanShrink(const qrv_istab4_KinetraShrinkJob* j, int32_t s) {
   return STATUS_OK;
 }
 
-// The top-left pixel of each block.
-KitStatus sampleShrink(const qrv_istab4_KinetraShrinkJob* j, int32_t s) {
-  for (int32_t r = j->firstRow; r < j->endRow; ++r) {
-    const uint8_t* row = lumaRow(j, s * r);
-    uint8_t* out = dstRow(j, r);
-    for (int32_t c = 0; c < j->dst->width; ++c) out[c] = row[static_cast<ptrdiff_t>(s) * c];
-  }
-  return STATUS_OK;
-}
-
-// Nearest sampling at truncated Q15 positions for a fractional ratio.
+// Nearest sampling at truncated Q15 positions for a fractional ratio, into the caller's UINT8 dst.
 KitStatus fractionalShrink(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const qrv_istab4_Rect* rect,
                            int32_t ratio) {
   if (!dst->planes[0].data || dst->format != FORMAT_UINT8) return STATUS_BAD_ARGUMENT;
-  int32_t bytesPerPixel;
-  if (isLumaPlane(src->format))
-    bytesPerPixel = 1;
-  else if (src->format == FORMAT_YUV444_YUV)
+  int32_t bytesPerPixel = 1, firstLuma = 0, secondLuma = 0, u, v;
+  const bool interleaved = qrv_istab4_Image_isYuv422Interleaved(src->format);
+  if (interleaved) {
+    if (failed(qrv_istab4_ImageYuv422Interleaved_getYuvIndex(&firstLuma, &secondLuma, &u, &v, src->format)))
+      return STATUS_UNSUPPORTED;
+  } else if (src->format == FORMAT_YUV444_YUV) {
     bytesPerPixel = 3;
-  else
+  } else if (!isLumaPlane(src->format)) {
     return STATUS_UNSUPPORTED;
+  }
+  const int64_t pairs = src->width / 2;
   for (int32_t r = 0; r < dst->height; ++r) {
     const int64_t sy = rect->y0 + ((static_cast<int64_t>(r) * ratio) >> 15);
     if (sy >= src->height) return STATUS_BAD_ARGUMENT;
     const uint8_t* row = src->planes[0].data + sy * src->planes[0].pitch;
     uint8_t* out = dst->planes[0].data + static_cast<ptrdiff_t>(r) * dst->planes[0].pitch;
-    for (int32_t c = 0; c < dst->width; ++c) {
-      const int64_t sx = rect->x0 + ((static_cast<int64_t>(c) * ratio) >> 15);
-      if (sx >= src->width) return STATUS_BAD_ARGUMENT;
-      out[c] = row[sx * bytesPerPixel];
+    const int32_t w = dst->width;
+    if (!interleaved) {
+      for (int32_t c = 0; c < w; ++c) {
+        const int64_t sx = rect->x0 + ((static_cast<int64_t>(c) * ratio) >> 15);
+        if (sx >= src->width) return STATUS_BAD_ARGUMENT;
+        out[c] = row[sx * bytesPerPixel];
+      }
+      continue;
+    }
+    // Two pixels in four bytes: pairs counted from the rectangle's pair, both luma bytes of a pair
+    // for the first pixels of a row, the first luma byte alone for the last ones.
+    auto pairAt = [&](int64_t p) -> const uint8_t* {
+      const int64_t q = (rect->x0 >> 1) + p;
+      return q < pairs ? row + 4 * q : nullptr;
+    };
+    const int32_t wholePairs = w < 5 ? 0 : (w - 3) / 2;
+    for (int32_t k = 0; k < wholePairs; ++k) {
+      const uint8_t* p = pairAt((static_cast<int64_t>(2 * k) * ratio) >> 16);
+      if (!p) return STATUS_BAD_ARGUMENT;
+      out[2 * k] = p[firstLuma];
+      out[2 * k + 1] = p[secondLuma];
+    }
+    for (int32_t c = 2 * wholePairs; c < w; ++c) {
+      const uint8_t* p = pairAt((static_cast<int64_t>(c) * ratio) >> 16);
+      if (!p) return STATUS_BAD_ARGUMENT;
+      out[c] = p[firstLuma];
     }
   }
   return STATUS_OK;
@@ -159,31 +177,21 @@ KitStatus qrv_istab4_KinetraUtil_shrinkImage(qrv_istab4_Image* dst, const qrv_is
     return STATUS_BAD_ARGUMENT;
   if (ratio % kOne != 0) return fractionalShrink(dst, src, rect, ratio);
   const int32_t s = ratio >> 15;
-  if (!isLumaPlane(src->format)) return STATUS_UNSUPPORTED;
+  // Without bands, the image layer's sampling, which the bands reproduce for the ratios 2 to 4.
+  if (!executor || !isLumaPlane(src->format) || s == 1)
+    return qrv_istab4_Image_toYUint8Shrink(dst, src, rect, s);
   const int32_t w = (rect->x1 - rect->x0) / s, h = (rect->y1 - rect->y0) / s;
+  // The band paths write into the caller's image of the shrunk size.
+  if (dst->width != w || dst->height != h || dst->format != FORMAT_UINT8 || !dst->planes[0].data)
+    return STATUS_BAD_ARGUMENT;
   qrv_istab4_KinetraShrinkJob job{dst, src, rect->x0, rect->y0, 0, h};
-  if (s == 1) {
-    // A copy of the region's luma.
-    qrv_istab4_Image view;
-    qrv_istab4_construct_Image(&view, dst->env);
-    PRAXON_TRY(src->format == FORMAT_UINT8
-                   ? qrv_istab4_Image_initSubImage(&view, src, rect->x0, rect->y0, w, h)
-                   : qrv_istab4_Image_initSubImageY(&view, src, rect->x0, rect->y0, w, h));
-    return qrv_istab4_Image_copy(dst, &view);
-  }
-  if (dst->width != w || dst->height != h || dst->format != FORMAT_UINT8 || !dst->planes[0].data) {
-    // Only the serial path describes dst anew; the parallel paths write into the caller's image.
-    if (executor) return STATUS_BAD_ARGUMENT;
-    PRAXON_TRY(qrv_istab4_Image_init(dst, w, h, nullptr, FORMAT_UINT8));
-  }
   if (s <= 4) {
-    // Two pixels of each 2 x 2 block, or four corners of a 3 x 3 one; the same on every path.
     praxon::rt::TaskFunction task = s == 2   ? qrv_istab4_KinetraUtil_shrinkImageWorker2
                                     : s == 3 ? qrv_istab4_KinetraUtil_shrinkImageWorker3
                                              : qrv_istab4_KinetraUtil_shrinkImageWorker4;
-    return executor ? runBands(executor, task, job) : task(&job);
+    return runBands(executor, task, job);
   }
-  return executor ? meanShrink(&job, s) : sampleShrink(&job, s);
+  return meanShrink(&job, s);
 }
 
 KitStatus qrv_istab4_KinetraUtil_similarTransform(qrv_istab4_Mvec8Real* out, const qrv_istab4_Mvec8Real* in,

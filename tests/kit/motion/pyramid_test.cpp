@@ -247,7 +247,44 @@ TEST(KinetraUtil, ShrinkPaths) {
   (void)dst;
   EXPECT_EQ(qrv_istab4_KinetraUtil_shrinkImage(out.get(), &rgbImage, &all, 65536 + 16384, nullptr),
             praxon::STATUS_UNSUPPORTED);
+  // Any layout with luma at an integer ratio: green of RGB, through the image layer.
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i % 3 == 1 ? i / 3 : 0);
+  qrv_istab4_Image green;
+  qrv_istab4_construct_Image(&green, arena.env());
+  ASSERT_EQ(qrv_istab4_KinetraUtil_shrinkImage(&green, &rgbImage, &all, 1 << 15, &pool), 0u);
+  EXPECT_EQ(green.planes[0].data[2 * green.planes[0].pitch + 5], static_cast<uint8_t>(2 * 30 + 5));
+  qrv_istab4_Image_init(&green, 0, 0, nullptr, 255);
   qrv_istab4_destruct_ParallelExecutor(&pool);
+}
+
+// Two pixels in four bytes, at a ratio of 1.5: pairs from the rectangle's pair, both luma bytes of a
+// pair for the first pixels of a row, the first luma byte alone for the last ones.
+TEST(KinetraUtil, FractionalShrinkOfInterleavedLuma) {
+  std::vector<uint8_t> yuyv(40 * 4 * 2);  // 40 pixels wide, 4 rows
+  for (int y = 0; y < 4; ++y)
+    for (int p = 0; p < 20; ++p) {
+      uint8_t* q = &yuyv[(y * 20 + p) * 4];
+      q[0] = static_cast<uint8_t>(100 + 2 * p + y * 50);  // Y0
+      q[1] = 7;                                           // U
+      q[2] = static_cast<uint8_t>(101 + 2 * p + y * 50);  // Y1
+      q[3] = 9;                                           // V
+    }
+  qrv_istab4_Image src;
+  qrv_istab4_construct_Image(&src, nullptr);
+  ASSERT_EQ(qrv_istab4_Image_init(&src, 40, 4, yuyv.data(), praxon::FORMAT_YUV422_YUYV), 0u);
+  LumaImage out(9, 2);
+  const qrv_istab4_Rect rect{4, 1, 40, 4};
+  ASSERT_EQ(qrv_istab4_KinetraUtil_shrinkImage(out.get(), &src, &rect, 49152, nullptr), 0u);
+  // Row 0 reads source row 1, row 1 source row 2 (1.5 truncated); three whole pairs, then three pixels.
+  for (int r = 0; r < 2; ++r) {
+    const int base = 100 + 50 * (1 + r);
+    for (int k = 0; k < 3; ++k) {
+      const int pair = 2 + ((2 * k * 49152) >> 16);
+      EXPECT_EQ(out.at(2 * k, r), base + 2 * pair) << r << " " << k;
+      EXPECT_EQ(out.at(2 * k + 1, r), base + 2 * pair + 1);
+    }
+    for (int c = 6; c < 9; ++c) EXPECT_EQ(out.at(c, r), base + 2 * (2 + ((c * 49152) >> 16))) << c;
+  }
 }
 
 TEST(LumaPrep, Normalisation) {

@@ -168,3 +168,62 @@ TEST_F(TrackerData, LumaDifference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrackerToneTable, MeanToMidGreyAndADeviationToSixtyFour) {
+  Arena arena;
+  qrv_istab4_Kinetra tr;
+  qrv_istab4_construct_Kinetra(&tr, arena.env());
+  tr.useLut = 1;
+  tr.prealignMode = 0;
+  // Half 96, half 160: mean 128 and deviation 32.
+  std::vector<uint8_t> px(64 * 64);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = (i / 64) % 2 ? 96 : 160;
+  qrv_istab4_Image level;
+  qrv_istab4_construct_Image(&level, arena.env());
+  qrv_istab4_Image_init(&level, 64, 64, px.data(), praxon::FORMAT_UINT8);
+  ASSERT_EQ(qrv_istab4_Kinetra_prepPyramid(&tr, &level, 1), 0u);
+  EXPECT_EQ(tr.lutMean, 128);
+  EXPECT_EQ(tr.lutDeviation, 32);
+  EXPECT_EQ(tr.lut[128], 128);
+  EXPECT_EQ(tr.lut[160], 192);
+  EXPECT_EQ(tr.lut[224], 255);
+  // The coarsest level goes through the table.
+  EXPECT_EQ(px[0], 192);
+  EXPECT_EQ(px[64], 64);
+  qrv_istab4_destruct_Kinetra(&tr);
+}
+
+TEST(TrackerToneTable, TrackingThroughTheTable) {
+  Arena arena(32 << 20);
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 60, 5, 500, 1.0, true);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double g[9];
+  praxon::test::rotationAndShift(g, kW, kH, 0.0, 2, -1);
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 2.0, 1);
+  std::vector<uint8_t> moved = praxon::test::renderFrame(scene, g, 2.0, 2);
+  qrv_istab4_Kinetra tr;
+  qrv_istab4_construct_Kinetra(&tr, arena.env());
+  tr.pixelBudget = kW * kH;
+  tr.minLevelArea = 8640;
+  tr.maxPoints = 96;
+  tr.solverKind = 3;
+  tr.solverMode = 3;
+  tr.prealignRange = 0;
+  tr.useLut = 1;
+  ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), 0u);
+  qrv_istab4_Image b = view(base), m = view(moved);
+  ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+  ASSERT_EQ(qrv_istab4_Kinetra_addImage(&tr, &m), 0u);
+  EXPECT_EQ(tr.failureCode, 0);
+  qrv_istab4_Mvec8Real out;
+  qrv_istab4_Kinetra_outputMvecReal(&tr, &out);
+  double x, y;
+  qrv_istab4_Mvec8Real_trans2DReal(&out, &x, &y, 320, 240);
+  EXPECT_NEAR(x, 322, 0.5);
+  EXPECT_NEAR(y, 239, 0.5);
+  qrv_istab4_destruct_Kinetra(&tr);
+}
+
+}  // namespace
