@@ -11,12 +11,12 @@ namespace praxon {
 namespace {
 
 struct Bayer8Sample {
-  uint32_t operator()(const uint8_t* row, int64_t c) const { return row[c]; }
+  uint32_t operator()(const uint8_t* row, ptrdiff_t c) const { return row[c]; }
 };
 
 // A 16-bit little-endian element.
 struct Bayer16Sample {
-  uint32_t operator()(const uint8_t* row, int64_t c) const {
+  uint32_t operator()(const uint8_t* row, ptrdiff_t c) const {
     return row[2 * c] | (uint32_t{row[2 * c + 1]} << 8);
   }
 };
@@ -24,19 +24,19 @@ struct Bayer16Sample {
 // The upper 8 bits of a packed 10-bit sample: groups of four samples take five bytes, the first four
 // holding the upper bytes.
 struct PackedSample {
-  uint32_t operator()(const uint8_t* row, int64_t c) const { return row[(c >> 2) * 5 + (c & 3)]; }
+  uint32_t operator()(const uint8_t* row, ptrdiff_t c) const { return row[(c >> 2) * 5 + (c & 3)]; }
 };
 
 enum class PairRule { Pairs, OwnOrRight };
 
 struct Mosaic {
-  int64_t width;  // of the source row
-  int32_t phase;  // (x + y + phase) even: green
-  int32_t shift;  // from a sample to 8 bits
-  bool green(int64_t x, int64_t y) const { return ((x + y + phase) & 1) == 0; }
+  ptrdiff_t width;  // of the source row
+  int32_t phase;    // (x + y + phase) even: green
+  int32_t shift;    // from a sample to 8 bits
+  bool green(ptrdiff_t x, ptrdiff_t y) const { return ((x + y + phase) & 1) == 0; }
   // A green of row y next to column c (c itself when it is green): the one to the right, or at the end
   // of the row the one to the left; a row of one column has no other.
-  int64_t greenNear(int64_t c, int64_t y) const {
+  ptrdiff_t greenNear(ptrdiff_t c, ptrdiff_t y) const {
     if (green(c, y)) return c;
     if (c + 1 < width) return c + 1;
     return c > 0 ? c - 1 : c;
@@ -45,28 +45,33 @@ struct Mosaic {
 
 uint8_t to8(uint64_t v) { return static_cast<uint8_t>(std::min<uint64_t>(v, 255)); }
 
+// The mosaic, the sampler and the width are held in locals, which stores through the output bytes
+// cannot alias, so that the row loops vectorise.
 template <PairRule kPairs, class Sample>
-void shrinkGreens(const ShrinkJob& job, const Mosaic& m, const Sample& sample) {
-  const int64_t s = job.s;
-  const int64_t x0 = job.rect.x0;
+void shrinkGreens(const ShrinkJob& job, const Mosaic& mosaic, const Sample& sampler) {
+  const Mosaic m = mosaic;
+  const Sample sample = sampler;
+  const ptrdiff_t s = job.s;
+  const ptrdiff_t x0 = job.rect.x0;
+  const ptrdiff_t width = job.width;
   for (int32_t y = 0; y < job.height; ++y) {
-    const int64_t cy = job.rect.y0 + s * y;
+    const ptrdiff_t cy = job.rect.y0 + s * y;
     const uint8_t* r0 = job.sourceRow(cy);
     uint8_t* out = job.destinationRow(y);
     switch (s) {
       case 1:
-        for (int32_t x = 0; x < job.width; ++x) {
-          const int64_t c = kPairs == PairRule::Pairs ? x0 + (x & ~1) : x0 + x;
+        for (ptrdiff_t x = 0; x < width; ++x) {
+          const ptrdiff_t c = kPairs == PairRule::Pairs ? x0 + (x & ~1) : x0 + x;
           out[x] = to8(sample(r0, m.greenNear(c, cy)) >> m.shift);
         }
         break;
       case 2: {
         // Each row of a 2 x 2 block holds one green, at the same offset in every block of the row.
         const uint8_t* r1 = job.sourceRow(cy + 1);
-        const int64_t g0 = m.green(x0, cy) ? 0 : 1;
-        const int64_t g1 = 1 - g0;
-        for (int32_t x = 0; x < job.width; ++x) {
-          const int64_t cx = x0 + 2 * int64_t{x};
+        const ptrdiff_t g0 = m.green(x0, cy) ? 0 : 1;
+        const ptrdiff_t g1 = 1 - g0;
+        for (ptrdiff_t x = 0; x < width; ++x) {
+          const ptrdiff_t cx = x0 + 2 * x;
           out[x] = to8(((sample(r0, cx + g0) + sample(r1, cx + g1)) >> 1) >> m.shift);
         }
         break;
@@ -74,8 +79,8 @@ void shrinkGreens(const ShrinkJob& job, const Mosaic& m, const Sample& sample) {
       case 3: {
         const uint8_t* r1 = job.sourceRow(cy + 1);
         const uint8_t* r2 = job.sourceRow(cy + 2);
-        for (int32_t x = 0; x < job.width; ++x) {
-          const int64_t cx = x0 + 3 * int64_t{x};
+        for (ptrdiff_t x = 0; x < width; ++x) {
+          const ptrdiff_t cx = x0 + 3 * x;
           const uint32_t sum =
               m.green(cx, cy) ? sample(r0, cx) + sample(r0, cx + 2) + sample(r2, cx) + sample(r2, cx + 2)
                               : sample(r0, cx + 1) + sample(r1, cx) + sample(r1, cx + 2) + sample(r2, cx + 1);
@@ -85,22 +90,22 @@ void shrinkGreens(const ShrinkJob& job, const Mosaic& m, const Sample& sample) {
       }
       case 4: {
         const uint8_t* r2 = job.sourceRow(cy + 2);
-        const int64_t g = m.green(x0, cy) ? 0 : 1;
-        for (int32_t x = 0; x < job.width; ++x) {
-          const int64_t c = x0 + 4 * int64_t{x} + g;
+        const ptrdiff_t g = m.green(x0, cy) ? 0 : 1;
+        for (ptrdiff_t x = 0; x < width; ++x) {
+          const ptrdiff_t c = x0 + 4 * x + g;
           out[x] =
               to8(((sample(r0, c) + sample(r0, c + 2) + sample(r2, c) + sample(r2, c + 2)) >> 2) >> m.shift);
         }
         break;
       }
       default:
-        for (int32_t x = 0; x < job.width; ++x) {
-          const int64_t cx = x0 + s * x;
+        for (ptrdiff_t x = 0; x < width; ++x) {
+          const ptrdiff_t cx = x0 + s * x;
           uint64_t sum = 0;
-          int64_t n = 0;
-          for (int64_t r = cy; r < cy + s; ++r) {
+          ptrdiff_t n = 0;
+          for (ptrdiff_t r = cy; r < cy + s; ++r) {
             const uint8_t* row = job.sourceRow(r);
-            for (int64_t c = cx + (m.green(cx, r) ? 0 : 1); c < cx + s; c += 2, ++n) sum += sample(row, c);
+            for (ptrdiff_t c = cx + (m.green(cx, r) ? 0 : 1); c < cx + s; c += 2, ++n) sum += sample(row, c);
           }
           out[x] = to8((sum >> m.shift) / static_cast<uint64_t>(n));
         }

@@ -12,10 +12,10 @@ namespace praxon {
 namespace {
 
 struct Sample8 {
-  uint32_t operator()(const uint8_t* row, int64_t x) const { return row[x]; }
+  uint32_t operator()(const uint8_t* row, ptrdiff_t x) const { return row[x]; }
 };
 struct Sample16 {  // little-endian 16-bit elements
-  uint32_t operator()(const uint8_t* row, int64_t x) const {
+  uint32_t operator()(const uint8_t* row, ptrdiff_t x) const {
     return row[2 * x] | (uint32_t{row[2 * x + 1]} << 8);
   }
 };
@@ -26,19 +26,19 @@ template <class Sample, class Store>
 void interpolate(const qrv_istab4_Image& src, const qrv_istab4_Image& dst, const FormatInfo& f,
                  bool averageGreen, const Store& store) {
   const Sample s;
-  const int64_t w = src.width;
-  const int64_t h = src.height;
-  const int64_t redX = f.redSite & 1;
-  const int64_t redY = f.redSite >> 1;
-  for (int64_t y = 0; y < h; ++y) {
+  const ptrdiff_t w = src.width;
+  const ptrdiff_t h = src.height;
+  const ptrdiff_t redX = f.redSite & 1;
+  const ptrdiff_t redY = f.redSite >> 1;
+  for (ptrdiff_t y = 0; y < h; ++y) {
     const uint8_t* up = rowOf(src, 0, y > 0 ? y - 1 : 1);
     const uint8_t* mid = rowOf(src, 0, y);
     const uint8_t* down = rowOf(src, 0, y + 1 < h ? y + 1 : h - 2);
     const bool redRow = (y & 1) == redY;
     uint8_t* out = mutableRowOf(dst, 0, y);
-    for (int64_t x = 0; x < w; ++x) {
-      const int64_t l = x > 0 ? x - 1 : 1;
-      const int64_t r = x + 1 < w ? x + 1 : w - 2;
+    for (ptrdiff_t x = 0; x < w; ++x) {
+      const ptrdiff_t l = x > 0 ? x - 1 : 1;
+      const ptrdiff_t r = x + 1 < w ? x + 1 : w - 2;
       const uint32_t c = s(mid, x);
       const uint32_t diagonal = s(up, l) + s(up, r) + s(down, l) + s(down, r);
       uint32_t red, green, blue;

@@ -12,11 +12,11 @@ namespace {
 // Source pixels as R, G, B.
 struct MappedRgb {
   ThreeBytePixels pixels;
-  bt601::Rgb operator()(const uint8_t* row, int64_t x) const { return pixels.read(row, x); }
+  bt601::Rgb operator()(const uint8_t* row, ptrdiff_t x) const { return pixels.read(row, x); }
 };
 struct Yuv444AsRgb {
   ChannelPositions at;  // Y, U, V
-  bt601::Rgb operator()(const uint8_t* row, int64_t x) const {
+  bt601::Rgb operator()(const uint8_t* row, ptrdiff_t x) const {
     const uint8_t* p = row + 3 * x;
     return bt601::toRgb(p[at.c[0]], p[at.c[1]], p[at.c[2]]);
   }
@@ -34,12 +34,12 @@ KitStatus sample(qrv_istab4_Image* destination, const qrv_istab4_Image* source, 
   if (w == 0 || h == 0) return STATUS_OK;
   if (!destination->planes[0].data) return STATUS_NO_MEMORY;
   const FormatInfo& f = *formatInfo(destination->format);
-  const int64_t redX = f.redSite & 1;
-  const int64_t redY = f.redSite >> 1;
-  for (int64_t y = 0; y < h; ++y) {
+  const ptrdiff_t redX = f.redSite & 1;
+  const ptrdiff_t redY = f.redSite >> 1;
+  for (ptrdiff_t y = 0; y < h; ++y) {
     const uint8_t* in = rowOf(*source, 0, y);
     uint8_t* out = mutableRowOf(*destination, 0, y);
-    for (int64_t x = 0; x < w; ++x) {
+    for (ptrdiff_t x = 0; x < w; ++x) {
       const bt601::Rgb p = read(in, x);
       const bool green = ((x + y + f.greenPhase) & 1) == 0;
       const bool red = !green && (y & 1) == redY && (x & 1) == redX;

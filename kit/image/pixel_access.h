@@ -10,22 +10,22 @@
 
 namespace praxon {
 
-inline const uint8_t* rowOf(const qrv_istab4_Image& image, int k, int64_t y) {
+inline const uint8_t* rowOf(const qrv_istab4_Image& image, int k, ptrdiff_t y) {
   return image.planes[k].data + static_cast<ptrdiff_t>(y) * image.planes[k].pitch;
 }
-inline uint8_t* mutableRowOf(const qrv_istab4_Image& image, int k, int64_t y) {
+inline uint8_t* mutableRowOf(const qrv_istab4_Image& image, int k, ptrdiff_t y) {
   return image.planes[k].data + static_cast<ptrdiff_t>(y) * image.planes[k].pitch;
 }
 
 // "RGB565": a little-endian word, each field widened by shifting alone (the low bits stay 0).
 struct Rgb565Pixels {
   static constexpr int kBytes = 2;
-  bt601::Rgb read(const uint8_t* row, int64_t x) const {
+  bt601::Rgb read(const uint8_t* row, ptrdiff_t x) const {
     const uint32_t p = row[2 * x] | (uint32_t{row[2 * x + 1]} << 8);
     return {static_cast<int32_t>((p >> 8) & 0xF8), static_cast<int32_t>(((p >> 5) & 63) << 2),
             static_cast<int32_t>((p & 31) << 3)};
   }
-  void write(uint8_t* row, int64_t x, bt601::Rgb c) const {
+  void write(uint8_t* row, ptrdiff_t x, bt601::Rgb c) const {
     const uint32_t p = ((static_cast<uint32_t>(c.r) >> 3) << 11) | ((static_cast<uint32_t>(c.g) >> 2) << 5) |
                        (static_cast<uint32_t>(c.b) >> 3);
     row[2 * x] = static_cast<uint8_t>(p);
@@ -37,11 +37,11 @@ struct Rgb565Pixels {
 struct ThreeBytePixels {
   static constexpr int kBytes = 3;
   int32_t r = 0, g = 1, b = 2;
-  bt601::Rgb read(const uint8_t* row, int64_t x) const {
+  bt601::Rgb read(const uint8_t* row, ptrdiff_t x) const {
     const uint8_t* p = row + 3 * x;
     return {p[r], p[g], p[b]};
   }
-  void write(uint8_t* row, int64_t x, bt601::Rgb c) const {
+  void write(uint8_t* row, ptrdiff_t x, bt601::Rgb c) const {
     uint8_t* p = row + 3 * x;
     p[r] = static_cast<uint8_t>(c.r);
     p[g] = static_cast<uint8_t>(c.g);
@@ -53,11 +53,11 @@ struct ThreeBytePixels {
 struct FourBytePixels {
   static constexpr int kBytes = 4;
   ChannelPositions at;  // B, G, R, A
-  bt601::Rgb read(const uint8_t* row, int64_t x) const {
+  bt601::Rgb read(const uint8_t* row, ptrdiff_t x) const {
     const uint8_t* p = row + 4 * x;
     return {p[at.c[2]], p[at.c[1]], p[at.c[0]]};
   }
-  void write(uint8_t* row, int64_t x, bt601::Rgb c) const {
+  void write(uint8_t* row, ptrdiff_t x, bt601::Rgb c) const {
     uint8_t* p = row + 4 * x;
     p[at.c[0]] = static_cast<uint8_t>(c.b);
     p[at.c[1]] = static_cast<uint8_t>(c.g);

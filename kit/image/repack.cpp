@@ -18,10 +18,10 @@ KitStatus repack(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const qrv_i
   if (!ordered(r) || !holdsPixels(src, r.x1, r.y1, -1, Reader::kBytes) ||
       !holdsPixels(dst, r.x1, r.y1, -1, Writer::kBytes))
     return STATUS_BAD_ARGUMENT;
-  for (int64_t y = r.y0; y < r.y1; ++y) {
+  for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
     uint8_t* d = mutableRowOf(*dst, 0, y);
-    for (int64_t x = r.x0; x < r.x1; ++x) out.write(d, x, in.read(s, x));
+    for (ptrdiff_t x = r.x0; x < r.x1; ++x) out.write(d, x, in.read(s, x));
   }
   return STATUS_OK;
 }
@@ -44,25 +44,25 @@ KitStatus repackChecked(qrv_istab4_Image* dst, const qrv_istab4_Image* src, cons
 // Every byte of a row to a 16-bit little-endian element b << 8, or every element to its high byte.
 // `bytes` source bytes (elements) a pixel.
 template <bool kWiden>
-KitStatus resample16(qrv_istab4_Image* dst, const qrv_istab4_Image* src, int64_t samplesPerPixel) {
+KitStatus resample16(qrv_istab4_Image* dst, const qrv_istab4_Image* src, ptrdiff_t samplesPerPixel) {
   if (!dst || !src) return STATUS_BAD_ARGUMENT;
-  const int64_t w = src->width;
-  const int64_t h = src->height;
-  const int64_t inBytes = kWiden ? 1 : 2;
+  const ptrdiff_t w = src->width;
+  const ptrdiff_t h = src->height;
+  const ptrdiff_t inBytes = kWiden ? 1 : 2;
   if (!holdsPixels(src, w, h, -1, samplesPerPixel * inBytes) ||
       !holdsPixels(dst, w, h, -1, samplesPerPixel * (3 - inBytes)))
     return STATUS_BAD_ARGUMENT;
-  const int64_t n = w * samplesPerPixel;
-  for (int64_t y = 0; y < h; ++y) {
+  const ptrdiff_t n = w * samplesPerPixel;
+  for (ptrdiff_t y = 0; y < h; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
     uint8_t* d = mutableRowOf(*dst, 0, y);
     if constexpr (kWiden) {
-      for (int64_t i = 0; i < n; ++i) {
+      for (ptrdiff_t i = 0; i < n; ++i) {
         d[2 * i] = 0;
         d[2 * i + 1] = s[i];
       }
     } else {
-      for (int64_t i = 0; i < n; ++i) d[i] = s[2 * i + 1];
+      for (ptrdiff_t i = 0; i < n; ++i) d[i] = s[2 * i + 1];
     }
   }
   return STATUS_OK;

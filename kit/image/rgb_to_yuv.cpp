@@ -16,10 +16,10 @@ using bt601::Rgb;
 // Pairs from x0 while two columns remain, then a last single column.
 template <class Reader, class Writer>
 void convertRows(const Reader& in, const qrv_istab4_Image& src, Writer& out, const qrv_istab4_Rect& r) {
-  for (int64_t y = r.y0; y < r.y1; ++y) {
+  for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* row = rowOf(src, 0, y);
     out.beginRow(y);
-    int64_t x = r.x0;
+    ptrdiff_t x = r.x0;
     for (; x + 1 < r.x1; x += 2) out.pair(x, in.read(row, x), in.read(row, x + 1));
     if (x < r.x1) out.single(x, in.read(row, x));
     out.endRow();
@@ -38,21 +38,21 @@ struct SubsampledWriter {
   uint8_t* v = nullptr;
   bool chroma = false;
 
-  void beginRow(int64_t row) {
+  void beginRow(ptrdiff_t row) {
     y = mutableRowOf(dst, 0, row);
     chroma = !rows420 || (row & 1) == 0;
-    const int64_t chromaRow = rows420 ? row >> 1 : row;
+    const ptrdiff_t chromaRow = rows420 ? row >> 1 : row;
     u = mutableRowOf(dst, uPlane, chromaRow) + uOffset;
     v = mutableRowOf(dst, vPlane, chromaRow) + vOffset;
   }
-  void pair(int64_t x, Rgb a, Rgb b) {
+  void pair(ptrdiff_t x, Rgb a, Rgb b) {
     y[x] = static_cast<uint8_t>(bt601::luma(a));
     y[x + 1] = static_cast<uint8_t>(bt601::luma(b));
     if (!chroma) return;
     u[(x >> 1) * step] = bt601::pairU(a, b);
     v[(x >> 1) * step] = bt601::pairV(a, b);
   }
-  void single(int64_t x, Rgb a) {
+  void single(ptrdiff_t x, Rgb a) {
     y[x] = static_cast<uint8_t>(bt601::luma(a));
     if (!chroma) return;
     u[(x >> 1) * step] = bt601::chromaU(a);
@@ -77,26 +77,26 @@ struct Interleaved422Writer {
   ChannelPositions at;  // Y0, Y1, U, V
   bool packed;
   bool repeatLast;
-  int64_t x0, y0, groupsPerRow;
+  ptrdiff_t x0, y0, groupsPerRow;
   uint8_t* row = nullptr;
-  int64_t lastGroup = -1;
+  ptrdiff_t lastGroup = -1;
 
-  void beginRow(int64_t y) {
+  void beginRow(ptrdiff_t y) {
     row = packed ? dst.planes[0].data + (y - y0) * groupsPerRow * 4 : mutableRowOf(dst, 0, y);
     lastGroup = -1;
   }
-  uint8_t* group(int64_t x) {
+  uint8_t* group(ptrdiff_t x) {
     lastGroup = (x - x0) >> 1;
     return row + lastGroup * 4;
   }
-  void pair(int64_t x, Rgb a, Rgb b) {
+  void pair(ptrdiff_t x, Rgb a, Rgb b) {
     uint8_t* g = group(x);
     g[at.c[0]] = static_cast<uint8_t>(bt601::luma(a));
     g[at.c[1]] = static_cast<uint8_t>(bt601::luma(b));
     g[at.c[2]] = bt601::pairU(a, b);
     g[at.c[3]] = bt601::pairV(a, b);
   }
-  void single(int64_t x, Rgb a) {
+  void single(ptrdiff_t x, Rgb a) {
     uint8_t* g = group(x);
     g[at.c[0]] = g[at.c[1]] = static_cast<uint8_t>(bt601::luma(a));
     g[at.c[2]] = bt601::chromaU(a);
@@ -112,14 +112,14 @@ struct Interleaved444Writer {
   const qrv_istab4_Image& dst;
   ChannelPositions at;  // Y, U, V
   uint8_t* row = nullptr;
-  void beginRow(int64_t y) { row = mutableRowOf(dst, 0, y); }
-  void single(int64_t x, Rgb a) {
+  void beginRow(ptrdiff_t y) { row = mutableRowOf(dst, 0, y); }
+  void single(ptrdiff_t x, Rgb a) {
     uint8_t* p = row + 3 * x;
     p[at.c[0]] = static_cast<uint8_t>(bt601::luma(a));
     p[at.c[1]] = bt601::chromaU(a);
     p[at.c[2]] = bt601::chromaV(a);
   }
-  void pair(int64_t x, Rgb a, Rgb b) {
+  void pair(ptrdiff_t x, Rgb a, Rgb b) {
     single(x, a);
     single(x + 1, b);
   }
@@ -129,15 +129,15 @@ struct Interleaved444Writer {
 struct Planar444Writer {
   const qrv_istab4_Image& dst;
   uint8_t* p[3] = {};
-  void beginRow(int64_t y) {
+  void beginRow(ptrdiff_t y) {
     for (int k = 0; k < 3; ++k) p[k] = mutableRowOf(dst, k, y);
   }
-  void single(int64_t x, Rgb a) {
+  void single(ptrdiff_t x, Rgb a) {
     p[0][x] = static_cast<uint8_t>(bt601::luma(a));
     p[1][x] = bt601::chromaU(a);
     p[2][x] = bt601::chromaV(a);
   }
-  void pair(int64_t x, Rgb a, Rgb b) {
+  void pair(ptrdiff_t x, Rgb a, Rgb b) {
     single(x, a);
     single(x + 1, b);
   }
@@ -203,7 +203,8 @@ KitStatus toInterleaved422(qrv_istab4_Image* dst, const qrv_istab4_Image* src, c
   } else if (!holdsPixels(dst, src->width, src->height, dst->format)) {
     return STATUS_BAD_ARGUMENT;
   }
-  Interleaved422Writer out{*dst, yuv422Positions(dst->format), rect != nullptr, repeat, r.x0, r.y0, groups};
+  Interleaved422Writer out{*dst, yuv422Positions(dst->format),  rect != nullptr, repeat, r.x0,
+                           r.y0, static_cast<ptrdiff_t>(groups)};
   convertRows(in, *src, out, r);
   return STATUS_OK;
 }

@@ -17,7 +17,7 @@ struct ShrinkJob {
   int32_t width;  // of the destination
   int32_t height;
 
-  const uint8_t* sourceRow(int64_t y) const {
+  const uint8_t* sourceRow(ptrdiff_t y) const {
     return source->planes[0].data + static_cast<ptrdiff_t>(y) * source->planes[0].pitch;
   }
   uint8_t* destinationRow(int32_t y) const {

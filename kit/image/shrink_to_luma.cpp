@@ -17,13 +17,13 @@ template <int kStride>
 struct ByteLuma {
   int32_t offset;
   static constexpr bool kPlainBytes = kStride == 1;
-  int32_t operator()(const uint8_t* row, int64_t c) const { return row[c * kStride + offset]; }
+  int32_t operator()(const uint8_t* row, ptrdiff_t c) const { return row[c * kStride + offset]; }
 };
 
 // The 6-bit green field of a little-endian 16-bit pixel, in bits 2 to 7.
 struct Rgb565Luma {
   static constexpr bool kPlainBytes = false;
-  int32_t operator()(const uint8_t* row, int64_t c) const {
+  int32_t operator()(const uint8_t* row, ptrdiff_t c) const {
     const uint32_t p = row[2 * c] | (uint32_t{row[2 * c + 1]} << 8);
     return static_cast<int32_t>(((p >> 5) & 63) << 2);
   }
@@ -33,47 +33,51 @@ struct Rgb565Luma {
 struct Yuv422Luma {
   int32_t offset[2];  // of Y0 and Y1 in the group
   static constexpr bool kPlainBytes = false;
-  int32_t operator()(const uint8_t* row, int64_t c) const { return row[(c >> 1) * 4 + offset[c & 1]]; }
+  int32_t operator()(const uint8_t* row, ptrdiff_t c) const { return row[(c >> 1) * 4 + offset[c & 1]]; }
 };
 
 enum class Rule { Copy, Diagonal, Corners3, Corners4, TopLeft };
 
-// Output (x, y) from the cell whose top-left source pixel is (x0 + s x, y0 + s y).
+// Output (x, y) from the cell whose top-left source pixel is (x0 + s x, y0 + s y). The reader, the
+// width and the factor are held in locals: stores through the output bytes could otherwise alias
+// them, and the row loops would not vectorise.
 template <Rule kRule, class Luma>
-void shrinkRows(const ShrinkJob& job, const Luma& luma, int64_t x0) {
-  const int64_t s = job.s;
+void shrinkRows(const ShrinkJob& job, const Luma& reader, ptrdiff_t x0) {
+  const Luma luma = reader;
+  const ptrdiff_t s = job.s;
+  const ptrdiff_t width = job.width;
   for (int32_t y = 0; y < job.height; ++y) {
-    const int64_t cy = job.rect.y0 + s * y;
+    const ptrdiff_t cy = job.rect.y0 + s * y;
     const uint8_t* r0 = job.sourceRow(cy);
     uint8_t* out = job.destinationRow(y);
     if constexpr (kRule == Rule::Copy) {
       if constexpr (Luma::kPlainBytes) {
-        std::memcpy(out, r0 + x0, static_cast<size_t>(job.width));
+        std::memcpy(out, r0 + x0, static_cast<size_t>(width));
       } else {
-        for (int32_t x = 0; x < job.width; ++x) out[x] = static_cast<uint8_t>(luma(r0, x0 + x));
+        for (ptrdiff_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(luma(r0, x0 + x));
       }
     } else if constexpr (kRule == Rule::Diagonal) {
       const uint8_t* r1 = job.sourceRow(cy + 1);
-      for (int32_t x = 0; x < job.width; ++x) {
-        const int64_t cx = x0 + 2 * int64_t{x};
+      for (ptrdiff_t x = 0; x < width; ++x) {
+        const ptrdiff_t cx = x0 + 2 * x;
         out[x] = static_cast<uint8_t>((luma(r0, cx) + luma(r1, cx + 1)) >> 1);
       }
     } else if constexpr (kRule == Rule::Corners3 || kRule == Rule::Corners4) {
-      constexpr int64_t kStep = kRule == Rule::Corners3 ? 3 : 4;
+      constexpr ptrdiff_t kStep = kRule == Rule::Corners3 ? 3 : 4;
       const uint8_t* r2 = job.sourceRow(cy + 2);
-      for (int32_t x = 0; x < job.width; ++x) {
-        const int64_t cx = x0 + kStep * x;
+      for (ptrdiff_t x = 0; x < width; ++x) {
+        const ptrdiff_t cx = x0 + kStep * x;
         out[x] =
             static_cast<uint8_t>((luma(r0, cx) + luma(r0, cx + 2) + luma(r2, cx) + luma(r2, cx + 2)) >> 2);
       }
     } else {
-      for (int32_t x = 0; x < job.width; ++x) out[x] = static_cast<uint8_t>(luma(r0, x0 + s * x));
+      for (ptrdiff_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(luma(r0, x0 + s * x));
     }
   }
 }
 
 template <class Luma>
-void shrink(const ShrinkJob& job, const Luma& luma, int64_t x0) {
+void shrink(const ShrinkJob& job, const Luma& luma, ptrdiff_t x0) {
   switch (job.s) {
     case 1:
       return shrinkRows<Rule::Copy>(job, luma, x0);
@@ -100,7 +104,7 @@ KitStatus runShrink(qrv_istab4_Image* destination, const qrv_istab4_Image* sourc
   PRAXON_TRY(checkShrink(job, destination, source, rect, s, rowBytes));
   PRAXON_TRY(prepareShrinkDestination(job));
   if (!formatOk) return STATUS_BAD_ARGUMENT;
-  shrink(job, luma, pairStart ? job.rect.x0 & ~int64_t{1} : job.rect.x0);
+  shrink(job, luma, pairStart ? job.rect.x0 & ~ptrdiff_t{1} : job.rect.x0);
   return STATUS_OK;
 }
 

@@ -21,13 +21,13 @@ struct Yuv420Reader {
   const uint8_t* y = nullptr;
   const uint8_t* u = nullptr;
   const uint8_t* v = nullptr;
-  void beginRow(int64_t row) {
+  void beginRow(ptrdiff_t row) {
     y = rowOf(src, 0, row);
     u = rowOf(src, uPlane, row >> 1) + uOffset;
     v = rowOf(src, vPlane, row >> 1) + vOffset;
   }
-  Pair at(int64_t x, bool second) const {
-    const int64_t c = (x >> 1) * step;
+  Pair at(ptrdiff_t x, bool second) const {
+    const ptrdiff_t c = (x >> 1) * step;
     return {y[x], second ? y[x + 1] : 0, u[c], v[c]};
   }
 };
@@ -36,8 +36,8 @@ struct Yuv422Reader {
   const qrv_istab4_Image& src;
   ChannelPositions p;  // Y0, Y1, U, V
   const uint8_t* row = nullptr;
-  void beginRow(int64_t y) { row = rowOf(src, 0, y); }
-  Pair at(int64_t x, bool) const {
+  void beginRow(ptrdiff_t y) { row = rowOf(src, 0, y); }
+  Pair at(ptrdiff_t x, bool) const {
     const uint8_t* g = row + (x >> 1) * 4;
     return {g[p.c[0]], g[p.c[1]], g[p.c[2]], g[p.c[3]]};
   }
@@ -45,10 +45,10 @@ struct Yuv422Reader {
 
 template <class Reader, class Writer>
 void convertRows(Reader in, const Writer& out, const qrv_istab4_Image& dst, const qrv_istab4_Rect& r) {
-  for (int64_t y = r.y0; y < r.y1; ++y) {
+  for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     in.beginRow(y);
     uint8_t* row = mutableRowOf(dst, 0, y);
-    int64_t x = r.x0;
+    ptrdiff_t x = r.x0;
     for (; x + 1 < r.x1; x += 2) {
       const Pair p = in.at(x, true);
       out.write(row, x, bt601::toRgb(p.y0, p.u, p.v));
