@@ -188,3 +188,132 @@ TEST(ColourDifference, PlainPairs) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+using PaddedImage = test::TestImage;
+using test::ProcContext;
+using Scalar = KitStatus (*)(qrv_istab4_ImageProc*, qrv_istab4_Image*, qrv_istab4_Image*, float);
+
+template <class D, class S>
+std::vector<D> withScalar(Scalar op, int32_t df, int32_t sf, std::vector<S> in, float value) {
+  ProcContext pc(2, 64);
+  const int32_t w = static_cast<int32_t>(in.size());
+  PaddedImage s(sf, w, 1), d(df, w, 1);
+  test::setPixels(*s.get(), in);
+  EXPECT_EQ(op(pc.ctx(), d.get(), s.get(), value), 0u);
+  EXPECT_TRUE(d.guardsIntact());
+  return test::pixels<D>(*d);
+}
+
+TEST(ScalarArithmetic, WorkedElements) {
+  using V8 = std::vector<uint8_t>;
+  using V16 = std::vector<uint16_t>;
+  using V32 = std::vector<int32_t>;
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_sub, 56, 56, V8{2, 200}, 3.0f), (V8{0, 197}));
+  // A whole negative value stays whole: -3.0 subtracts -3 and -1.0 adds 1.
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_sub, 56, 56, V8{200}, -3.0f), (V8{203}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_add, 56, 56, V8{200, 7}, -1.0f), (V8{199, 6}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_add, 56, 56, V8{200, 9}, -0.5f), (V8{200, 9}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_subr, 56, 56, V8{3, 30}, 10.0f), (V8{7, 0}));
+  EXPECT_EQ(withScalar<int32_t>(qrv_istab4_ImageProc_n_subr, 57, 57, V32{30}, 10.0f), (V32{-20}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_add, 56, 56, V8{200, 255}, 100.0f), (V8{255, 255}));
+  EXPECT_EQ(withScalar<uint16_t>(qrv_istab4_ImageProc_n_add, 60, 60, V16{65500}, 100.0f), (V16{64}));
+  EXPECT_EQ(withScalar<uint16_t>(qrv_istab4_ImageProc_n_sub, 60, 60, V16{50}, 100.0f), (V16{0}));
+  EXPECT_EQ(withScalar<uint16_t>(qrv_istab4_ImageProc_n_mul, 60, 60, V16{30000, 3}, 3.0f), (V16{65535, 9}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_mul, 56, 56, V8{200, 5}, 0.5f), (V8{0, 0}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_mul, 56, 56, V8{200, 5}, 2.9999998f), (V8{255, 10}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_add, 56, 56, V8{5}, 2.9999998f), (V8{8}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_mul, 56, 56, V8{200}, -2.0f), (V8{0}));
+  EXPECT_EQ(withScalar<int32_t>(qrv_istab4_ImageProc_n_add, 57, 57, V32{2147483647}, 1.0f),
+            (V32{std::numeric_limits<int32_t>::min()}));
+  EXPECT_EQ(withScalar<int32_t>(qrv_istab4_ImageProc_n_sub, 57, 56, V8{3}, 10.0f), (V32{-7}));
+  // max and min stay inside the element's range.
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_max, 56, 56, V8{10, 250}, 300.0f), (V8{255, 255}));
+  EXPECT_EQ(withScalar<uint16_t>(qrv_istab4_ImageProc_n_min, 60, 60, V16{10, 65535}, -2.0f), (V16{0, 0}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_min, 56, 56, V8{10}, -1.0f), (V8{0}));
+  EXPECT_EQ(withScalar<uint8_t>(qrv_istab4_ImageProc_n_max, 56, 56, V8{10, 100}, 50.0f), (V8{50, 100}));
+  const auto f = withScalar<float>(qrv_istab4_ImageProc_n_max, 62, 62,
+                                   std::vector<float>{std::nanf(""), 1.0f, 9.0f}, 2.0f);
+  EXPECT_EQ(f, (std::vector<float>{2.0f, 2.0f, 9.0f}));
+  EXPECT_EQ(withScalar<float>(qrv_istab4_ImageProc_n_mul, 62, 62, std::vector<float>{3.0f}, 0.5f),
+            (std::vector<float>{1.5f}));
+}
+
+TEST(ScalarArithmetic, InPlaceAndRefusals) {
+  ProcContext pc;
+  PaddedImage img(FORMAT_UINT8, 4, 3);
+  test::setPixels(*img.get(), std::vector<uint8_t>{0, 1, 254, 255, 7, 7, 7, 7, 9, 9, 9, 9});
+  EXPECT_EQ(qrv_istab4_ImageProc_n_add(pc.ctx(), img.get(), img.get(), 1.0f), 0u);
+  EXPECT_EQ(test::pixels<uint8_t>(*img), (std::vector<uint8_t>{1, 2, 255, 255, 8, 8, 8, 8, 10, 10, 10, 10}));
+  PaddedImage u16(FORMAT_UINT16, 2, 2), yuv(FORMAT_YUV420_SEMIPLANAR, 2, 2), f(FORMAT_FLOAT, 2, 2);
+  EXPECT_EQ(qrv_istab4_ImageProc_n_subr(pc.ctx(), u16.get(), u16.get(), 1.0f), STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_n_add(pc.ctx(), yuv.get(), yuv.get(), 1.0f), STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_n_add(pc.ctx(), f.get(), u16.get(), 1.0f), STATUS_BAD_ARGUMENT);
+}
+
+TEST(Blend, FormsPathsAndWeights) {
+  ProcContext pc(3, 64, true);
+  // w = 64 of 255 and 0: truncated on the calling-thread paths, rounded in the banded ones.
+  auto uniform = [&](int32_t format, int32_t w, int32_t h, uint8_t a, uint8_t b, uint8_t weight,
+                     bool wrapper) {
+    PaddedImage x(format, w, h), y(format, w, h), d(format, w, h), m(wrapper && format == 1 ? 1 : 56, w, h);
+    if (format == 1) {
+      qrv_istab4_ImageRgb888_clear(x.get(), a, a, a);
+      qrv_istab4_ImageRgb888_clear(y.get(), b, b, b);
+    } else if (format == 56) {
+      qrv_istab4_ImageUint8_clear(x.get(), a);
+      qrv_istab4_ImageUint8_clear(y.get(), b);
+    } else {
+      qrv_istab4_ImageYuv420Semiplanar_clear(x.get(), a, a, a);
+      qrv_istab4_ImageYuv420Semiplanar_clear(y.get(), b, b, b);
+    }
+    if (wrapper && format == 1)
+      qrv_istab4_ImageRgb888_clear(m.get(), weight, weight, weight);
+    else
+      qrv_istab4_ImageUint8_clear(m.get(), weight);
+    qrv_istab4_BlendJob job{pc.ctx(), d.get(), x.get(), y.get(), m.get(), 0, 0, 0, 0};
+    EXPECT_EQ(wrapper ? qrv_istab4_ImageProc_blendImageWrapper(&job)
+                      : qrv_istab4_ImageProc_blend(pc.ctx(), d.get(), x.get(), y.get(), m.get()),
+              0u);
+    EXPECT_TRUE(d.guardsIntact());
+    std::vector<uint8_t> all = test::pixels<uint8_t>(*d, 0, format == 1 ? 3 * w : w, h);
+    if (format == 26 || format == 28) {
+      const auto c = test::pixels<uint8_t>(*d, 1, 2 * ((w + 1) / 2), (h + 1) / 2);
+      all.insert(all.end(), c.begin(), c.end());
+    }
+    for (uint8_t v : all) EXPECT_EQ(v, all[0]) << format;
+    return all[0];
+  };
+  EXPECT_EQ(uniform(56, 5, 3, 255, 0, 64, false), 127);
+  EXPECT_EQ(uniform(1, 5, 3, 255, 0, 64, false), 127);
+  EXPECT_EQ(uniform(26, 5, 3, 255, 0, 64, false), 128);
+  EXPECT_EQ(uniform(28, 6, 20, 255, 0, 64, false), 128);
+  EXPECT_EQ(uniform(1, 7, 3, 255, 0, 64, true), 128);
+  EXPECT_EQ(uniform(56, 4, 2, 1, 0, 64, false), 0);
+  EXPECT_EQ(uniform(26, 4, 2, 1, 0, 64, false), 1);
+  for (int32_t f : {56, 1, 26})
+    for (uint8_t w : {uint8_t{128}, uint8_t{200}}) EXPECT_EQ(uniform(f, 4, 4, 90, 20, w, false), 90);
+  for (int32_t f : {56, 1, 28}) EXPECT_EQ(uniform(f, 4, 4, 90, 20, 0, false), 20);
+
+  // Odd rows' weights reach the luma only.
+  PaddedImage x(26, 4, 2), y(26, 4, 2), d(26, 4, 2), m(56, 4, 2);
+  qrv_istab4_ImageYuv420Semiplanar_clear(x.get(), 200, 200, 200);
+  qrv_istab4_ImageYuv420Semiplanar_clear(y.get(), 0, 0, 0);
+  test::setPixels(*m.get(), std::vector<uint8_t>{128, 0, 128, 0, 64, 64, 64, 64});
+  EXPECT_EQ(qrv_istab4_ImageProc_blend(pc.ctx(), d.get(), x.get(), y.get(), m.get()), 0u);
+  EXPECT_EQ(test::pixels<uint8_t>(*d), (std::vector<uint8_t>{200, 0, 200, 0, 100, 100, 100, 100}));
+  EXPECT_EQ(test::pixels<uint8_t>(*d, 1, 4, 1), (std::vector<uint8_t>{200, 0, 200, 0}));
+
+  PaddedImage u16(60, 2, 2), yvu(28, 2, 2), u8(56, 2, 2);
+  EXPECT_EQ(qrv_istab4_ImageProc_blend(pc.ctx(), u16.get(), u16.get(), u16.get(), u8.get()),
+            STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_blend(pc.ctx(), x.get(), yvu.get(), yvu.get(), u8.get()),
+            STATUS_BAD_ARGUMENT);
+  qrv_istab4_BlendJob job{pc.ctx(), u8.get(), u8.get(), u8.get(), u8.get(), 0, 0, 0, 0};
+  EXPECT_EQ(qrv_istab4_ImageProc_blendImageWrapper(&job), STATUS_BAD_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace praxon
