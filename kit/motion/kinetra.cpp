@@ -221,10 +221,14 @@ KitStatus qrv_istab4_Kinetra_init(qrv_istab4_Kinetra* tr, int32_t width, int32_t
   KitStatus st = qrv_istab4_Kinetra_memClear(tr);
   tr->state = KINETRA_CONSTRUCTED;
   tr->fullResValid = 0;
+  // An unset region, one left from another frame size, or the whole previous frame as init made it.
+  const qrv_istab4_Rect& r = tr->roi;
+  const bool previousFrame =
+      tr->roiIsFrame && r.x0 == 0 && r.y0 == 0 && r.x1 == tr->width && r.y1 == tr->height;
   tr->width = width;
   tr->height = height;
-  // An unset region, one left from another frame size, or the whole of the previous frame.
-  if (tr->roiIsFrame || !regionInside(tr->roi, width, height)) {
+  tr->roiIsFrame = 0;
+  if (previousFrame || !regionInside(tr->roi, width, height)) {
     tr->roi = {0, 0, width, height};
     tr->roiIsFrame = 1;
   }

@@ -82,7 +82,7 @@ typedef struct qrv_istab4_Kinetra {
   int32_t gaussianCoarse;  // S
   qrv_istab4_Env* heap;
   int32_t prevCoarseValid;  // 1 once prevCoarse holds the pixels of a frame
-  int32_t roiIsFrame;       // 1 when init made roi the whole frame; the next init does so again
+  int32_t roiIsFrame;  // 1 when init made roi the whole frame; a later init does so again unless it was set
 } qrv_istab4_Kinetra;
 
 praxon::KitStatus qrv_istab4_construct_Kinetra(qrv_istab4_Kinetra* tr, qrv_istab4_Env* heap);

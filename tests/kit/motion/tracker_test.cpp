@@ -173,6 +173,11 @@ TEST_F(Tracker, LifecycleAndStates) {
   ASSERT_EQ(qrv_istab4_Kinetra_init(&tr_, kW, kH), 0u);
   EXPECT_EQ(tr_.roi.x1, kW);
   EXPECT_EQ(tr_.roi.y1, kH);
+  // A region set by the caller after that stays.
+  tr_.roi = {100, 50, 900, 650};
+  ASSERT_EQ(qrv_istab4_Kinetra_init(&tr_, kW, kH), 0u);
+  EXPECT_EQ(tr_.roi.x0, 100);
+  EXPECT_EQ(tr_.roi.y1, 650);
 }
 
 }  // namespace
@@ -297,6 +302,64 @@ TEST(TrackerFormats, ExhaustedArenaLeavesNothingBehind) {
     EXPECT_EQ(tr.state, KINETRA_CONSTRUCTED);
     EXPECT_EQ(tr.levelNum, 0);
     EXPECT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, nullptr), praxon::STATUS_BAD_STATE);
+    qrv_istab4_destruct_Kinetra(&tr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct RegionCase {
+  qrv_istab4_Rect roi;
+  int32_t fullRes;  // 0 off, else the refinement's solver kind
+};
+
+// A part of the frame as the region, and the refinement on full-resolution points: the motion comes
+// out in frame pixels, offset included.
+TEST(TrackerRegions, MotionInFramePixels) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7, 900, 1.0, true);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double g[9];
+  praxon::test::rotationAndShift(g, kW, kH, 0.0, 3.0, -2.0);
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 3.0, 1);
+  std::vector<uint8_t> frame = praxon::test::renderFrame(scene, g, 3.0, 2);
+  const RegionCase cases[] = {{{100, 50, 900, 650}, 0}, {{0, 0, 0, 0}, 3}, {{100, 50, 900, 650}, 3}};
+  for (const RegionCase& c : cases) {
+    Arena arena(48 << 20);
+    qrv_istab4_Kinetra tr;
+    qrv_istab4_construct_Kinetra(&tr, arena.env());
+    engineSettings(&tr);
+    tr.roi = c.roi;
+    tr.shrinkRatio = 2;
+    tr.fullResEnabled = c.fullRes != 0;
+    tr.fullResSolverKind = c.fullRes;
+    qrv_istab4_Image b = view(base), f = view(frame);
+    ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), 0u);
+    ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+    // The full-resolution points are the region's points.
+    for (int32_t i = 0; i < tr.fullResList.count; ++i) {
+      EXPECT_GE(tr.fullResList.x[i], tr.roi.x0);
+      EXPECT_LT(tr.fullResList.x[i], tr.roi.x1);
+      EXPECT_GE(tr.fullResList.y[i], tr.roi.y0);
+      EXPECT_LT(tr.fullResList.y[i], tr.roi.y1);
+    }
+    ASSERT_EQ(qrv_istab4_Kinetra_addImage(&tr, &f), 0u);
+    EXPECT_EQ(tr.fullResValid, c.fullRes != 0);
+    qrv_istab4_Mvec8Real got;
+    ASSERT_EQ(qrv_istab4_Kinetra_outputMvecReal(&tr, &got), 0u);
+    // Inside the region only, in tracked pixels.
+    double worst = 0;
+    for (double x = 200; x <= 800; x += 100)
+      for (double y = 100; y <= 600; y += 100) {
+        double gx, gy;
+        qrv_istab4_Mvec8Real_trans2DReal(&got, &gx, &gy, x, y);
+        worst = std::max(worst, std::hypot(gx - (x + 3.0), gy - (y - 2.0)));
+      }
+    EXPECT_LT(worst, 0.5) << c.roi.x0 << " " << c.fullRes;
+    // A new base frame forgets the refined motion.
+    ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+    EXPECT_EQ(tr.fullResValid, 0);
     qrv_istab4_destruct_Kinetra(&tr);
   }
 }
