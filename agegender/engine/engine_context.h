@@ -105,6 +105,13 @@ int32_t vkq_MEventDestroy(MHandle manager, void* event);
 
 namespace praxon::agegender {
 
+static_assert(sizeof(TQAE_TRACKEDFACE) == 92 && sizeof(TQAE_RECT) == 16);
+#if defined(__arm__)
+static_assert(sizeof(TQAE_FACEINPUT) == 12 && sizeof(TQAE_AGEGENDERRESULT) == 12 &&
+              sizeof(TQVL_OFFSCREEN) == 44);
+static_assert(sizeof(TQAE_PREVIEWWORKER) == 28 && sizeof(TQAE_ENGINE) == 60);
+#endif
+
 inline constexpr int32_t kIdle = 0;
 inline constexpr int32_t kRunning = 1;
 inline constexpr int32_t kFinished = 2;

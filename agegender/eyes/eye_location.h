@@ -38,3 +38,8 @@ int32_t TQEL_EyeCenterLocation_AGEGENDER(MHandle manager, void* engine, const TQ
                                          TQEL_AbandonCallback abandon, void* context);
 
 }  // extern "C"
+
+static_assert(sizeof(TQEL_EYERECORD) == 36);
+#if defined(__arm__)
+static_assert(sizeof(TQEL_EYERESULT) == 16);
+#endif
