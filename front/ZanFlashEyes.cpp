@@ -17,7 +17,10 @@ static_assert(sizeof(Vq_faceEyes_t) == 32);
 static_assert(sizeof(point2D) == 8);
 static_assert(sizeof(void*) != 4 || sizeof(ZanFlashEyes::ZSLBuffers_t) == 20);
 
-ZanFlashEyes::ZanFlashEyes() : params_{}, p_(&params_), chosen1_(nullptr), chosen2_(nullptr) { init(); }
+ZanFlashEyes::ZanFlashEyes()
+    : params_{}, p_(&params_), chosen1_(nullptr), chosen2_(nullptr), crPlane_(nullptr), cbPlane_(nullptr) {
+  init();
+}
 
 ZanFlashEyes::ZanFlashEyes(flashEyeInputParams_t params, Vq_frameFaces_t* faces, ZSLBuffers_t* frame)
     : ZanFlashEyes() {
@@ -41,16 +44,17 @@ ZanFlashEyes::~ZanFlashEyes() {
   candidates2_.clear();
 }
 
+// A second init on a live object gives back what the first and the conversion took.
 void ZanFlashEyes::init() {
   std::free(chosen1_);
   std::free(chosen2_);
+  releasePlanes();
   chosen1_ = static_cast<roiData_t*>(std::calloc(1, sizeof(roiData_t)));
   chosen2_ = static_cast<roiData_t*>(std::calloc(1, sizeof(roiData_t)));
   faces_ = nullptr;
   frame_ = nullptr;
   frameWidth_ = frameHeight_ = regionWidth_ = regionHeight_ = stride_ = regionTop_ = regionLeft_ = 0;
-  regionLuma_ = regionLumaFrame_ = nullptr;
-  crPlane_ = cbPlane_ = nullptr;
+  regionLumaFrame_ = nullptr;
   blueBright_ = 0;
   eyeDistance_ = 0;
 }
