@@ -183,7 +183,8 @@ class ZanFlashEyes {
                 float meanCr);
   // Counts dark blue pixels (luma below `threshold`).
   int detectBlue(const uint8_t* luma, const uint8_t* cr, const uint8_t* cb, int32_t n, int32_t threshold);
-  // Grey-level dilations over a 3 x 3 square and a 5 x 5 square without corners; zero borders.
+  // Grey-level dilations over a 3 x 3 square and a 5 x 5 square without corners, with zero borders;
+  // src and dst are distinct.
   static void dilate3x3(const uint8_t* src, uint8_t* dst, int32_t rows, int32_t cols);
   static void dilate5C(const uint8_t* src, uint8_t* dst, int32_t rows, int32_t cols);
   // Chooses and trims the red region around the pupil; *blobIndex is its place in `blobs`, or -1.
