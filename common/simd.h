@@ -55,12 +55,30 @@ inline V select(M mask, V a, V b) {
   return (a & m) | (b & ~m);
 }
 
+#if PRAXON_SIMD_NEON
+inline u8x8 min(u8x8 a, u8x8 b) {
+  return std::bit_cast<u8x8>(vmin_u8(std::bit_cast<uint8x8_t>(a), std::bit_cast<uint8x8_t>(b)));
+}
+inline u8x8 max(u8x8 a, u8x8 b) {
+  return std::bit_cast<u8x8>(vmax_u8(std::bit_cast<uint8x8_t>(a), std::bit_cast<uint8x8_t>(b)));
+}
+inline u8x8 absDiff(u8x8 a, u8x8 b) {
+  return std::bit_cast<u8x8>(vabd_u8(std::bit_cast<uint8x8_t>(a), std::bit_cast<uint8x8_t>(b)));
+}
+inline u8x8 subSaturate(u8x8 a, u8x8 b) {
+  return std::bit_cast<u8x8>(vqsub_u8(std::bit_cast<uint8x8_t>(a), std::bit_cast<uint8x8_t>(b)));
+}
+#else
 inline u8x8 min(u8x8 a, u8x8 b) { return select(a < b, a, b); }
 inline u8x8 max(u8x8 a, u8x8 b) { return select(a > b, a, b); }
-inline i16x8 min(i16x8 a, i16x8 b) { return select(a < b, a, b); }
-inline i16x8 max(i16x8 a, i16x8 b) { return select(a > b, a, b); }
+inline u16x8 min(u16x8 a, u16x8 b) { return select(a < b, a, b); }
+inline u16x8 max(u16x8 a, u16x8 b) { return select(a > b, a, b); }
+inline i16x8 abs(i16x8 v) { return select(v < 0, -v, v); }
 inline u8x8 absDiff(u8x8 a, u8x8 b) { return max(a, b) - min(a, b); }
 inline u8x8 subSaturate(u8x8 a, u8x8 b) { return max(a, b) - b; }
+#endif
+inline i16x8 min(i16x8 a, i16x8 b) { return select(a < b, a, b); }
+inline i16x8 max(i16x8 a, i16x8 b) { return select(a > b, a, b); }
 
 inline u16x8 widen(u8x8 v) { return __builtin_convertvector(v, u16x8); }
 inline i16x8 widenSigned(u8x8 v) { return __builtin_convertvector(v, i16x8); }
