@@ -11,10 +11,10 @@ inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kLn2 = 0.6931471805599453;
 inline constexpr double kSqrt2 = 1.4142135623730951;
 
-// Taylor series around 0, for |x| up to about 3.2.
+// Taylor series around 0, for |x| up to pi / 2.
 constexpr double sinSeries(double x) {
   double term = x, sum = x;
-  for (int n = 1; n < 40; ++n) {
+  for (int n = 1; n < 14; ++n) {
     term *= -x * x / ((2 * n) * (2 * n + 1));
     sum += term;
   }
@@ -22,7 +22,7 @@ constexpr double sinSeries(double x) {
 }
 constexpr double cosSeries(double x) {
   double term = 1, sum = 1;
-  for (int n = 1; n < 40; ++n) {
+  for (int n = 1; n < 14; ++n) {
     term *= -x * x / ((2 * n - 1) * (2 * n));
     sum += term;
   }
@@ -30,27 +30,40 @@ constexpr double cosSeries(double x) {
 }
 constexpr double sine(double x) { return x > kPi / 2 ? sinSeries(kPi - x) : sinSeries(x); }
 constexpr double cosine(double x) { return x > kPi / 2 ? -cosSeries(kPi - x) : cosSeries(x); }
+// exp(x / 8)^8, the series for arguments up to 1.
 constexpr double expSeries(double x) {
+  const double y = x / 8;
   double term = 1, sum = 1;
-  for (int n = 1; n < 80; ++n) {
-    term *= x / n;
+  for (int n = 1; n < 22; ++n) {
+    term *= y / n;
     sum += term;
   }
+  for (int i = 0; i < 3; ++i) sum *= sum;
   return sum;
 }
 constexpr double hyperbolicTangent(double x) {
   const double e = expSeries(2 * x);
   return (e - 1) / (e + 1);
 }
-// By bisection of the sine on [0, pi/2].
+constexpr double squareRoot(double x) {
+  if (x <= 0) return 0;
+  double g = x < 1 ? 1 : x;
+  for (int i = 0; i < 60; ++i) g = 0.5 * (g + x / g);
+  return g;
+}
+// The series up to 1/2; above, asin x = pi/2 - 2 asin(sqrt((1 - x) / 2)).
+constexpr double arcSineSeries(double x) {
+  double term = x, sum = x;
+  const double x2 = x * x;
+  for (int n = 1; n < 30; ++n) {
+    term *= x2 * (2 * n - 1) * (2 * n - 1) / ((2 * n) * (2 * n + 1));
+    sum += term;
+  }
+  return sum;
+}
 constexpr double arcSine(double x) {
   if (x >= 1) return kPi / 2;
-  double lo = 0, hi = kPi / 2;
-  for (int i = 0; i < 64; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (sinSeries(mid) < x ? lo : hi) = mid;
-  }
-  return 0.5 * (lo + hi);
+  return x <= 0.5 ? arcSineSeries(x) : kPi / 2 - 2 * arcSineSeries(squareRoot((1 - x) / 2));
 }
 // ln x = m ln 2 + 2 atanh((y - 1) / (y + 1)) with y = x / 2^m in [0.75, 1.5).
 constexpr double logarithm(double x) {
@@ -59,7 +72,7 @@ constexpr double logarithm(double x) {
   while (x < 0.75) x *= 2, --m;
   const double z = (x - 1) / (x + 1), z2 = z * z;
   double term = z, sum = 0;
-  for (int n = 0; n < 60; ++n) {
+  for (int n = 0; n < 16; ++n) {
     sum += term / (2 * n + 1);
     term *= z2;
   }
