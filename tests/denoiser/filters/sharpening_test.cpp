@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "denoiser/filters/image_proc.h"
+#include "denoiser/runtime/executor.h"
 #include "support/seed.h"
 
 namespace praxon {
@@ -226,6 +227,25 @@ TEST_F(Sharpening, RefusesBeforeWriting) {
             STATUS_NO_MEMORY);
   EXPECT_EQ(y, before);
   EXPECT_EQ(qrv_nr_Heap_checks(&tiny.heap), 1);
+}
+
+TEST_F(Sharpening, APoolWithoutWorkersStillFiltersEveryRow) {
+  std::mt19937 rng(test::testSeed() + 2);
+  std::vector<uint8_t> y(53 * 17), uv;
+  for (uint8_t& p : y) p = static_cast<uint8_t>(rng());
+  const auto expected = modelSharpen(y, 53, 17, 0.9, 0.7, 2.5, 5);
+  qrv_nr_ParallelExecutor pool;
+  qrv_nr_construct_ParallelExecutor(&pool, &env_);
+  pool.numWorkers = 0;
+  pool.callerJoins = 1;
+  pool.affinity = 0;
+  ASSERT_EQ(qrv_nr_ParallelExecutor_init(&pool, 4, 4), STATUS_OK);
+  ctx_.executor = &pool;
+  qrv_nr_Image image = frame(y, uv, 53, 17);
+  EXPECT_EQ(qrv_nr_ImageProc_filterAdaSharp7x7_uint8(&ctx_, &image, &image, 0.9, 0.7, 2.5, 5), STATUS_OK);
+  EXPECT_EQ(y, expected);
+  ctx_.executor = nullptr;
+  EXPECT_EQ(qrv_nr_destruct_ParallelExecutor(&pool), STATUS_OK);
 }
 
 TEST(DenoiserImageProc, WorkBufferRule) {
