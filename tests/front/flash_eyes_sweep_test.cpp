@@ -1,0 +1,68 @@
+// Random requests to the corrector: frames from 2 x 2 pixels, faces and eye points anywhere, any
+// parameters. Each ends in a documented code, and nothing outside the frame is touched.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "drawn_eyes.h"
+#include "support/guarded_buffer.h"
+#include "support/seed.h"
+
+namespace {
+
+using android::ZanFlashEyes;
+
+TEST(FlashEyesSweep, RandomRequestsEndInACodeAndStayInsideTheFrame) {
+  std::mt19937 rng(praxon::test::testSeed());
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int rounds = praxon::test::testRounds(200);
+  for (int round = 0; round < rounds; ++round) {
+    const int w = pick(1, 60) * 2, h = pick(1, 50) * 2;
+    praxon::test::GuardedBuffer bytes(static_cast<size_t>(w) * h * 3 / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes.data()[i] = static_cast<uint8_t>(rng());
+    praxon::test::Scene eyes = praxon::test::skinScene(w, h);
+    for (int k = 0; k < 2; ++k)
+      praxon::test::drawEye(eyes, {pick(0, w), pick(0, h)}, praxon::test::Pupil::Red);
+    if (round % 2) std::copy(eyes.bytes.begin(), eyes.bytes.end(), bytes.data());
+
+    std::vector<Vq_faceEyes_t> faceList(static_cast<size_t>(pick(0, 4)));
+    for (Vq_faceEyes_t& f : faceList)
+      f = {pick(-40, h + 40), pick(-40, w + 40), pick(-10, 150),    pick(-10, 150),
+           pick(-40, w + 40), pick(-40, h + 40), pick(-40, w + 40), pick(-40, h + 40)};
+    flashEyeInputParams_t p = praxon::test::drawnEyeParams();
+    p.roiRatio = static_cast<float>(pick(-5, 30)) / 10;
+    p.maxRoiSide = pick(-5, 300);
+    p.minRoiSide = pick(-5, 300);
+    p.maxDetectThreshold = pick(-10, 300);
+    p.minDetectThreshold = pick(-10, 300);
+    p.maxLumaIntensity = pick(-10, 300);
+    p.maxAngleError = pick(0, 180);
+    p.whiteEyeCorrectiEnable = static_cast<uint8_t>(pick(0, 1));
+    p.blueBrightCorrectionEnable = static_cast<uint8_t>(pick(0, 1));
+    p.maxLumaHistIntensity = pick(0, 260);
+
+    Vq_frameFaces_t faces{};
+    faces.count = static_cast<int32_t>(faceList.size());
+    faces.orientation = pick(0, 1) ? 90 : 0;
+    faces.faces = faceList.data();
+    ZanFlashEyes::ZSLBuffers_t frame{w, h, w, bytes.data(), bytes.data() + static_cast<size_t>(w) * h};
+    testing::internal::CaptureStderr();
+    int convert, process;
+    {
+      ZanFlashEyes fe(p, &faces, &frame);
+      convert = fe.roiSelectAndConvertTo444();
+      process = fe.process();
+      fe.convertColorsToSPu8();
+    }
+    testing::internal::GetCapturedStderr();
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << w << " x " << h);
+    EXPECT_EQ(convert, 0);
+    EXPECT_TRUE(process >= 0 && process <= 2) << process;
+    EXPECT_TRUE(bytes.frontIntact());
+    EXPECT_TRUE(faces.outcomes.size() % 2 == 0 && faces.outcomes.size() <= 2 * faceList.size());
+  }
+}
+
+}  // namespace
