@@ -18,6 +18,11 @@ static_assert(offsetof(VQ_praxonConfig_t, beautyLevelFlag) == 1842 &&
               offsetof(VQ_praxonConfig_t, beautyFemaleFlag) == 2126 &&
               offsetof(VQ_praxonConfig_t, beautyFemale) == 2128);
 static_assert(sizeof(android::TellanLustra::faceData_t) == 4 + 32 * 16 + 4 * 32 * 4);
+static_assert(sizeof(VQ_cam_face_detection_data_t) == 8 + 5 * 64);
+static_assert(sizeof(VQ_age_gender_t) == 44 && sizeof(VQ_beauty_params_t) == 12);
+static_assert(sizeof(LustraFaceInfo) == 32 * 16 + 4 + 32 * 4);
+static_assert(sizeof(void*) != 4 || sizeof(android::TellanLustra::ZSLBuffers_t) == 20);
+static_assert(sizeof(void*) != 4 || sizeof(TQVL_OFFSCREEN) == 44);
 
 namespace android {
 namespace {
