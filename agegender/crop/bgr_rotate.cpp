@@ -22,54 +22,43 @@ Bgr fromYuv(int32_t y, int32_t u, int32_t v) {
 // Reads the converted pixel (x, y); `chromaX` is the column whose chroma the pixel takes.
 struct BgrReader {
   const TQVL_OFFSCREEN* f;
+  Layout layout;
   Bgr operator()(int32_t x, int32_t y, int32_t chromaX) const {
     const uint8_t* luma = planeRow(f, 0, y);
-    switch (f->format) {
-      case kFormatBGR888:
+    switch (layout) {
+      case Layout::kBgr:
         return {double(luma[3 * x]), double(luma[3 * x + 1]), double(luma[3 * x + 2])};
-      case kFormatYUYV: {
+      case Layout::kYuyv: {
         const uint8_t* pair = luma + 4 * (chromaX / 2);
         return fromYuv(luma[2 * x], pair[1], pair[3]);
       }
-      case kFormatI420:
-      case kFormatYV12: {
-        const int u = f->format == kFormatI420 ? 1 : 2, v = 3 - u;
+      case Layout::kYuvPlanes:
+      case Layout::kYvuPlanes: {
+        const int u = layout == Layout::kYuvPlanes ? 1 : 2, v = 3 - u;
         return fromYuv(luma[x], planeRow(f, u, y / 2)[chromaX / 2], planeRow(f, v, y / 2)[chromaX / 2]);
       }
-      default: {  // the two semi-planar formats
+      default: {  // the two semi-planar layouts
         const uint8_t* pair = planeRow(f, 1, y / 2) + 2 * (chromaX / 2);
-        return f->format == kFormatNV12 ? fromYuv(luma[x], pair[0], pair[1])
-                                        : fromYuv(luma[x], pair[1], pair[0]);
+        return layout == Layout::kNv12 ? fromYuv(luma[x], pair[0], pair[1])
+                                       : fromYuv(luma[x], pair[1], pair[0]);
       }
     }
   }
 };
 
-bool bgrFormat(uint32_t format) {
-  switch (format) {
-    case kFormatBGR888:
-    case kFormatYUYV:
-    case kFormatI420:
-    case kFormatYV12:
-    case kFormatNV12:
-    case kFormatNV21:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int32_t toBgr(uint8_t* dst, int32_t dstW, int32_t dstH, int32_t dstPitch, const TQVL_OFFSCREEN* f,
               int32_t mirror, int32_t degrees, int32_t srcCx, int32_t srcCy, int32_t dstCx, int32_t dstCy,
               float xScale, float yScale) {
-  if (!f || !bgrFormat(f->format)) return kUnsupportedFormat;
+  const PixelFormat* format = f ? formatFor(f->format, kRotateBgr) : nullptr;
+  if (!format) return kUnsupportedFormat;
+  const Layout layout = format->layout;
   if (dstW <= 0 || dstH <= 0) return kOk;
   if (!dst || !f->planes[0] || f->width <= 0 || f->height <= 0) return kBadArgument;
-  if (f->format != kFormatBGR888 && f->format != kFormatYUYV && !f->planes[1]) return kBadArgument;
-  if ((f->format == kFormatI420 || f->format == kFormatYV12) && !f->planes[2]) return kBadArgument;
+  if (layout != Layout::kBgr && layout != Layout::kYuyv && !f->planes[1]) return kBadArgument;
+  if ((layout == Layout::kYuvPlanes || layout == Layout::kYvuPlanes) && !f->planes[2]) return kBadArgument;
   const RotateMapping m = rotateMapping(degrees, srcCx, srcCy, dstCx, dstCy, xScale, yScale);
-  const BgrReader read{f};
-  const bool pairChroma = f->format == kFormatYUYV;
+  const BgrReader read{f, layout};
+  const bool pairChroma = layout == Layout::kYuyv;
   forEachOutput(dst, dstW, dstH, dstPitch, 3, mirror != 0, m, [&](uint8_t* out, double xs, double ys) {
     const Taps t = tapsAt(xs, ys, f->width, f->height);
     // In a packed pair both blended columns take the chroma of the pair that holds the left one.

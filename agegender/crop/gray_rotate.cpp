@@ -15,27 +15,11 @@ struct GrayRead {
   bool colour;
 };
 
-bool grayRead(uint32_t format, GrayRead* r) {
-  switch (format) {
-    case kFormatBGR888:
-      *r = {3, true};
-      return true;
-    case kFormatYUYV:
-    case kFormatYUYVLumaEven:
-      *r = {2, false};
-      return true;
-    case kFormatI420:
-    case kFormatLuma603:
-    case kFormatYV12:
-    case kFormatGray:
-    case kFormatNV12:
-    case kFormatNV21:
-    case kFormatLuma803:
-      *r = {1, false};
-      return true;
-    default:
-      return false;
-  }
+bool grayRead(uint32_t code, GrayRead* r) {
+  const PixelFormat* f = formatFor(code, kRotateGray);
+  if (!f) return false;
+  *r = {bytesPerPixel(f->layout), f->layout == Layout::kBgr};
+  return true;
 }
 
 void writeMapping(const RotateMapping& m, float scale, int32_t degrees, int32_t* aOut, int32_t* bOut,

@@ -8,7 +8,7 @@
 namespace praxon::agegender {
 namespace {
 
-struct Layout {
+struct Planes {
   int32_t planes;
   int64_t rowBytes[3];  // the least pitch of each plane
   int64_t rows[3];
@@ -16,34 +16,33 @@ struct Layout {
 
 // The planes of the six formats. Chroma of 4:2:0 has (height + 1) / 2 rows, so that an odd height
 // keeps its last chroma row.
-bool layoutOf(const TQVL_OFFSCREEN* f, Layout* l) {
+bool layoutOf(const TQVL_OFFSCREEN* f, Planes* l) {
+  const PixelFormat* format = formatFor(f->format, kEngineFormat);
+  if (!format) return false;
   const int64_t w = f->width, h = f->height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-  switch (f->format) {
-    case kFormatBGR888:
+  switch (format->layout) {
+    case Layout::kBgr:
       *l = {1, {3 * w, 0, 0}, {h, 0, 0}};
       return true;
-    case kFormatYUYV:
+    case Layout::kYuyv:
       *l = {1, {4 * cw, 0, 0}, {h, 0, 0}};
       return true;
-    case kFormatI420:
-    case kFormatYV12:
+    case Layout::kYuvPlanes:
+    case Layout::kYvuPlanes:
       *l = {3, {w, cw, cw}, {h, ch, ch}};
       return true;
-    case kFormatNV12:
-    case kFormatNV21:
-      *l = {2, {w, 2 * cw, 0}, {h, ch, 0}};
-      return true;
     default:
-      return false;
+      *l = {2, {w, 2 * cw, 0}, {h, ch, 0}};
+      return true;  // the two semi-planar layouts
   }
 }
 
-int64_t planeBytes(const TQVL_OFFSCREEN* f, const Layout& l, int k) { return l.rows[k] * f->pitches[k]; }
+int64_t planeBytes(const TQVL_OFFSCREEN* f, const Planes& l, int k) { return l.rows[k] * f->pitches[k]; }
 
 }  // namespace
 
 bool validFrame(const TQVL_OFFSCREEN* f) {
-  Layout l{};
+  Planes l{};
   if (!f || f->width < 1 || f->height < 1 || !layoutOf(f, &l)) return false;
   int64_t total = 0;
   for (int k = 0; k < l.planes; ++k) {
@@ -54,7 +53,7 @@ bool validFrame(const TQVL_OFFSCREEN* f) {
 }
 
 TQVL_OFFSCREEN* createFrameCopy(const TQVL_OFFSCREEN* frame, MHandle manager) {
-  Layout l{};
+  Planes l{};
   if (!layoutOf(frame, &l)) return nullptr;
   int64_t total = 0;
   for (int k = 0; k < l.planes; ++k) total += planeBytes(frame, l, k);
@@ -75,7 +74,7 @@ TQVL_OFFSCREEN* createFrameCopy(const TQVL_OFFSCREEN* frame, MHandle manager) {
 bool sameLayout(const TQVL_OFFSCREEN* copy, const TQVL_OFFSCREEN* frame) {
   if (copy->format != frame->format || copy->width != frame->width || copy->height != frame->height)
     return false;
-  Layout l{};
+  Planes l{};
   layoutOf(frame, &l);
   for (int k = 0; k < l.planes; ++k) {
     if (copy->pitches[k] != frame->pitches[k]) return false;
@@ -84,7 +83,7 @@ bool sameLayout(const TQVL_OFFSCREEN* copy, const TQVL_OFFSCREEN* frame) {
 }
 
 void copyFramePixels(TQVL_OFFSCREEN* copy, const TQVL_OFFSCREEN* frame) {
-  Layout l{};
+  Planes l{};
   layoutOf(frame, &l);
   for (int k = 0; k < l.planes; ++k) {
     std::memcpy(copy->planes[k], frame->planes[k], static_cast<size_t>(planeBytes(frame, l, k)));

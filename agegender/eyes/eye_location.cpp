@@ -5,6 +5,7 @@
 
 #include "agegender/core/aligned_alloc.h"
 #include "agegender/core/codes.h"
+#include "agegender/core/pixel_formats.h"
 #include "agegender/eyes/eye_engine.h"
 #include "agegender/eyes/face_validation.h"
 #include "agegender/models/models.h"
@@ -113,7 +114,7 @@ extern "C" int32_t TQEL_EyeCenterLocation_AGEGENDER(MHandle manager, void* handl
     if (turned) {
       code = resampleUpright(engine, frame, given, rect, orientation, &mapping, manager);
       if (code != kOk) return code;
-      work.format = 0x701;
+      work.format = kFormatGray;
       work.width = engine->workHeader.width;
       work.height = engine->workHeader.height;
       work.planes[0] = engine->workHeader.data;

@@ -20,49 +20,43 @@ struct Pixel {
   int32_t c[3];
 };
 
-// Reads frame pixels by format; `channels` of them, combined by `gray`.
+// Reads frame pixels by their layout; `channels` of them, combined by `gray` with the resamplers'
+// weights (BT.601 in 1/1024 for 16-bit pixels, BT.709 in 1/65536 for byte triples).
 struct Reader {
   const TQVL_OFFSCREEN* f;
-  uint32_t format;
+  Layout layout;
   int32_t channels;
 
   Pixel at(int32_t x, int32_t y) const {
     x = std::clamp(x, 0, f->width - 1);
     y = std::clamp(y, 0, f->height - 1);
-    const uint8_t* row = planeRow(f, 0, y);
-    switch (format) {
-      case kFormatRGB565:
-      case kFormatBGR565: {
-        const uint32_t p = static_cast<uint32_t>(row[2 * x]) | (static_cast<uint32_t>(row[2 * x + 1]) << 8);
-        return {{static_cast<int32_t>((p & 31) * 8), static_cast<int32_t>(((p >> 5) & 63) * 4),
-                 static_cast<int32_t>(((p >> 11) & 31) * 8)}};
+    const uint8_t* p = planeRow(f, 0, y) + static_cast<ptrdiff_t>(x) * bytesPerPixel(layout);
+    switch (layout) {
+      case Layout::kRgb565:
+      case Layout::kBgr565: {
+        const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+        return {{static_cast<int32_t>((v & 31) * 8), static_cast<int32_t>(((v >> 5) & 63) * 4),
+                 static_cast<int32_t>(((v >> 11) & 31) * 8)}};
       }
-      case kFormatBGR888:
-      case kFormatRGB888:
-        return {{row[3 * x], row[3 * x + 1], row[3 * x + 2]}};
-      case kFormatBGRX8888:
-        return {{row[4 * x], row[4 * x + 1], row[4 * x + 2]}};
-      case kFormatYUYV:
-      case kFormatYUYVLumaEven:
-        return {{row[2 * x], 0, 0}};
-      case kFormatLumaOdd1:
-      case kFormatLumaOdd2:
-        return {{row[2 * x + 1], 0, 0}};
+      case Layout::kBgr:
+      case Layout::kRgb:
+      case Layout::kBgrx:
+        return {{p[0], p[1], p[2]}};
       default:
-        return {{row[x], 0, 0}};
+        return {{p[lumaByte(layout)], 0, 0}};
     }
   }
 
   int32_t gray(const int32_t v[3]) const {
-    switch (format) {
-      case kFormatRGB565:
+    switch (layout) {
+      case Layout::kRgb565:
         return (306 * v[0] + 601 * v[1] + 117 * v[2]) >> 10;
-      case kFormatBGR565:
+      case Layout::kBgr565:
         return (306 * v[2] + 601 * v[1] + 117 * v[0]) >> 10;
-      case kFormatBGR888:
-      case kFormatBGRX8888:
+      case Layout::kBgr:
+      case Layout::kBgrx:
         return (4730 * v[0] + 46869 * v[1] + 13938 * v[2]) >> 16;
-      case kFormatRGB888:
+      case Layout::kRgb:
         return (4730 * v[2] + 46869 * v[1] + 13938 * v[0]) >> 16;
       default:
         return v[0];
@@ -70,17 +64,11 @@ struct Reader {
   }
 };
 
-int32_t formatChannels(uint32_t format) {
-  switch (format) {
-    case kFormatRGB565:
-    case kFormatBGR565:
-    case kFormatBGR888:
-    case kFormatRGB888:
-    case kFormatBGRX8888:
-      return 3;
-    default:
-      return 1;
-  }
+Reader readerOf(const TQVL_OFFSCREEN* f, const PixelFormat& format) {
+  const bool colour = format.layout == Layout::kRgb565 || format.layout == Layout::kBgr565 ||
+                      format.layout == Layout::kBgr || format.layout == Layout::kRgb ||
+                      format.layout == Layout::kBgrx;
+  return {f, format.layout, colour ? 3 : 1};
 }
 
 // One channel blended: rows first, then columns, each kept to a byte as the fixed-point steps do.
@@ -197,30 +185,14 @@ bool turnOf(int32_t orientation, Turn* turn) {
   }
 }
 
-// The fine resampler's formats, and its edge rule for them; false for what it does not draw.
-bool fineRule(uint32_t format, bool mirror, int32_t orientation, EdgeRule* edge) {
-  *edge = EdgeRule::kFine;
-  switch (format) {
-    case kFormatBGR888:
-    case kFormatRGB888:
-    case kFormatGray:
-      return true;
-    case kFormatYUYV:
-      return !(mirror && orientation > 3);
-    case kFormatLumaOdd1:
-    case kFormatLumaOdd2:
-      return !mirror;
-    case kFormatI420:
-    case kFormatLuma602:
-    case kFormatYV12:
-    case kFormatNV12:
-    case kFormatNV21:
-    case kFormatLuma803:
-      if (!mirror) *edge = EdgeRule::kNone;
-      return true;
-    default:
-      return false;
-  }
+// The fine resampler's format row and its edge rule; null for what it does not draw.
+const PixelFormat* fineRule(uint32_t code, bool mirror, int32_t orientation, EdgeRule* edge) {
+  const PixelFormat* f = formatFor(code, kFineResampler);
+  if (!f) return nullptr;
+  if (mirror && (f->users & kFineNoMirror)) return nullptr;
+  if (mirror && (f->users & kFineMirrorUpright) && orientation > 3) return nullptr;
+  *edge = (!mirror && (f->users & kFineBlendAlways)) ? EdgeRule::kNone : EdgeRule::kFine;
+  return f;
 }
 
 }  // namespace
@@ -228,7 +200,7 @@ bool fineRule(uint32_t format, bool mirror, int32_t orientation, EdgeRule* edge)
 bool praxon::agegender::fineResamplerDraws(uint32_t format, int32_t mirror, int32_t orientation) {
   Turn turn;
   EdgeRule edge;
-  return turnOf(orientation, &turn) && fineRule(format, mirror != 0, orientation, &edge);
+  return turnOf(orientation, &turn) && fineRule(format, mirror != 0, orientation, &edge) != nullptr;
 }
 
 extern "C" int32_t AGEGENDER_vkCvtSizeColor(AGEGENDER_qvkImage* dst, int32_t l, int32_t t, int32_t w,
@@ -237,9 +209,10 @@ extern "C" int32_t AGEGENDER_vkCvtSizeColor(AGEGENDER_qvkImage* dst, int32_t l, 
   if (!usable(dst, frame)) return kOk;
   Turn turn;
   EdgeRule edge;
-  if (!turnOf(orientation, &turn) || !fineRule(frame->format, mirror != 0, orientation, &edge)) return kOk;
-  resample(Reader{frame, frame->format, formatChannels(frame->format)}, dst, {l, t, w, h}, mirror != 0, turn,
-           edge);
+  if (!turnOf(orientation, &turn)) return kOk;
+  const PixelFormat* format = fineRule(frame->format, mirror != 0, orientation, &edge);
+  if (!format) return kOk;
+  resample(readerOf(frame, *format), dst, {l, t, w, h}, mirror != 0, turn, edge);
   return kOk;
 }
 
@@ -247,27 +220,12 @@ extern "C" int32_t AGEGENDER_ecl_vkCvtSizeColor(const TQVL_OFFSCREEN* frame, AGE
                                                 int32_t l, int32_t t, int32_t w, int32_t h, int32_t mirror,
                                                 int32_t turnCode) {
   if (!frame) return kBadArgument;
-  const uint32_t format = frame->format;
-  switch (format) {
-    case kFormatRGB565:
-    case kFormatBGR565:
-    case kFormatBGR888:
-    case kFormatRGB888:
-    case kFormatBGRX8888:
-    case kFormatYUYV:
-    case kFormatLumaOdd1:
-    case kFormatLumaOdd2:
-    case kFormatI420:
-    case kFormatGray:
-    case kFormatNV12:
-    case kFormatNV21:
-      break;
-    default:
-      return kUnsupportedFormat;
-  }
+  const PixelFormat* format = formatFor(frame->format, kCoarseResampler);
+  if (!format) return kUnsupportedFormat;
   if (turnCode < 1 || turnCode > 4 || !usable(dst, frame)) return kOk;
   const Turn turn = static_cast<Turn>(turnCode - 1);
-  const EdgeRule edge = format == kFormatBGRX8888 ? EdgeRule::kPerAxis : EdgeRule::kCoarse;
-  resample(Reader{frame, format, formatChannels(format)}, dst, {l, t, w, h}, mirror != 0, turn, edge);
+  // Four-byte pixels clamp each axis to the region by itself.
+  const EdgeRule edge = format->layout == Layout::kBgrx ? EdgeRule::kPerAxis : EdgeRule::kCoarse;
+  resample(readerOf(frame, *format), dst, {l, t, w, h}, mirror != 0, turn, edge);
   return kOk;
 }

@@ -65,41 +65,26 @@ int32_t findEnd(int64_t x, int64_t y, int64_t stepX, int64_t stepY, int32_t star
   return start - 1;
 }
 
-// Gray of frame pixel (x, y) by format, or -1 for a format without a rule.
-int32_t grayAt(const uint8_t* src, int32_t stride, uint32_t format, int32_t x, int32_t y) {
-  const uint8_t* row = src + static_cast<ptrdiff_t>(y) * stride;
-  switch (format) {
-    case kFormatBGR888:
-      return (2365 * row[3 * x] + 23434 * row[3 * x + 1] + 6969 * row[3 * x + 2]) >> 15;
-    case kFormatRGB888:
-      return (6969 * row[3 * x] + 23434 * row[3 * x + 1] + 2365 * row[3 * x + 2]) >> 15;
-    case kFormatYUYV:
-      return row[2 * x];
+// Gray of frame pixel (x, y), with this sampler's own integer weights for byte triples.
+int32_t grayAt(const uint8_t* src, int32_t stride, Layout layout, int32_t x, int32_t y) {
+  const uint8_t* p =
+      src + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bytesPerPixel(layout);
+  switch (layout) {
+    case Layout::kBgr:
+      return (2365 * p[0] + 23434 * p[1] + 6969 * p[2]) >> 15;
+    case Layout::kRgb:
+      return (6969 * p[0] + 23434 * p[1] + 2365 * p[2]) >> 15;
     default:
-      return row[x];
-  }
-}
-
-bool hasGrayRule(uint32_t format) {
-  switch (format) {
-    case kFormatBGR888:
-    case kFormatRGB888:
-    case kFormatYUYV:
-    case kFormatI420:
-    case kFormatYV12:
-    case kFormatGray:
-    case kFormatNV12:
-    case kFormatNV21:
-      return true;
-    default:
-      return false;
+      return p[lumaByte(layout)];
   }
 }
 
 int32_t sampleSpans(const uint8_t* src, int32_t stride, int32_t height, int32_t width, uint32_t format,
                     uint8_t* dst, int32_t dstStride, int32_t dstHeight, const int32_t* starts,
                     const int32_t* ends, int64_t A, int64_t B, int64_t X0, int64_t Y0) {
-  if (!hasGrayRule(format)) return kUnsupportedFormat;
+  const PixelFormat* rule = formatFor(format, kUprightGray);
+  if (!rule) return kUnsupportedFormat;
+  const Layout layout = rule->layout;
   for (int32_t r = 0; r < dstHeight; ++r) {
     uint8_t* out = dst + static_cast<ptrdiff_t>(r) * dstStride;
     for (int32_t c = std::max(starts[r], 0); c <= ends[r]; ++c) {
@@ -109,10 +94,10 @@ int32_t sampleSpans(const uint8_t* src, int32_t stride, int32_t height, int32_t 
       const int32_t fx = static_cast<int32_t>(X & 32767), fy = static_cast<int32_t>(Y & 32767);
       const int32_t wTL = ((32768 - fx) * (32768 - fy)) >> 15, wBL = (fy * (32768 - fx)) >> 15;
       const int32_t wBR = (fx * fy) >> 15, wTR = (fx * (32768 - fy)) >> 15;
-      const int64_t v = int64_t{wTL} * grayAt(src, stride, format, x, y) +
-                        int64_t{wBL} * grayAt(src, stride, format, x, y + 1) +
-                        int64_t{wBR} * grayAt(src, stride, format, x + 1, y + 1) +
-                        int64_t{wTR} * grayAt(src, stride, format, x + 1, y) + 16384;
+      const int64_t v = int64_t{wTL} * grayAt(src, stride, layout, x, y) +
+                        int64_t{wBL} * grayAt(src, stride, layout, x, y + 1) +
+                        int64_t{wBR} * grayAt(src, stride, layout, x + 1, y + 1) +
+                        int64_t{wTR} * grayAt(src, stride, layout, x + 1, y) + 16384;
       out[c] = static_cast<uint8_t>(std::min<int64_t>(v >> 15, 255));
     }
   }

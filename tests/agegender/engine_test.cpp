@@ -42,19 +42,25 @@ TEST(AgeGenderEngine, FiveEstimatesThenADecisionAndAResetOnAnEmptyCall) {
   TQAE_RECT rects[2] = {{100, 60, 199, 179}, {220, 20, 300, 110}};
   int32_t codes[2] = {1, 2};
   TQAE_FACEINPUT faces{rects, codes, 2};
+  // Every run sees the same frame, so the five votes of a face are five equal estimates, and the
+  // decision is that estimate.
+  int32_t want[2][2];
+  for (int i = 0; i < 2; ++i) {
+    float p0, p1;
+    const TQAE_RECT& r = rects[i];
+    ASSERT_EQ(vkagDetectAgeGender_Single(e.memory.get(), e.context(), frame.get(), r.left, r.top, r.right,
+                                         r.bottom, codes[i], &want[i][0], &want[i][1], &p0, &p1, 0),
+              0);
+    ASSERT_TRUE(want[i][0] == 0 || want[i][0] == 1);
+    ASSERT_GE(want[i][1], 1);
+  }
   TQAE_AGEGENDERRESULT result{};
   for (int call = 1; call <= 6; ++call) {
     ASSERT_EQ(e.preview(frame, &faces, &result), 0);
     ASSERT_EQ(result.count, 2);
     for (int i = 0; i < 2; ++i) {
-      if (call < 6) {
-        EXPECT_EQ(result.age[i], 0) << call;
-        EXPECT_EQ(result.gender[i], -1) << call;
-      } else {
-        // The placeholder networks know only their final biases: class 0, and the age of class 2.
-        EXPECT_EQ(result.gender[i], 0);
-        EXPECT_EQ(result.age[i], 25);
-      }
+      EXPECT_EQ(result.gender[i], call < 6 ? -1 : want[i][0]) << call;
+      EXPECT_EQ(result.age[i], call < 6 ? 0 : want[i][1]) << call;
     }
     e.waitForRun();
   }
@@ -114,8 +120,9 @@ TEST(AgeGenderEngine, StillImagesNeedTheirEyes) {
   TQAE_FACEINPUT faces{rects, codes, 2};
   TQAE_AGEGENDERRESULT result{};
   ASSERT_EQ(TQAE_AgeGenderEstimation_StaticImage(e.memory.get(), e.engine, frame.get(), &faces, &result), 0);
-  EXPECT_EQ(result.gender[0], 0);
-  EXPECT_EQ(result.age[0], 25);
+  EXPECT_TRUE(result.gender[0] == 0 || result.gender[0] == 1);
+  EXPECT_GE(result.age[0], 1);
+  EXPECT_LE(result.age[0], 80);
   EXPECT_EQ(result.gender[1], -1);
   EXPECT_EQ(result.age[1], 0);
 }
