@@ -136,6 +136,16 @@ praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(qrv_istab4_ImageP
                                                                qrv_istab4_Image* dst,
                                                                const qrv_istab4_Image* src, double sigma1,
                                                                double sigma2, double amount);
+// Row kernels of the interleaved orders by the bytes of their luma: 0 and 2, 0 and 1, 1 and 3, 2 and 3;
+// `w` counts pixels, `out` gets w row-filtered lumas (times 32).
+void qrv_istab4_ImageProc_gauss7LineYuv422Y02(int16_t* out, const uint8_t* in, int32_t w,
+                                              const int16_t* centre);
+void qrv_istab4_ImageProc_gauss7LineYuv422Y01(int16_t* out, const uint8_t* in, int32_t w,
+                                              const int16_t* centre);
+void qrv_istab4_ImageProc_gauss7LineYuv422Y13(int16_t* out, const uint8_t* in, int32_t w,
+                                              const int16_t* centre);
+void qrv_istab4_ImageProc_gauss7LineYuv422Y23(int16_t* out, const uint8_t* in, int32_t w,
+                                              const int16_t* centre);
 // The same through the plane path only: plane formats; STATUS_UNSUPPORTED for any other.
 praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharp7x7_uint8Ycyc(qrv_istab4_ImageProc* ctx,
                                                                    qrv_istab4_Image* dst,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/image/channel_map.h"
 #include "proc_fixture.h"
 #include "run_everywhere.h"
 
@@ -93,6 +94,118 @@ TEST(ThreeByThree, LaplacianPathsAndRefusals) {
   PaddedImage big(FORMAT_UINT8, 200, 5);
   EXPECT_EQ(qrv_istab4_ImageProc_filterSharpen(starved.ctx(), big.get(), big.get(), 100), STATUS_NO_MEMORY);
   EXPECT_EQ(qrv_istab4_ImageProc_filterLaplacian(starved.ctx(), big.get(), big.get()), STATUS_NO_MEMORY);
+}
+
+}  // namespace
+}  // namespace praxon
+
+namespace praxon {
+namespace {
+
+using PaddedImage = test::TestImage;
+using test::ProcContext;
+
+// Byte positions of the luma of an interleaved 4:2:2 row.
+struct LumaPositions {
+  int p0 = 0, p1 = 0;
+  explicit LumaPositions(int32_t format) {
+    int32_t y0, y1, u, v;
+    qrv_istab4_ImageYuv422Interleaved_getYuvIndex(&y0, &y1, &u, &v, format);
+    p0 = y0;
+    p1 = y1;
+  }
+  int32_t at(int32_t x) const { return 4 * (x >> 1) + ((x & 1) ? p1 : p0); }
+  int32_t pixelOf(int32_t byte) const {
+    const int32_t in = byte & 3;
+    return in == p0 ? 2 * (byte >> 2) : in == p1 ? 2 * (byte >> 2) + 1 : -1;
+  }
+};
+
+test::Filter ada(double s1, double s2, double amount) {
+  return [=](auto* c, auto* d, auto* s) {
+    return qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(c, d, s, s1, s2, amount);
+  };
+}
+
+TEST(AdaSharp, MovesTheFirstBlurTowardsTheSecond) {
+  for (const auto& [w, h] : {std::pair{29, 17}, std::pair{8, 3}, std::pair{3, 1}})
+    for (double amount : {0.0, 0.5, -2.0}) {
+      PaddedImage src(FORMAT_UINT8, w, h);
+      test::fillPattern(*src, static_cast<uint32_t>(w));
+      const auto out = test::runEverywhere(ada(1.0, 1.8, amount), src);
+      const auto in = test::pixels<uint8_t>(*src);
+      const std::vector<double> pix(in.begin(), in.end());
+      const auto a = test::convolve(pix, w, h, test::taps(7, 1.0));
+      const auto b = test::convolve(pix, w, h, test::taps(7, 1.8));
+      const auto got = test::pixels<uint8_t>(**out);
+      for (size_t i = 0; i < got.size(); ++i) {
+        const double exact = std::clamp(a[i] + amount * (b[i] - a[i]), 0.0, 255.0);
+        ASSERT_LE(std::fabs(got[i] - exact), 1.0 + std::fabs(amount) * 0.2) << w << "x" << h << " " << amount;
+      }
+    }
+  // Equal sigmas: the amount does not matter; a flat image stays flat.
+  ProcContext pc(2, 64);
+  PaddedImage src(FORMAT_UINT8, 21, 9), a(FORMAT_UINT8, 21, 9), b(FORMAT_UINT8, 21, 9);
+  test::fillPattern(*src, 3);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), a.get(), src.get(), 1.4, 1.4, 0.0), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), b.get(), src.get(), 1.4, 1.4, 3.0), 0u);
+  EXPECT_TRUE(test::samePixels(*a, *b));
+  for (double amount : {-4.0, 0.7, 4.0}) {
+    qrv_istab4_ImageUint8_clear(a.get(), 131);
+    EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), a.get(), a.get(), 0.8, 2.5, amount), 0u);
+    EXPECT_EQ(test::pixels<uint8_t>(*a), std::vector<uint8_t>(189, 131)) << amount;
+  }
+}
+
+TEST(AdaSharp, InterleavedLumaAndRefusals) {
+  ProcContext pc(3, 64, true);
+  // Rows that end flush against unreadable memory, 13 pixels wide (13 mod 8 = 5).
+  for (int32_t format : {FORMAT_YUV422_UYVY, FORMAT_YUV422_YUYV, FORMAT_YUV422_YYUV, FORMAT_YUV422_UVYY})
+    for (int32_t w : {13, 14, 30}) {
+      test::PaddedImage img(format, w, 6, 0), y(FORMAT_UINT8, w, 6), yOut(FORMAT_UINT8, w, 6);
+      test::fillPattern(*img, 4);
+      LumaPositions pos(format);
+      for (int32_t r = 0; r < 6; ++r)
+        for (int32_t x = 0; x < w; ++x)
+          (*y).planes[0].data[r * (*y).planes[0].pitch + x] =
+              (*img).planes[0].data[r * (*img).planes[0].pitch + pos.at(x)];
+      const auto before = test::pixels<uint8_t>(*img, 0, 4 * ((w + 1) / 2), 6);
+      EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), img.get(), img.get(), 1.0, 2.0, -1.0),
+                0u);
+      EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), yOut.get(), y.get(), 1.0, 2.0, -1.0),
+                0u);
+      const auto after = test::pixels<uint8_t>(*img, 0, 4 * ((w + 1) / 2), 6);
+      const auto plane = test::pixels<uint8_t>(*yOut);
+      const int32_t rowBytes = 4 * ((w + 1) / 2);
+      for (int32_t r = 0; r < 6; ++r)
+        for (int32_t byte = 0; byte < rowBytes; ++byte) {
+          const int32_t x = pos.pixelOf(byte);
+          if (x < 0 || x >= w) {
+            ASSERT_EQ(after[r * rowBytes + byte], before[r * rowBytes + byte])
+                << format << " chroma byte " << byte;
+          } else {
+            // The luma follows the plane's within the groups' rounding.
+            ASSERT_LE(std::abs(after[r * rowBytes + byte] - plane[r * w + x]), 1)
+                << format << " " << x << "," << r;
+          }
+        }
+    }
+  PaddedImage yuyv(FORMAT_YUV422_YUYV, 16, 4), yvyu(FORMAT_YUV422_YVYU, 16, 4),
+      uyvy(FORMAT_YUV422_UYVY, 16, 4);
+  PaddedImage y8(FORMAT_UINT8, 16, 4), frame(FORMAT_YUV420_SEMIPLANAR, 16, 4), rgb(FORMAT_RGB888, 16, 4);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), yvyu.get(), yuyv.get(), 1, 2, 1), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), frame.get(), y8.get(), 1, 2, 1), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), uyvy.get(), yuyv.get(), 1, 2, 1),
+            STATUS_UNSUPPORTED);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), y8.get(), rgb.get(), 1, 2, 1),
+            STATUS_UNSUPPORTED);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8Ycyc(pc.ctx(), uyvy.get(), uyvy.get(), 1, 2, 1),
+            STATUS_UNSUPPORTED);
+  PaddedImage a(FORMAT_UINT8, 16, 4), b(FORMAT_UINT8, 16, 4);
+  test::fillPattern(*y8, 6);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8Ycyc(pc.ctx(), a.get(), y8.get(), 1, 2, 1), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), b.get(), y8.get(), 1, 2, 1), 0u);
+  EXPECT_TRUE(test::samePixels(*a, *b));
 }
 
 }  // namespace
