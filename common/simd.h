@@ -71,14 +71,14 @@ inline u8x8 subSaturate(u8x8 a, u8x8 b) {
 #else
 inline u8x8 min(u8x8 a, u8x8 b) { return select(a < b, a, b); }
 inline u8x8 max(u8x8 a, u8x8 b) { return select(a > b, a, b); }
-inline u16x8 min(u16x8 a, u16x8 b) { return select(a < b, a, b); }
-inline u16x8 max(u16x8 a, u16x8 b) { return select(a > b, a, b); }
-inline i16x8 abs(i16x8 v) { return select(v < 0, -v, v); }
 inline u8x8 absDiff(u8x8 a, u8x8 b) { return max(a, b) - min(a, b); }
 inline u8x8 subSaturate(u8x8 a, u8x8 b) { return max(a, b) - b; }
 #endif
 inline i16x8 min(i16x8 a, i16x8 b) { return select(a < b, a, b); }
 inline i16x8 max(i16x8 a, i16x8 b) { return select(a > b, a, b); }
+inline u16x8 min(u16x8 a, u16x8 b) { return select(a < b, a, b); }
+inline u16x8 max(u16x8 a, u16x8 b) { return select(a > b, a, b); }
+inline i16x8 abs(i16x8 v) { return select(v < 0, -v, v); }
 
 inline u16x8 widen(u8x8 v) { return __builtin_convertvector(v, u16x8); }
 inline i16x8 widenSigned(u8x8 v) { return __builtin_convertvector(v, i16x8); }
