@@ -88,6 +88,34 @@ TEST_F(Parts, SortingByMeanIsStableAndDropsTheDim) {
   EXPECT_EQ(ZanFlashEyes::compareMean(&a, &a), 0);
 }
 
+TEST_F(Parts, SelectBlobWantsTheBrightestToStandOut) {
+  // Luma rows of pitch 10: blob 0 (5 points) at 100, blob 1 (6 points) at 150, blob 2 (5 points) at
+  // 125, blob 3 (3 points, below the smallest area of 5) at 250.
+  std::vector<uint8_t> luma(100, 0);
+  ZanFlashEyes::BlobList blobs;
+  const int means[4] = {100, 150, 125, 250}, sizes[4] = {5, 6, 5, 3};
+  for (int b = 0; b < 4; ++b) {
+    ZanFlashEyes::Blob blob;
+    for (int k = 0; k < sizes[b]; ++k) {
+      blob.add(point2D{k, 2 * b + 1});
+      luma[(2 * b + 1) * 10 + k] = static_cast<uint8_t>(means[b]);
+    }
+    blobs.add(blob);
+  }
+  ZanFlashEyes::roiData_t out{};
+  // 150 stands 25 above the runner-up 125: more than minLumaDeltaIntensity (20).
+  EXPECT_EQ(fe_.SelectBlob(blobs, luma.data(), 10, &out, 100), 1);
+  EXPECT_EQ(out.area, 6);
+  EXPECT_EQ(out.cx, 3);  // (5 + 0 + 1) >> 1
+  EXPECT_EQ(out.cy, 3);
+  EXPECT_FLOAT_EQ(out.meanLuma, 150);
+  // With a maximum area of 5, blob 1 is out: 125 stands 25 above 100, but not 15 above 110.
+  EXPECT_EQ(fe_.SelectBlob(blobs, luma.data(), 10, &out, 5), 2);
+  for (int k = 0; k < 5; ++k) luma[1 * 10 + k] = 110;
+  EXPECT_EQ(fe_.SelectBlob(blobs, luma.data(), 10, &out, 5), -1);
+  EXPECT_EQ(out.index, -1);
+}
+
 TEST_F(Parts, ThePupilsMeanCrRaisesTheRedFloor) {
   // minCRDetectRED is 140: a Cr of 142 is red for an ordinary pupil, not for one of mean Cr 137
   // (floor 143), and a Cr of 147 is not red for one of 150 (floor 146 + 6 = 146: 147 is).
