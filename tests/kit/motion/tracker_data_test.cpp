@@ -227,3 +227,42 @@ TEST(TrackerToneTable, TrackingThroughTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tracker's own defaults pre-align the coarsest level by a spiral search, so that a shift far
+// beyond the aligners' radius is caught; with the band-pass coarsest level as well.
+TEST(TrackerDefaults, PrealignmentCatchesALargeShift) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 120, 9, 500, 1.0, true);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double g[9];
+  praxon::test::rotationAndShift(g, kW, kH, 0.0, -44, 30);
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 2.0, 1);
+  std::vector<uint8_t> moved = praxon::test::renderFrame(scene, g, 2.0, 2);
+  for (int32_t gaussian : {0, 1}) {
+    for (int32_t withPrev : {1, 0}) {
+      Arena arena(32 << 20);
+      qrv_istab4_Kinetra tr;
+      qrv_istab4_construct_Kinetra(&tr, arena.env());
+      tr.gaussianCoarse = gaussian;
+      tr.prealignWithPrev = withPrev;
+      tr.solverKind = 3;
+      tr.solverMode = 3;
+      ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), 0u);
+      EXPECT_EQ(tr.shrinkRatio, 2);
+      qrv_istab4_Image b = view(base), m = view(moved);
+      ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+      ASSERT_EQ(qrv_istab4_Kinetra_addImage(&tr, &m), 0u);
+      EXPECT_NE(tr.prealignShift[0], 0.0) << "the search moved the prediction";
+      qrv_istab4_Mvec8Real out;
+      qrv_istab4_Kinetra_outputMvecReal(&tr, &out);
+      double x, y;
+      qrv_istab4_Mvec8Real_trans2DReal(&out, &x, &y, 320, 240);
+      EXPECT_NEAR(x, 320 - 44, 1.0) << gaussian << withPrev;
+      EXPECT_NEAR(y, 240 + 30, 1.0) << gaussian << withPrev;
+      qrv_istab4_destruct_Kinetra(&tr);
+    }
+  }
+}
+
+}  // namespace
