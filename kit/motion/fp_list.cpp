@@ -14,11 +14,6 @@ constexpr int32_t kParallelPoints = 64;
 constexpr int32_t kEdge = 3 * 32768;  // a prediction must lie three pixels inside
 constexpr int32_t kMaxPosition = 32767;
 
-struct Arrays {
-  int32_t* a[6] = {};
-  qrv_istab4_KinetraBlockHybrid* templates = nullptr;
-};
-
 // Takes the six point arrays and the template slots for n points.
 bool takeArrays(qrv_istab4_KinetraFPList* list, int32_t n) {
   int32_t** fields[6] = {&list->x, &list->y, &list->mx, &list->my, &list->score, &list->inlier};

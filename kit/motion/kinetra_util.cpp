@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "kit/image/channel_map.h"
-#include "kit/image/scoped_image.h"
 #include "kit/image/shrink_to_luma.h"
 #include "kit/motion/camera_model.h"
 #include "kit/runtime/kit_math.h"
