@@ -176,4 +176,32 @@ TEST(RedRepaint, KeepsItsSpansAndReferencesInsideTheWindow) {
   EXPECT_TRUE(luma.frontIntact());
 }
 
+// The core of a repainted red pupil: Cb 132 when painted by rows, 131 by columns (faces at 90 degrees).
+TEST(RedRepaint, CoreCbFollowsTheOrientation) {
+  praxon::test::Scene scene = praxon::test::skinScene(96, 64);
+  ZanFlashEyes::ZSLBuffers_t frame = scene.buffers();
+  Vq_faceEyes_t face{10, 10, 50, 30, 20, 20, 40, 20};  // eye distance 20
+  Vq_frameFaces_t faces{};
+  faces.count = 1;
+  faces.faces = &face;
+  ZanFlashEyes fe(praxon::test::drawnEyeParams(), &faces, &frame);
+  ASSERT_EQ(fe.roiSelectAndConvertTo444(), 0);
+  fe.process();
+  for (int orientation : {0, 90}) {
+    faces.orientation = orientation;
+    const int side = 16;
+    std::vector<uint8_t> luma(side * side, 100), cr(side * side, 190), cb(side * side, 100);
+    ZanFlashEyes::roiData_t pupil{}, red{};
+    pupil.cx = pupil.cy = 7;
+    red.minX = red.minY = 3, red.maxX = red.maxY = 11;  // radius (8 + 1) >> 1 = 4, centre (7, 7)
+    red.cx = red.cy = 7;
+    fe.ProcessForReplacementRed(nullptr, luma.data(), cr.data(), cb.data(), side, side, &red, &pupil);
+    SCOPED_TRACE(orientation);
+    EXPECT_EQ(luma[7 * side + 7], 24);
+    EXPECT_EQ(cr[7 * side + 7], 128);
+    EXPECT_EQ(cb[7 * side + 7], orientation == 90 ? 131 : 132);
+    EXPECT_EQ(cr[0], 190) << "outside the disc";
+  }
+}
+
 }  // namespace
