@@ -133,6 +133,7 @@ using namespace praxon::agegender;
 
 extern "C" int32_t vkq_caffecnn_forward_convolution(vkq_caffecnn_conv_layer* l, const float* in,
                                                     int32_t* rows, int32_t* cols) {
+  if (!l || !in || !rows || !cols) return kBadArgument;
   const int32_t k = l->kernel, s = l->stride;
   const int32_t outRows = (*rows - k) / s + 1, outCols = (*cols - k) / s + 1;
   if (outRows < 1 || outCols < 1) {  // an input smaller than the kernel: nothing to compute
@@ -168,6 +169,7 @@ extern "C" int32_t vkq_caffecnn_forward_convolution(vkq_caffecnn_conv_layer* l, 
 
 extern "C" int32_t vkq_caffecnn_forward_pooling(vkq_caffecnn_pool_layer* l, const float* in, int32_t* rows,
                                                 int32_t* cols) {
+  if (!l || !in || !rows || !cols) return kBadArgument;
   const int32_t k = l->kernel, s = l->stride;
   const int32_t outRows = pooled(*rows, k, s), outCols = pooled(*cols, k, s);
   const ptrdiff_t inPlane = static_cast<ptrdiff_t>(*rows) * *cols;
@@ -201,12 +203,14 @@ extern "C" int32_t vkq_caffecnn_forward_pooling(vkq_caffecnn_pool_layer* l, cons
 }
 
 extern "C" int32_t vkq_caffecnn_forward_innerproduct(vkq_caffecnn_inner_layer* l, const float* in) {
+  if (!l || !in) return kBadArgument;
   mcvMatrixMulMatrixRowMajor_f32(l->output, l->weights, in, l->numOutput, l->inputCount, 1);
   if (l->biasTerm == 1) addBias(l->output, l->biases, l->numOutput, 1);
   return kOk;
 }
 
 extern "C" int32_t vkq_caffecnn_forward_softmax(vkq_caffecnn_vector_layer* l, const float* in) {
+  if (!l || !in || l->count < 1) return kBadArgument;
   float m = in[0];
   for (int32_t i = 1; i < l->count; ++i) m = std::max(m, in[i]);
   double sum = 0.0;

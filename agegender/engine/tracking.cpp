@@ -93,6 +93,7 @@ extern "C" int32_t vkagFaceRectMatching_DistanceFrame(const TQAE_TRACKEDFACE* en
 
 extern "C" void* TQAE_AgeGenderEstimation_PreviewThread(void* argument) {
   auto* control = static_cast<TQAE_PREVIEWWORKER*>(argument);
+  if (!control || !control->engine || !control->frame || !control->faces) return nullptr;
   TQAE_ENGINE* engine = control->engine;
   MHandle manager = control->manager;
   const TQVL_OFFSCREEN* frame = control->frame;

@@ -303,6 +303,7 @@ int32_t featureValue(const Sums& s, int32_t type, const int32_t* o, int32_t base
 
 extern "C" int32_t AGEGENDER_vkRunLUTHaarCascade(const AGEGENDER_vkHidScaledHaarCascade* c, int32_t x,
                                                  int32_t y, int64_t* margin) {
+  if (!c || !c->integral.data || !c->squaredIntegral.data) return 0;
   const Sums sum{reinterpret_cast<const int32_t*>(c->integral.data)};
   const Sums sq{reinterpret_cast<const int32_t*>(c->squaredIntegral.data)};
   const int32_t base = x + y * c->integral.width, sqBase = x + y * c->squaredIntegral.width;
