@@ -208,7 +208,9 @@ KitStatus qrv_istab4_Kinetra_prealign(qrv_istab4_Kinetra* tr, qrv_istab4_Mvec8Re
   int64_t cost = 0;
   if (ref->format == FORMAT_UINT8 || ref->format == FORMAT_INT32) {
     const bool bytes = ref->format == FORMAT_UINT8;
-    uint32_t sum = area * (bytes ? 256u : 65536u);  // a mean difference worse than any real one
+    // A mean difference worse than any real one, kept within the 32 bits of the sum.
+    auto sum =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{area} * (bytes ? 256u : 65536u), UINT32_MAX));
     forEachSpiral(radius, [&](int32_t dx, int32_t dy) {
       (bytes ? qrv_istab4_Kinetra_prealignCostUint8 : qrv_istab4_Kinetra_prealignCostInt32)(
           ref, cur, d0x + dx, d0y + dy, &bx, &by, &sum, &count);
