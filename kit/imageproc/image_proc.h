@@ -8,7 +8,8 @@
 // format; no operation re-initialises, allocates or frees a caller's image. Rows are addressed through
 // each plane's pitch everywhere. Work is cut into bands of rows forked on the context's executor (none:
 // every band runs on the calling thread); whatever an operation takes from the arena it gives back
-// before it returns, and an arena that cannot supply it gives STATUS_NO_MEMORY with nothing written.
+// before it returns; an arena that cannot supply it gives STATUS_NO_MEMORY (an operation of several
+// steps, luma then chroma for instance, may have finished the earlier ones).
 // Failed forks and joins are reported (ORed into the result) and end the operation after the join.
 // Operations choose their path by the key destination format x 256 + source format.
 
