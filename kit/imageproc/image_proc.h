@@ -181,6 +181,49 @@ praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint8Wrapper(qrv_istab4
 praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageInt32Wrapper(qrv_istab4_ImageProc* ctx,
                                                                       qrv_istab4_Image* dst,
                                                                       const qrv_istab4_Image* src);
+// The arguments of an area-shrink band: the context, the images, and the destination's columns x0 to
+// x1 - 1 of rows y0 to y1 - 1.
+struct qrv_istab4_ImageProcBandJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int32_t x0, y0, x1, y1;
+};
+// Writes ctx, dst and src into the first three fields of a band job; 0. One function, nine names.
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUV_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                              qrv_istab4_Image* dst,
+                                                              const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUint8_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                 qrv_istab4_Image* dst,
+                                                                 const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageInt32_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                 qrv_istab4_Image* dst,
+                                                                 const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageFloat_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                 qrv_istab4_Image* dst,
+                                                                 const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUint16_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                  qrv_istab4_Image* dst,
+                                                                  const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint8_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                       qrv_istab4_Image* dst,
+                                                                       const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint16_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                        qrv_istab4_Image* dst,
+                                                                        const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageInt32_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                       qrv_istab4_Image* dst,
+                                                                       const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUV_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                                    qrv_istab4_Image* dst,
+                                                                    const qrv_istab4_Image* src);
+// Area-shrink band tasks over a band job: 8-bit, 16-bit and 32-bit samples of plane 0, and the byte
+// pairs of a "UINT88" image (each channel on its own). 0; STATUS_BAD_ARGUMENT for a job without images.
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageInt32(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUV(void* job);
+
 // Pixels of one format into another of the same size.
 praxon::KitStatus qrv_istab4_ImageProc_cvt(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                            const qrv_istab4_Image* src);

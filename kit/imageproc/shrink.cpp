@@ -73,7 +73,7 @@ KitStatus areaTask(ShrinkJob& job) {
     const int64_t bottom = (int64_t{y + 1} * sh * 32768 - 1) / dh;
     const Span rows = spanOf(top, bottom, sh);
     T* out = rowOf<T>(d, p, y);
-    int64_t left = 0;
+    int64_t left = int64_t{job.x0} * step;
     for (int32_t x = job.x0; x < job.x1; ++x) {
       const int64_t right = left + step;
       const Span cols = spanOf(left, right, sw);
@@ -147,7 +147,58 @@ bool shrinkable(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
 
 using namespace praxon;
 
+namespace praxon {
+namespace {
+
+// A band of the caller's job, checked against its destination.
+template <class T, int Channels>
+KitStatus bandTask(void* payload) {
+  const auto* job = static_cast<const qrv_istab4_ImageProcBandJob*>(payload);
+  if (!job || !job->dst || !job->src || !usable(job->dst) || !usable(job->src)) return STATUS_BAD_ARGUMENT;
+  if (!shrinkable(*job->dst, *job->src)) return STATUS_FAILED;
+  ShrinkJob band{job->ctx,
+                 job->dst,
+                 job->src,
+                 std::max(job->x0, 0),
+                 std::max(job->y0, 0),
+                 std::min(job->x1, job->dst->width),
+                 std::min(job->y1, job->dst->height),
+                 0};
+  return areaTask<T, Channels>(band);
+}
+
+}  // namespace
+}  // namespace praxon
+
 extern "C" {
+
+KitStatus qrv_istab4_ImageProc_resizerImageUV_setArgs(void* job, qrv_istab4_ImageProc* ctx,
+                                                      qrv_istab4_Image* dst, const qrv_istab4_Image* src) {
+  if (!job) return STATUS_BAD_ARGUMENT;
+  auto* j = static_cast<qrv_istab4_ImageProcBandJob*>(job);
+  j->ctx = ctx;
+  j->dst = dst;
+  j->src = src;
+  return STATUS_OK;
+}
+
+#define PRAXON_SET_ARGS_NAME(name)                                                                         \
+  KitStatus name(void* job, qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src) \
+      __attribute__((alias("qrv_istab4_ImageProc_resizerImageUV_setArgs")));
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_resizerImageUint8_setArgs)
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_resizerImageInt32_setArgs)
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_resizerImageFloat_setArgs)
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_resizerImageUint16_setArgs)
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_shrinkaverageImageUint8_setArgs)
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_shrinkaverageImageUint16_setArgs)
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_shrinkaverageImageInt32_setArgs)
+PRAXON_SET_ARGS_NAME(qrv_istab4_ImageProc_shrinkaverageImageUV_setArgs)
+#undef PRAXON_SET_ARGS_NAME
+
+KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint8(void* job) { return bandTask<uint8_t, 1>(job); }
+KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint16(void* job) { return bandTask<uint16_t, 1>(job); }
+KitStatus qrv_istab4_ImageProc_shrinkaverageImageInt32(void* job) { return bandTask<int32_t, 1>(job); }
+KitStatus qrv_istab4_ImageProc_shrinkaverageImageUV(void* job) { return bandTask<uint8_t, 2>(job); }
 
 KitStatus qrv_istab4_ImageProc_shrinkaverageImageUint8Wrapper(qrv_istab4_ImageProc* ctx,
                                                               qrv_istab4_Image* dst,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "proc_fixture.h"
@@ -89,6 +90,28 @@ TEST(Shrink, FramesBlocksAndRefusals) {
   EXPECT_EQ(qrv_istab4_ImageProc_shrinkImage(pc.ctx(), r565d.get(), r565.get()), STATUS_FAILED);
   EXPECT_EQ(qrv_istab4_ImageProc_shrinkImage(pc.ctx(), big.get(), u8.get()), STATUS_FAILED);
   EXPECT_EQ(qrv_istab4_ImageProc_shrinkImage(pc.ctx(), empty.get(), u8.get()), STATUS_FAILED);
+}
+
+}  // namespace
+}  // namespace praxon
+
+namespace praxon {
+namespace {
+
+TEST(Shrink, BandTasksOverACallersJob) {
+  test::ProcContext pc;
+  test::TestImage src(FORMAT_UINT8, 30, 20), whole(FORMAT_UINT8, 9, 7), parts(FORMAT_UINT8, 9, 7);
+  test::fillPattern(*src, 3);
+  EXPECT_EQ(qrv_istab4_ImageProc_shrinkImage(pc.ctx(), whole.get(), src.get()), 0u);
+  qrv_istab4_ImageProcBandJob job{};
+  EXPECT_EQ(qrv_istab4_ImageProc_shrinkaverageImageUint8_setArgs(&job, pc.ctx(), parts.get(), src.get()), 0u);
+  EXPECT_EQ(job.dst, parts.get());
+  for (const auto& [x0, y0, x1, y1] :
+       {std::array{0, 0, 4, 3}, std::array{4, 0, 9, 3}, std::array{0, 3, 9, 7}}) {
+    job.x0 = x0, job.y0 = y0, job.x1 = x1, job.y1 = y1;
+    EXPECT_EQ(qrv_istab4_ImageProc_shrinkaverageImageUint8(&job), 0u);
+  }
+  EXPECT_TRUE(test::samePixels(*whole, *parts));
 }
 
 }  // namespace
