@@ -1,0 +1,151 @@
+#ifndef PRAXON_QUORVI_IMAGE_STABILIZER4_H
+#define PRAXON_QUORVI_IMAGE_STABILIZER4_H
+/* The multi-frame noise reduction, as a C interface: a burst of up to 10 frames of one scene becomes
+ * one registered, merged, denoised and sharpened frame.
+ *
+ * Order of calls: getBufferSize; initialize with a buffer of that size and a handle cell; setters;
+ * start (or startEx) with the output frame; addImage (or addImageEx) once per frame; getResult; then
+ * getters such as getAutoScalingRatio; then reset, which goes back to adding frames with the same
+ * settings, frame count and output, or finalize. Settings change only between initialize and start;
+ * a caller that wants others finalizes and initializes again.
+ *
+ * Ownership: the caller owns the work buffer, the handle cell and every frame. The instance lives at
+ * the front of the buffer from initialize to a successful finalize, and every engine object in the
+ * rest of it; nothing is allocated from the system. Frames are described, never copied: the output
+ * must stay valid from start to finalize, each input from its addImage to the end of getResult. With
+ * a tone curve set (setGain), addImage changes the caller's input frame in place.
+ *
+ * Threads: one thread at a time calls an instance; separate instances share nothing. start creates
+ * the engine's worker threads (a fork/join pool and a kernel scheduler), finalize stops them; the
+ * calling thread works with them during addImage and getResult and is given all CPUs back.
+ *
+ * Codes (uint32_t): 0 success; 0x80000000 nothing could be made (no frame usable); 0x80000001 a bad
+ * argument (a NULL pointer, a cell without instance, a value out of range, a frame that does not
+ * match the request); 0x80000002 a call in the wrong state; 0x80000004 the work buffer is exhausted;
+ * 0x80000010 an unsupported format or setting; 0xC0000000 a buffer smaller than the instance, a damaged
+ * or leaking arena at finalize, or no format yet. Getters write through their pointers only on
+ * success. A setter that refuses a value keeps the old one.
+ *
+ * Formats: frames are "YVU420_SEMIPLANAR" (luma, then half-height rows of V,U pairs) unless
+ * setImageFormat chose "YUV420_SEMIPLANAR"; the setter accepts further YUV and Bayer names, but frames
+ * of those are refused by addImage (0x80000010). Widths and heights are even; a frame has at least
+ * 138,240 pixels. */
+
+#include <stdint.h>
+
+#include "praxon/quorvi_image_data.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The handle cell: one word that initialize fills with the instance and finalize clears. */
+typedef void* quorvi_ImageStabilizer4;
+
+/* "Quorvi Trivane Ver.4.0.0 KR-07 2015/09/17"; a static text. */
+const char* quorvi_ImageStabilizer4_getVersion(void);
+
+/* Bytes of work buffer for a burst of numImages frames of width x height in the named format; 0 for
+ * sizes that give no frame or a figure beyond 2^31 - 1. */
+uint32_t quorvi_ImageStabilizer4_getBufferSize(int32_t width, int32_t height, int32_t numImages,
+                                               const char* format);
+
+/* Builds an instance in the buffer and writes it into *cell. 0x80000001 for a NULL cell or buffer or a
+ * size below 1 (the cell untouched); 0xC0000000 for a buffer smaller than the instance (the cell
+ * cleared). */
+uint32_t quorvi_ImageStabilizer4_initialize(quorvi_ImageStabilizer4* cell, void* buffer, int32_t size);
+/* Stops the threads, checks the arena and clears the cell; the buffer is the caller's again. With a
+ * leak or damage found: 0xC0000000 and the cell still holds the instance. */
+uint32_t quorvi_ImageStabilizer4_finalize(quorvi_ImageStabilizer4* cell);
+
+/* Starts a request: the output frame (width, height and planes; the Ex form with pitches), numImages
+ * frames (1 to 10), numThreads workers (0 or less: one per processor) and a CPU mask (0: no pinning).
+ * 0x80000001 for a count outside 1 to 10, missing planes, an odd or too small size, or a pitch below
+ * the width. The request counts as started whatever the result; a second start is 0x80000002. */
+uint32_t quorvi_ImageStabilizer4_start(quorvi_ImageStabilizer4* cell, quorvi_ImageData* output,
+                                       int32_t numImages, int32_t numThreads, uint32_t cpuMask);
+uint32_t quorvi_ImageStabilizer4_startEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* output,
+                                         int32_t numImages, int32_t numThreads, uint32_t cpuMask);
+/* Back to adding frames from the first, with the settings, frame count, threads and output of start. */
+uint32_t quorvi_ImageStabilizer4_reset(quorvi_ImageStabilizer4* cell);
+
+/* The next frame of the request. 0x80000001 beyond numImages, for missing planes, a size other than
+ * the output's or a pitch below the width; 0x80000010 for a format that the engine does not process.
+ * A frame that the tracker cannot follow is no failure: it is left out of the merge. */
+uint32_t quorvi_ImageStabilizer4_addImage(quorvi_ImageStabilizer4* cell, quorvi_ImageData* frame);
+uint32_t quorvi_ImageStabilizer4_addImageEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* frame);
+
+/* Writes the output frame from the frames added so far. The first failing step's code; the result
+ * cannot be asked again without reset. 0x80000000 when no frame could be used (output unwritten). */
+uint32_t quorvi_ImageStabilizer4_getResult(quorvi_ImageStabilizer4* cell);
+
+/* Settings, between initialize and start (0x80000002 otherwise). Ranges are checked unsigned, so
+ * every negative value is out of range (0x80000001). */
+uint32_t quorvi_ImageStabilizer4_setImageFormat(quorvi_ImageStabilizer4* cell, const char* format);
+uint32_t quorvi_ImageStabilizer4_setNumberOfMergeImages(quorvi_ImageStabilizer4* cell, int32_t count);
+uint32_t quorvi_ImageStabilizer4_setAutoScaling(quorvi_ImageStabilizer4* cell, int32_t enable);
+uint32_t quorvi_ImageStabilizer4_setAutoSorting(quorvi_ImageStabilizer4* cell, int32_t enable);
+/* Levels 0 to 7; they override the matching _internal settings. 0 switches the step off. */
+uint32_t quorvi_ImageStabilizer4_setObjBlurCorrectionLevel(quorvi_ImageStabilizer4* cell, int32_t level);
+uint32_t quorvi_ImageStabilizer4_setLumaNoiseReductionLevel(quorvi_ImageStabilizer4* cell, int32_t level);
+uint32_t quorvi_ImageStabilizer4_setChromaNoiseReductionLevel(quorvi_ImageStabilizer4* cell, int32_t level);
+/* 0 to 4096, 1024 leaves the chroma as it is. */
+uint32_t quorvi_ImageStabilizer4_setSaturationLevel(quorvi_ImageStabilizer4* cell, int32_t level);
+/* Tone curve, percent, 0 to 1000 each: a gain above 0 switches it on (gain and gamma both 100: off). */
+uint32_t quorvi_ImageStabilizer4_setGain(quorvi_ImageStabilizer4* cell, int32_t gain);
+uint32_t quorvi_ImageStabilizer4_setGamma(quorvi_ImageStabilizer4* cell, int32_t gamma);
+/* Sharpening amount 0 to 10000 in 1/256; 0 switches it off. */
+uint32_t quorvi_ImageStabilizer4_setSharpnessEnhanceLevel(quorvi_ImageStabilizer4* cell, int32_t level);
+uint32_t quorvi_ImageStabilizer4_setObjBlurCorrectionLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                    double level);
+uint32_t quorvi_ImageStabilizer4_setLumaNoiseReductionLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                     double level);
+uint32_t quorvi_ImageStabilizer4_setChromaNoiseReductionLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                       double level);
+uint32_t quorvi_ImageStabilizer4_setLumaNoiseReductionTimes_internal(quorvi_ImageStabilizer4* cell,
+                                                                     int32_t times);
+uint32_t quorvi_ImageStabilizer4_setChromaNoiseReductionTimes_internal(quorvi_ImageStabilizer4* cell,
+                                                                       int32_t times);
+uint32_t quorvi_ImageStabilizer4_setRemoveSpikeNoiseLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                   int32_t level);
+uint32_t quorvi_ImageStabilizer4_setSharpnessEnhanceSigma_internal(quorvi_ImageStabilizer4* cell,
+                                                                   double sigma1, double sigma2);
+
+/* Getters, at any time after initialize. The level getters give -1 until a level is set. */
+/* The output's format name, at most size - 1 characters and a NUL (size below 1 writes nothing);
+ * 0xC0000000 before start. */
+uint32_t quorvi_ImageStabilizer4_getImageFormat(quorvi_ImageStabilizer4* cell, char* buffer, int32_t size);
+uint32_t quorvi_ImageStabilizer4_getNumberOfMergeImages(quorvi_ImageStabilizer4* cell, int32_t* count);
+uint32_t quorvi_ImageStabilizer4_getAutoScaling(quorvi_ImageStabilizer4* cell, int32_t* enable);
+uint32_t quorvi_ImageStabilizer4_getAutoSorting(quorvi_ImageStabilizer4* cell, int32_t* enable);
+uint32_t quorvi_ImageStabilizer4_getObjBlurCorrectionLevel(quorvi_ImageStabilizer4* cell, int32_t* level);
+uint32_t quorvi_ImageStabilizer4_getLumaNoiseReductionLevel(quorvi_ImageStabilizer4* cell, int32_t* level);
+uint32_t quorvi_ImageStabilizer4_getChromaNoiseReductionLevel(quorvi_ImageStabilizer4* cell, int32_t* level);
+uint32_t quorvi_ImageStabilizer4_getSaturationLevel(quorvi_ImageStabilizer4* cell, int32_t* level);
+uint32_t quorvi_ImageStabilizer4_getGain(quorvi_ImageStabilizer4* cell, int32_t* gain);
+uint32_t quorvi_ImageStabilizer4_getGamma(quorvi_ImageStabilizer4* cell, int32_t* gamma);
+uint32_t quorvi_ImageStabilizer4_getSharpnessEnhanceLevel(quorvi_ImageStabilizer4* cell, int32_t* level);
+uint32_t quorvi_ImageStabilizer4_getObjBlurCorrectionLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                    double* level);
+uint32_t quorvi_ImageStabilizer4_getLumaNoiseReductionLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                     double* level);
+uint32_t quorvi_ImageStabilizer4_getChromaNoiseReductionLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                       double* level);
+uint32_t quorvi_ImageStabilizer4_getLumaNoiseReductionTimes_internal(quorvi_ImageStabilizer4* cell,
+                                                                     int32_t* times);
+uint32_t quorvi_ImageStabilizer4_getChromaNoiseReductionTimes_internal(quorvi_ImageStabilizer4* cell,
+                                                                       int32_t* times);
+uint32_t quorvi_ImageStabilizer4_getRemoveSpikeNoiseLevel_internal(quorvi_ImageStabilizer4* cell,
+                                                                   int32_t* level);
+uint32_t quorvi_ImageStabilizer4_getSharpnessEnhanceSigma_internal(quorvi_ImageStabilizer4* cell,
+                                                                   double* sigma1, double* sigma2);
+
+/* After getResult: the zoom of the auto-scaling crop (1.0 or more). 0x80000002 before getResult,
+ * 0x80000010 with auto scaling off. */
+uint32_t quorvi_ImageStabilizer4_getAutoScalingRatio(quorvi_ImageStabilizer4* cell, double* ratio);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PRAXON_QUORVI_IMAGE_STABILIZER4_H */

@@ -1,0 +1,122 @@
+// The instance's life: sizing, initialize and finalize, start and its refusals, the state table and
+// reset.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/multiframe/interface/instance_fixture.h"
+
+namespace {
+
+using praxon::test::InstanceFixture;
+
+constexpr uint32_t kInit = qrv_istab4_ImageStabilizer4_INIT;
+constexpr uint32_t kStarted = qrv_istab4_ImageStabilizer4_STARTED;
+
+TEST(InterfaceSizes, VersionAndBufferSize) {
+  EXPECT_STREQ(quorvi_ImageStabilizer4_getVersion(), "Quorvi Trivane Ver.4.0.0 KR-07 2015/09/17");
+  EXPECT_EQ(quorvi_ImageStabilizer4_getBufferSize(4000, 3000, 6, "YVU420_SEMIPLANAR"), 36754304u);
+  // An unknown name counts as no format: the engine's share alone.
+  EXPECT_EQ(quorvi_ImageStabilizer4_getBufferSize(4000, 3000, 6, "NV21"), 18754304u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getBufferSize(4000, 3000, 6, nullptr), 18754304u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getBufferSize(-4000, 3000, 6, "YVU420_SEMIPLANAR"), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getBufferSize(40000, 30000, 10, "YVU420_SEMIPLANAR"), 0u);
+}
+
+TEST(InterfaceInitialize, RefusedBuffers) {
+  std::vector<uint8_t> buffer(sizeof(qrv_istab4_ImageStabilizer4) + 64);
+  quorvi_ImageStabilizer4 cell = &buffer;  // anything but NULL
+  EXPECT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), 0), 0x80000001u);
+  EXPECT_EQ(cell, &buffer);
+  EXPECT_EQ(quorvi_ImageStabilizer4_initialize(&cell, nullptr, 100), 0x80000001u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_initialize(nullptr, buffer.data(), 100), 0x80000001u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), sizeof(qrv_istab4_ImageStabilizer4) - 1),
+            0xC0000000u);
+  EXPECT_EQ(cell, nullptr);
+  // Every call on the empty cell is refused as a bad argument.
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0x80000001u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000001u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_setGain(&cell, 100), 0x80000001u);
+}
+
+class Lifecycle : public InstanceFixture {};
+
+TEST_F(Lifecycle, StartTakesTheRequest) {
+  EXPECT_EQ(instance().state, kInit);
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 0, 0), 0u);
+  EXPECT_EQ(instance().state, kInit | kStarted);
+  EXPECT_EQ(instance().format, 28);  // "YVU420_SEMIPLANAR" without setImageFormat
+  EXPECT_EQ(instance().mergeCount, 3);
+  EXPECT_EQ(instance().output.planes[0].data, frame.data());
+  EXPECT_EQ(instance().engine.width, kWidth);
+  EXPECT_EQ(instance().engine.currentOutput, &instance().engine.outputView);
+  // Zero threads: one per processor in both pools.
+  EXPECT_GT(instance().executor.started, 0);
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0x80000002u);
+}
+
+TEST_F(Lifecycle, StartRefusesWhatWouldOverrun) {
+  struct Case {
+    const char* what;
+    int32_t count;
+    quorvi_ImageDataEx frame;
+  };
+  const quorvi_ImageDataEx good = output;
+  auto with = [&](auto change) {
+    quorvi_ImageDataEx f = good;
+    change(f);
+    return f;
+  };
+  const Case cases[] = {
+      {"no frames", 0, good},
+      {"eleven frames", 11, good},
+      {"no luma", 3, with([](quorvi_ImageDataEx& f) { f.dat[0] = nullptr; })},
+      {"no chroma", 3, with([](quorvi_ImageDataEx& f) { f.dat[1] = nullptr; })},
+      {"short luma rows", 3, with([](quorvi_ImageDataEx& f) { f.pitch[0] = kWidth - 2; })},
+      {"short chroma rows", 3, with([](quorvi_ImageDataEx& f) { f.pitch[1] = kWidth / 2; })},
+      {"odd width", 3, with([](quorvi_ImageDataEx& f) { f.width = kWidth - 1; })},
+      {"odd height", 3, with([](quorvi_ImageDataEx& f) { f.height = kHeight - 1; })},
+      {"too small to track", 3, with([](quorvi_ImageDataEx& f) { f.height = 286; })},  // 137,280 pixels
+  };
+  for (const Case& c : cases) {
+    quorvi_ImageDataEx f = c.frame;
+    EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &f, c.count, 2, 0), 0x80000001u) << c.what;
+    EXPECT_EQ(instance().state, kInit) << c.what;
+  }
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, nullptr, 3, 2, 0), 0x80000001u);
+  quorvi_ImageDataEx f = good;
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &f, 10, 2, 0), 0u);
+}
+
+TEST_F(Lifecycle, ResetKeepsTheRequest) {
+  EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000002u);
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 4, 2, 0), 0u);
+  instance().addedCount = 2;
+  ASSERT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0u);
+  EXPECT_EQ(instance().state, kInit | kStarted);
+  EXPECT_EQ(instance().addedCount, 0);
+  EXPECT_EQ(instance().numImages, 4);
+  EXPECT_EQ(instance().engine.frameCount, 4);
+  EXPECT_EQ(instance().engine.executor, &instance().executor);
+  EXPECT_EQ(instance().engine.pel, &instance().pel);
+  EXPECT_EQ(instance().engine.output, &instance().output);
+}
+
+TEST_F(Lifecycle, FinalizeClearsAndChecksTheArena) {
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0u);
+  // A block left in the arena is a leak: the instance stays, and can be finalized once it is gone.
+  void* leak = qrv_istab4_Heap2_malloc(&instance().env.heap, 100);
+  ASSERT_NE(leak, nullptr);
+  qrv_istab4_ImageStabilizer4* s = &instance();
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0xC0000000u);
+  EXPECT_EQ(cell, s);
+  qrv_istab4_Heap2_free(&s->env.heap, leak);
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
+  EXPECT_EQ(cell, nullptr);
+  EXPECT_EQ(s->state, 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0x80000001u);
+}
+
+}  // namespace
