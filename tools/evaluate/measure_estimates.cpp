@@ -143,6 +143,39 @@ void turnPoint(double& x, double& y, int width, int height, int quarters) {
   }
 }
 
+// The frame turned by `degrees` counter-clockwise about its centre (bilinear, edges repeated), and
+// where a point goes.
+BgrFrame turnBy(const BgrFrame& f, double degrees) {
+  BgrFrame t;
+  t.width = f.width, t.height = f.height;
+  t.bgr.resize(f.bgr.size());
+  const double a = degrees * 3.141592653589793 / 180.0, c = std::cos(a), s = std::sin(a);
+  const double cx = (f.width - 1) / 2.0, cy = (f.height - 1) / 2.0;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const double dx = x - cx, dy = y - cy;
+      const double sx = std::clamp(cx + dx * c - dy * s, 0.0, f.width - 1.001);
+      const double sy = std::clamp(cy + dx * s + dy * c, 0.0, f.height - 1.001);
+      const int x0 = int(sx), y0 = int(sy);
+      const double fx = sx - x0, fy = sy - y0;
+      for (int k = 0; k < 3; ++k) {
+        auto p = [&](int xx, int yy) { return double(f.bgr[(size_t(yy) * f.width + xx) * 3 + k]); };
+        const double v = (1 - fy) * ((1 - fx) * p(x0, y0) + fx * p(x0 + 1, y0)) +
+                         fy * ((1 - fx) * p(x0, y0 + 1) + fx * p(x0 + 1, y0 + 1));
+        t.bgr[(size_t(y) * f.width + x) * 3 + k] = uint8_t(std::clamp(v + 0.5, 0.0, 255.0));
+      }
+    }
+  }
+  return t;
+}
+
+void turnPointBy(double& x, double& y, int width, int height, double degrees) {
+  const double a = degrees * 3.141592653589793 / 180.0, c = std::cos(a), s = std::sin(a);
+  const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0, dx = x - cx, dy = y - cy;
+  x = cx + dx * c + dy * s;
+  y = cy - dx * s + dy * c;
+}
+
 struct EyeScore {
   int n = 0, quarter = 0, tenth = 0;
   void add(double e) { ++n, quarter += e <= 0.25, tenth += e <= 0.1; }
@@ -216,6 +249,43 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
         "turned " + std::to_string(90 * quarters) + " degrees (code " + std::to_string(code) + ")";
     engineScore.print(what.c_str());
     if (quarters == 0) bandScore.print("  band estimate alone, upright");
+  }
+  // Turned by 30 degrees either way: the rectangle keeps its size about the turned centre.
+  for (const auto& [degrees, code] : std::array<std::pair<double, int>, 2>{{{30.0, 5}, {330.0, 12}}}) {
+    EyeScore score;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-0.1, 0.1);
+    for (const Studio& s : studio) {
+      const BgrFrame f = turnBy(s.frame, degrees);
+      double truth[4];
+      std::copy_n(s.eyes, 4, truth);
+      turnPointBy(truth[0], truth[1], f.width, f.height, degrees);
+      turnPointBy(truth[2], truth[3], f.width, f.height, degrees);
+      const double d = std::hypot(s.eyes[2] - s.eyes[0], s.eyes[3] - s.eyes[1]);
+      const double side0 = d * kFaceSide / (kRightEyeX - kLeftEyeX);
+      double cx0 = (s.eyes[0] + s.eyes[2]) / 2,
+             cy0 = (s.eyes[1] + s.eyes[3]) / 2 + side0 * (0.5 - kEyeY / kFaceSide);
+      turnPointBy(cx0, cy0, f.width, f.height, degrees);
+      for (int k = 0; k < trials; ++k) {
+        const double side = side0 * (1 + u(rng)), cx = cx0 + side0 * u(rng), cy = cy0 + side0 * u(rng);
+        TQAE_RECT rect{std::max(0, int(std::lround(cx - side / 2))),
+                       std::max(0, int(std::lround(cy - side / 2))),
+                       std::min(f.width - 1, int(std::lround(cx + side / 2)) - 1),
+                       std::min(f.height - 1, int(std::lround(cy + side / 2)) - 1)};
+        int32_t orientation = code;
+        TQAE_FACEINPUT in{&rect, &orientation, 1};
+        TQEL_EYERESULT out{};
+        const TQVL_OFFSCREEN o = describe(f);
+        if (TQEL_EyeCenterLocation_AGEGENDER(mem, locator, &o, &in, &out, nullptr, nullptr) != 0 ||
+            out.found[0] != 1)
+          score.add(1e9);
+        else
+          score.add(pairError(out.records[0], truth));
+      }
+    }
+    const std::string what =
+        "turned " + std::to_string(int(degrees)) + " degrees (code " + std::to_string(code) + ")";
+    score.print(what.c_str());
   }
   TQEL_UnInitialEngine_AGEGENDER(mem, locator);
 }

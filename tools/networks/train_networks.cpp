@@ -40,7 +40,7 @@ namespace {
 
 struct Options {
   std::string data, work = "build/train", out, preview, cascades;
-  bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false;
+  bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false, calibrate = false;
   int takes = 3;
   NetKind kind = NetKind::kGender;
   int epochs = 40, threads = 3, batch = 64;
@@ -90,6 +90,8 @@ Options parse(int argc, char** argv) {
       o.adam = true;
     else if (a == "--locate-only")
       o.locateOnly = true;
+    else if (a == "--calibrate")
+      o.calibrate = true;
     else if (a == "--decay")
       o.decay = std::stof(value());
     else
@@ -382,6 +384,65 @@ int run(const Options& o) {
       }
       std::printf("parameters from %zu: largest relative difference %.3g\n", from, worst);
     }
+    return 0;
+  }
+  if (o.calibrate) {
+    // The age is read from the winning class and how sure the network is of it, so the spread of
+    // the output matters beside its order. One factor on the last weights (the output biases stay
+    // as they are) is fitted on the training faces, each in its first take.
+    if (o.kind != NetKind::kAge || trainEyes.empty())
+      throw std::runtime_error("--calibrate is for the age network, with --cascades");
+    const auto bytes = readFile(out);
+    if (bytes.size() != layout.total * sizeof(float))
+      throw std::runtime_error(out + " does not fit this network");
+    std::memcpy(c.params.data(), bytes.data(), bytes.size());
+    const size_t n = train.size() / 3;
+    std::vector<float> hidden(n * 300);
+#pragma omp parallel num_threads(o.threads)
+    {
+      NetWorkspace ws(layout);
+      std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
+#pragma omp for schedule(static)
+      for (size_t i = 0; i < n; ++i) {
+        const size_t face = i * 3;
+        const Located& l = trainEyes[face * o.takes];
+        std::mt19937 take(l.seed);
+        makeSampleAt(train[face], drawAugment(take, 0.0f), l.eyes, kInputSide, crop.data());
+        loadInput(ws, crop.data());
+        forward(layout, c.params.data(), ws, 0.0f, nullptr);
+        std::copy(ws.r2.begin(), ws.r2.end(), hidden.begin() + long(i * 300));
+      }
+    }
+    const float* w = c.params.data() + layout.w6;
+    const float* b = c.params.data() + layout.b6;
+    double bestScore = -1, bestFactor = 1;
+    for (double factor = 0.6; factor <= 3.01; factor += 0.1) {
+      long inRange = 0, within = 0;
+      for (size_t i = 0; i < n; ++i) {
+        float z[7], p[7];
+        for (int k = 0; k < 7; ++k) {
+          float v = 0;
+          for (int j = 0; j < 300; ++j) v += w[k * 300 + j] * hidden[i * 300 + j];
+          z[k] = float(factor) * v + b[k];
+        }
+        const float top = *std::max_element(z, z + 7);
+        double sum = 0;
+        for (int k = 0; k < 7; ++k) sum += p[k] = float(std::exp(double(z[k] - top)));
+        for (float& v : p) v = float(v / sum);
+        const int cls = int(std::max_element(p, p + 7) - p);
+        const int age = decodeAge(p, cls);
+        inRange += ageWithin(age, train[i * 3].ageRange, 0);
+        within += ageWithin(age, train[i * 3].ageRange, 10);
+      }
+      const double score = double(inRange + within) / double(n);
+      std::printf("factor %.1f: in range %.2f%%, within 10 years %.2f%% of %zu training faces\n", factor,
+                  100.0 * double(inRange) / double(n), 100.0 * double(within) / double(n), n);
+      if (score > bestScore) bestScore = score, bestFactor = factor;
+    }
+    for (size_t i = layout.w6; i < layout.b6; ++i) c.params[i] *= float(bestFactor);
+    writeFloats(out, c.params);
+    std::printf("last weights scaled by %.1f in %s; on the validation faces:\n", bestFactor, out.c_str());
+    printGroups(o.kind, measure(o, layout, c.params, valid, validEyes));
     return 0;
   }
   if (o.measureOnly) {
