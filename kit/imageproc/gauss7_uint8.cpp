@@ -122,6 +122,15 @@ KitStatus gauss7(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_ist
   return runHaloFilter(*ctx, plan, filter);
 }
 
+template <class Filter, bool Prepare>
+KitStatus callerBand(void* payload) {
+  const auto* job = static_cast<const qrv_istab4_ImageProcHaloJob*>(payload);
+  if (job && !job->kernel) return STATUS_BAD_ARGUMENT;
+  return haloBandOf<Filter, Prepare>(job, [](const qrv_istab4_ImageProcHaloJob& j) {
+    return Filter{j.dst, j.src, j.kernel, j.src->width, j.src->height};
+  });
+}
+
 }  // namespace
 }  // namespace praxon
 
@@ -137,6 +146,11 @@ void qrv_istab4_ImageProc_gauss7LineUint88(int16_t* out, const uint8_t* in, int3
                                            const int16_t* centre) {
   if (out && in && centre && w > 0) gauss7Line<2>(out, in, w, centre);
 }
+
+KitStatus qrv_istab4_ImageProc_gauss7PrepareUint8(void* job) { return callerBand<Gauss7Uint8, true>(job); }
+KitStatus qrv_istab4_ImageProc_gauss7RunUint8(void* job) { return callerBand<Gauss7Uint8, false>(job); }
+KitStatus qrv_istab4_ImageProc_gauss7PrepareUint88(void* job) { return callerBand<Gauss7Uint88, true>(job); }
+KitStatus qrv_istab4_ImageProc_gauss7RunUint88(void* job) { return callerBand<Gauss7Uint88, false>(job); }
 
 KitStatus qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                            const qrv_istab4_Image* src, double sigma) {

@@ -88,6 +88,15 @@ void line16(int16_t* out, const uint16_t* in, int32_t w, const int16_t* centre) 
   if (out && in && centre && w > 0) gaussLine16<R>(reinterpret_cast<uint16_t*>(out), in, w, centre);
 }
 
+template <int R, bool Prepare>
+KitStatus callerBand(void* payload) {
+  const auto* job = static_cast<const qrv_istab4_ImageProcHaloJob*>(payload);
+  if (job && !job->kernel) return STATUS_BAD_ARGUMENT;
+  return haloBandOf<Gauss16<R>, Prepare>(job, [](const qrv_istab4_ImageProcHaloJob& j) {
+    return Gauss16<R>{j.dst, j.src, j.kernel, j.src->width, j.src->height};
+  });
+}
+
 }  // namespace
 }  // namespace praxon
 
@@ -107,6 +116,13 @@ void qrv_istab4_ImageProc_gauss3LineUint16(int16_t* out, const uint16_t* in, int
                                            const int16_t* centre) {
   line16<1>(out, in, w, centre);
 }
+
+KitStatus qrv_istab4_ImageProc_gauss7PrepareUint16(void* job) { return callerBand<3, true>(job); }
+KitStatus qrv_istab4_ImageProc_gauss7RunUint16(void* job) { return callerBand<3, false>(job); }
+KitStatus qrv_istab4_ImageProc_gauss5PrepareUint16(void* job) { return callerBand<2, true>(job); }
+KitStatus qrv_istab4_ImageProc_gauss5RunUint16(void* job) { return callerBand<2, false>(job); }
+KitStatus qrv_istab4_ImageProc_gauss3PrepareUint16(void* job) { return callerBand<1, true>(job); }
+KitStatus qrv_istab4_ImageProc_gauss3RunUint16(void* job) { return callerBand<1, false>(job); }
 
 KitStatus qrv_istab4_ImageProc_filterGaussianBlur7x7_uint16(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                             const qrv_istab4_Image* src, double sigma) {

@@ -94,6 +94,18 @@ KitStatus runHaloFilter(const qrv_istab4_ImageProc& ctx, const BandPlan& plan, c
   return prepared | runBands<haloRun<F>>(ctx.executor, plan, make);
 }
 
+// One phase of one band of a caller's job (qrv_istab4_ImageProcHaloJob layout); F is built from the
+// job's images and kernel by `make`.
+template <class F, bool Prepare, class Job, class Make>
+KitStatus haloBandOf(const Job* job, Make make) {
+  if (!job || !job->buffer || !usable(job->dst) || !usable(job->src)) return STATUS_BAD_ARGUMENT;
+  const F filter = make(*job);
+  if (filter.height() <= 0 || filter.slotValues() <= 0) return STATUS_OK;
+  HaloJob<F> band{&filter, reinterpret_cast<typename F::Slot*>(job->buffer),
+                  std::clamp(job->y0, 0, filter.height()), std::clamp(job->y1, 0, filter.height())};
+  return Prepare ? haloPrepare(band) : (band.y0 < band.y1 ? haloRun(band) : STATUS_OK);
+}
+
 // Q15 taps as the filters read them: 0 ... 32768, so that the lone centre tap 0x8000 stands for 1.0.
 inline int32_t tapOf(int16_t entry) { return static_cast<uint16_t>(entry); }
 

@@ -91,6 +91,27 @@ void qrv_istab4_ImageProc_gauss5LineUint16(int16_t* out, const uint16_t* in, int
 void qrv_istab4_ImageProc_gauss3LineUint16(int16_t* out, const uint16_t* in, int32_t w,
                                            const int16_t* centre);
 
+// One band of the 7, 5 and 3-tap Gaussians run by a caller: `buffer` holds 3r + 1 rows of the image's
+// width (10, 7 and 4 rows; two values a pixel for "UINT88"), `kernel` the 2r + 1 taps from entry 0.
+// The prepare task of every band ends before the run task of any band starts; then dst may be src.
+struct qrv_istab4_ImageProcHaloJob {
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int16_t* buffer;
+  const int16_t* kernel;
+  int32_t y0, y1;  // rows y0 to y1 - 1
+};
+praxon::KitStatus qrv_istab4_ImageProc_gauss7PrepareUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss7RunUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss7PrepareUint88(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss7RunUint88(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss7PrepareUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss7RunUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss5PrepareUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss5RunUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss3PrepareUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gauss3RunUint16(void* job);
+
 // Gaussian of any sigma: "UINT8" (also from the luma of the 4:2:0 semiplanar formats), the 4:2:0
 // semiplanar formats (chroma with half the sigma), "UINT16", "UINT88", "RGB888", "FLOAT". Sigmas up to
 // 1.8 go to the 7-tap filters for the 8 and 16-bit formats. dst may be src. STATUS_BAD_ARGUMENT for

@@ -142,3 +142,64 @@ TEST(Gauss16, FlatImagesComeBackAtMostALittleLowerAndAgreeWithTheConvolution) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+using PaddedImage = test::TestImage;
+using test::ProcContext;
+using Task = KitStatus (*)(void*);
+
+// Three bands of a caller, in place, through the exported tasks: the operation's bytes.
+void callerBands(int32_t format, int32_t n, int32_t valuesPerPixel, Task prepare, Task run,
+                 const test::Filter& op) {
+  ProcContext pc;
+  PaddedImage img(format, 23, 11), expected(format, 23, 11);
+  test::fillPattern(*img, 12);
+  if (format == FORMAT_UINT16)
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < 23; ++x)
+        reinterpret_cast<uint16_t*>((*img).planes[0].data + y * (*img).planes[0].pitch)[x] &= 0x3FFF;
+  ASSERT_EQ(op(pc.ctx(), expected.get(), img.get()), 0u);
+  int16_t kernel[8] = {};
+  qrv_istab4_ImageProc_makeGaussianKernelQ15(kernel, &n, 1.3);
+  const int32_t slots = 3 * (n / 2) + 1;
+  std::vector<int16_t> buffer(static_cast<size_t>(3 * slots * 23 * valuesPerPixel));
+  const int32_t edges[4] = {0, 4, 5, 11};
+  std::vector<qrv_istab4_ImageProcHaloJob> jobs;
+  for (int i = 0; i < 3; ++i)
+    jobs.push_back({img.get(), img.get(), buffer.data() + i * slots * 23 * valuesPerPixel, kernel, edges[i],
+                    edges[i + 1]});
+  for (auto& j : jobs) EXPECT_EQ(prepare(&j), 0u);
+  for (auto& j : jobs) EXPECT_EQ(run(&j), 0u);
+  EXPECT_TRUE(test::samePixels(*img, *expected));
+  EXPECT_TRUE(img.guardsIntact());
+}
+
+TEST(HaloTasks, CallerBandsGiveTheOperationsBytes) {
+  callerBands(FORMAT_UINT8, 7, 1, qrv_istab4_ImageProc_gauss7PrepareUint8,
+              qrv_istab4_ImageProc_gauss7RunUint8, [](auto* c, auto* d, auto* s) {
+                return qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(c, d, s, 1.3);
+              });
+  callerBands(FORMAT_UINT88, 7, 2, qrv_istab4_ImageProc_gauss7PrepareUint88,
+              qrv_istab4_ImageProc_gauss7RunUint88, [](auto* c, auto* d, auto* s) {
+                return qrv_istab4_ImageProc_filterGaussianBlur7x7_uint88(c, d, s, 1.3);
+              });
+  callerBands(FORMAT_UINT16, 7, 1, qrv_istab4_ImageProc_gauss7PrepareUint16,
+              qrv_istab4_ImageProc_gauss7RunUint16, [](auto* c, auto* d, auto* s) {
+                return qrv_istab4_ImageProc_filterGaussianBlur7x7_uint16(c, d, s, 1.3);
+              });
+  callerBands(FORMAT_UINT16, 5, 1, qrv_istab4_ImageProc_gauss5PrepareUint16,
+              qrv_istab4_ImageProc_gauss5RunUint16, [](auto* c, auto* d, auto* s) {
+                return qrv_istab4_ImageProc_filterGaussianBlur5x5_uint16(c, d, s, 1.3);
+              });
+  callerBands(FORMAT_UINT16, 3, 1, qrv_istab4_ImageProc_gauss3PrepareUint16,
+              qrv_istab4_ImageProc_gauss3RunUint16, [](auto* c, auto* d, auto* s) {
+                return qrv_istab4_ImageProc_filterGaussianBlur3x3_uint16(c, d, s, 1.3);
+              });
+  qrv_istab4_ImageProcHaloJob empty{};
+  EXPECT_EQ(qrv_istab4_ImageProc_gauss7RunUint8(&empty), STATUS_BAD_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace praxon
