@@ -4,7 +4,9 @@
 // the studio faces of eyes/, face rectangles shifted and scaled by up to a tenth, upright and turned
 // by quarter turns, against the band estimate alone.
 //
-//   praxon-measure-estimates --data DIR [--trials N] [--seed N]
+//   praxon-measure-estimates --data DIR [--trials N] [--seed N] [--sheet FILE.png]
+//
+// --sheet only draws a sheet of located eyes and crops to look at.
 
 #include <algorithm>
 #include <array>
@@ -20,7 +22,9 @@
 #include <plinth/mmem.h>
 #include <praxon/tqae_age_gender.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
+#include "agegender/crop/face_crop.h"
 #include "agegender/eyes/eye_location.h"
 #include "tools/cascades/eye_locator.h"
 #include "tools/networks/age_classes.h"
@@ -290,8 +294,68 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
   TQEL_UnInitialEngine_AGEGENDER(mem, locator);
 }
 
+// A sheet to look at: validation faces with the eye boxes that the engine locates, each beside the
+// crop that the engine cuts for its networks.
+void writeSheet(const std::string& data, const std::string& path, MHandle mem) {
+  const auto faces = loadFaces(data, Split::kValidation, 1);
+  void* locator = nullptr;
+  if (TQEL_InitialEngine_AGEGENDER(mem, &locator) != 0) throw std::runtime_error("no eye-location engine");
+  constexpr int kCols = 4, kRows = 6, kFrame = kFaceSide + 2 * kFrameMargin, kCell = kFrame + 60 * 2;
+  std::vector<uint8_t> sheet(size_t(kCols * kCell) * kRows * kFrame * 3, 255);
+  for (int k = 0; k < kCols * kRows; ++k) {
+    BgrFrame f = framedFace(faces[size_t(k) * 37 % faces.size()], Augment{});
+    const TQVL_OFFSCREEN o = describe(f);
+    TQAE_RECT rect{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1, kFrameMargin + kFaceSide - 1};
+    int32_t orientation = 1;
+    TQAE_FACEINPUT in{&rect, &orientation, 1};
+    TQEL_EYERESULT out{};
+    std::vector<uint8_t> crop(60 * 60 * 3, 0);
+    AGEGENDER_qvkImage image{};
+    image.width = image.height = 60, image.depth = 8, image.channels = 3, image.pitch = 180,
+    image.data = crop.data();
+    vkagCropSmallImageForCaffe(mem, locator, &o, rect.left, rect.top, rect.right, rect.bottom, 1, &image, 1);
+    if (TQEL_EyeCenterLocation_AGEGENDER(mem, locator, &o, &in, &out, nullptr, nullptr) == 0) {
+      const TQEL_EYERECORD& r = out.records[0];
+      for (const auto [x, y, w, h] : {std::array{r.firstX, r.firstY, r.firstWidth, r.firstHeight},
+                                      std::array{r.secondX, r.secondY, r.secondWidth, r.secondHeight}}) {
+        for (int i = 0; i <= w; ++i) {
+          for (int j : {y, y + h}) {
+            uint8_t* p =
+                &f.bgr[(size_t(std::clamp(j, 0, kFrame - 1)) * kFrame + std::clamp(x + i, 0, kFrame - 1)) *
+                       3];
+            p[0] = 0, p[1] = 0, p[2] = 255;
+          }
+        }
+        for (int j = 0; j <= h; ++j) {
+          for (int i : {x, x + w}) {
+            uint8_t* p =
+                &f.bgr[(size_t(std::clamp(y + j, 0, kFrame - 1)) * kFrame + std::clamp(i, 0, kFrame - 1)) *
+                       3];
+            p[0] = 0, p[1] = 0, p[2] = 255;
+          }
+        }
+      }
+    }
+    const int ox = (k % kCols) * kCell, oy = (k / kCols) * kFrame;
+    auto put = [&](int x, int y, const uint8_t* bgr) {
+      uint8_t* d = &sheet[(size_t(oy + y) * kCols * kCell + ox + x) * 3];
+      d[0] = bgr[2], d[1] = bgr[1], d[2] = bgr[0];
+    };
+    for (int y = 0; y < kFrame; ++y) {
+      for (int x = 0; x < kFrame; ++x) put(x, y, &f.bgr[(size_t(y) * kFrame + x) * 3]);
+    }
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 0; x < 120; ++x) put(kFrame + x, y + 36, &crop[((y / 2) * 60 + x / 2) * 3]);
+    }
+  }
+  TQEL_UnInitialEngine_AGEGENDER(mem, locator);
+  if (!stbi_write_png(path.c_str(), kCols * kCell, kRows * kFrame, 3, sheet.data(), kCols * kCell * 3))
+    throw std::runtime_error("cannot write " + path);
+  std::printf("wrote %s\n", path.c_str());
+}
+
 int run(int argc, char** argv) {
-  std::string data;
+  std::string data, sheet;
   int trials = 10;
   uint32_t seed = 11;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -300,6 +364,8 @@ int run(int argc, char** argv) {
       data = argv[i + 1];
     else if (a == "--trials")
       trials = std::stoi(argv[i + 1]);
+    else if (a == "--sheet")
+      sheet = argv[i + 1];
     else if (a == "--seed")
       seed = uint32_t(std::stoul(argv[i + 1]));
     else
@@ -310,6 +376,12 @@ int run(int argc, char** argv) {
   MHandle mem = MMemMgrCreate(block.data(), block.size());
   void* engine = nullptr;
   if (TQAE_InitAgeGenderEngine(mem, &engine) != 0) throw std::runtime_error("the engine does not start");
+  if (!sheet.empty()) {
+    writeSheet(data, sheet, mem);
+    TQAE_UninitAgeGenderEngine(mem, &engine);
+    MMemMgrDestroy(mem);
+    return 0;
+  }
   measureEyes(data, mem, trials, seed);
   measureEstimates(data, mem, engine);
   TQAE_UninitAgeGenderEngine(mem, &engine);
