@@ -38,6 +38,27 @@ TEST(FixedMathTables, SampleRows) {
         << k;
 }
 
+// Every entry exactly as first generated, whatever the compiler that evaluates the generators: an entry
+// one off (a rounding that moved) changes its table's digest.
+TEST(FixedMathTables, EveryEntryAsFirstGenerated) {
+  auto digest = [](const auto& table) {
+    uint64_t h = 14695981039346656037ull;
+    for (int32_t v : table) {
+      h ^= static_cast<uint32_t>(v);
+      h *= 1099511628211ull;
+    }
+    return h;
+  };
+  EXPECT_EQ(digest(kSine), 0x2ec87d4c4f61a69eull);
+  EXPECT_EQ(digest(kTangent), 0x40f5b90f52abc961ull);
+  EXPECT_EQ(digest(kTanh), 0x94fe99fb04b61acbull);
+  EXPECT_EQ(digest(kAsinCoarse), 0x4e98280d372fe16bull);
+  EXPECT_EQ(digest(kAsinFine), 0xd0584b29353cfc6aull);
+  EXPECT_EQ(digest(kAsinEnd), 0xc0faf765acb65ed1ull);
+  EXPECT_EQ(digest(kLog), 0xc22df7f982be0b39ull);
+  EXPECT_EQ(digest(kInvSqrtSeed), 0x38b4755d16efdfe3ull);
+}
+
 TEST(FixedMath, WorkedValues) {
   struct {
     int32_t got, want;

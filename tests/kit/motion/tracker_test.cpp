@@ -119,10 +119,16 @@ TEST_F(Tracker, StrongCornersWithinOnePixel) {
 }
 
 TEST_F(Tracker, FractionalShiftWithinTheBlockMatchersQuantisation) {
-  // Features scoring up to 50 are matched in whole tracked pixels: a pure shift of a fractional
-  // number of tracked pixels keeps up to half a pixel per axis, 4 sqrt(1/2) full-frame pixels.
+  // Features scoring up to 50 are matched in whole tracked pixels, and their reliability, mostly above
+  // 127, outweighs the scores of the gradient-matched ones: a pure shift of a fractional number of
+  // tracked pixels keeps up to half a pixel per axis, 4 sqrt(1/2) full-frame pixels.
   const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 80, 7, 900, 1.0, true);
-  EXPECT_LT(worstError(scene, {{13.2, -8.4, 0}, {-5.4, 7.0, 0}}, 3.0, "fractional"), 4 * std::sqrt(0.5));
+  const std::vector<Case> cases = {{13.2, -8.4, 0}, {-5.4, 7.0, 0}};
+  EXPECT_LT(worstError(scene, cases, 3.0, "fractional"), 4 * std::sqrt(0.5));
+  // That floor is the block matcher's alone: with the gradient search on every point, the pyramid, the
+  // Q15 positions and the fit carry no bias of a fraction of a pixel.
+  tr_.alignerKind = 0;
+  EXPECT_LT(worstError(scene, cases, 3.0, "fractional, gradient search"), 0.5);
 }
 
 TEST_F(Tracker, LowContrastWithinThreePixels) {
