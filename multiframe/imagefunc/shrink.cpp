@@ -1,0 +1,127 @@
+// The engine's 2:1 and 4:1 box shrinks of 4:2:0 semiplanar frames, luma and chroma, rounded to nearest.
+
+#include <algorithm>
+
+#include "kit/image/pixel_format.h"
+#include "multiframe/denoiser/kernel_protocol.h"
+#include "multiframe/imagefunc/engine_bands.h"
+#include "multiframe/imagefunc/image_func.h"
+
+namespace praxon {
+namespace {
+
+bool isSemiplanar420(int32_t format) {
+  return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
+}
+
+const uint8_t* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
+  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
+}
+uint8_t* rowOf(qrv_istab4_Image& image, int plane, int32_t y) {
+  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
+}
+
+// Luma: destination pixel x of row y is the mean of the K x K source block at (K x, K y).
+template <int K>
+void shrinkLumaRow(uint8_t* out, int32_t w, const uint8_t* const* rows) {
+  for (int32_t x = 0; x < w; ++x) {
+    uint32_t sum = 0;
+    for (int r = 0; r < K; ++r)
+      for (int c = 0; c < K; ++c) sum += rows[r][K * x + c];
+    out[x] = static_cast<uint8_t>((sum + K * K / 2) / (K * K));
+  }
+}
+
+// Chroma: each byte from the same byte of the K x K source pairs. Source pairs beyond the row's last
+// pair (odd destination widths) repeat the last one.
+template <int K>
+void shrinkChromaRow(uint8_t* out, int32_t bytes, const uint8_t* const* rows, int32_t sourcePairs) {
+  const int32_t whole = std::min(bytes, 2 * (sourcePairs / K));
+  for (int32_t b = 0; b < whole; ++b) {
+    const int32_t first = 2 * K * (b >> 1) + (b & 1);
+    uint32_t sum = 0;
+    for (int r = 0; r < K; ++r)
+      for (int q = 0; q < K; ++q) sum += rows[r][first + 2 * q];
+    out[b] = static_cast<uint8_t>((sum + K * K / 2) / (K * K));
+  }
+  for (int32_t b = whole; b < bytes; ++b) {
+    uint32_t sum = 0;
+    for (int r = 0; r < K; ++r)
+      for (int q = 0; q < K; ++q) sum += rows[r][2 * std::min(K * (b >> 1) + q, sourcePairs - 1) + (b & 1)];
+    out[b] = static_cast<uint8_t>((sum + K * K / 2) / (K * K));
+  }
+}
+
+template <int K>
+KitStatus shrinkRows(const qrv_istab4_ShrinkRowsJob* job, bool chroma) {
+  qrv_istab4_Image& dst = *job->dst;
+  const qrv_istab4_Image& src = *job->src;
+  const int32_t w = dst.width;
+  const int32_t sourceChromaRows = (src.height + 1) / 2, sourcePairs = (src.width + 1) / 2;
+  for (int32_t y = job->firstRow; y < job->endRow; ++y) {
+    const uint8_t* rows[K];
+    for (int r = 0; r < K; ++r) rows[r] = rowOf(src, 0, K * y + r);
+    shrinkLumaRow<K>(rowOf(dst, 0, y), w, rows);
+    if (!chroma || (y & 1)) continue;
+    const int32_t j = y / 2;
+    for (int r = 0; r < K; ++r) rows[r] = rowOf(src, 1, std::min(K * j + r, sourceChromaRows - 1));
+    shrinkChromaRow<K>(rowOf(dst, 1, j), (w + 1) & ~1, rows, sourcePairs);
+  }
+  return STATUS_OK;
+}
+
+// Bands with even edges; the last band takes an odd last row as well.
+template <KitStatus (*Rows)(const qrv_istab4_ShrinkRowsJob*)>
+KitStatus shrinkInBands(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* dst,
+                        const qrv_istab4_Image* src) {
+  if (!isSemiplanar420(src->format)) return STATUS_OK;
+  const int32_t n = bandCount(executor), h = dst->height;
+  if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
+  return forkBands<const qrv_istab4_ShrinkRowsJob, Rows>(executor, n, [&](int32_t i) {
+    return qrv_istab4_ShrinkRowsJob{dst, src, evenEdge(i, n, h), i == n - 1 ? h : evenEdge(i + 1, n, h)};
+  });
+}
+
+KitStatus shrink2Item(const qrv_istab4_ShrinkPelArgs* args, int32_t i, const qrv_istab4_PelContext&) {
+  const qrv_istab4_ShrinkRowsJob job{args->dst, args->src, 2 * i, std::min(2 * i + 2, args->dst->height)};
+  return qrv_istab4_ImageStab4ImageFunc_shrink2Rows(&job);
+}
+
+constexpr qrv_istab4_PelKernel kShrink2{&qrv_istab4_ImageStab4ImageFunc_shrink2Kernel, 0};
+
+}  // namespace
+}  // namespace praxon
+
+using praxon::KitStatus;
+
+extern "C" {
+
+KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Rows(const qrv_istab4_ShrinkRowsJob* job) {
+  return praxon::shrinkRows<2>(job, job->dst->format != praxon::FORMAT_UINT8);
+}
+
+KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4Rows(const qrv_istab4_ShrinkRowsJob* job) {
+  return praxon::shrinkRows<4>(job, true);
+}
+
+KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* dst,
+                                                 const qrv_istab4_Image* src) {
+  return praxon::shrinkInBands<qrv_istab4_ImageStab4ImageFunc_shrink2Rows>(executor, dst, src);
+}
+
+KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* dst,
+                                                 const qrv_istab4_Image* src) {
+  return praxon::shrinkInBands<qrv_istab4_ImageStab4ImageFunc_shrink4Rows>(executor, dst, src);
+}
+
+KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
+                                                     const qrv_istab4_Image* src) {
+  qrv_istab4_ShrinkPelArgs args{dst, src};
+  return qrv_istab4_Pel_execute(pel, &praxon::kShrink2, &args, (dst->height + 1) / 2);
+}
+
+KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Kernel(PRAXON_PEL_KERNEL_PARAMETERS) {
+  return praxon::runKernel<const qrv_istab4_ShrinkPelArgs, praxon::shrink2Item>(PRAXON_PEL_KERNEL_ARGUMENTS);
+}
+
+}  // extern "C"
