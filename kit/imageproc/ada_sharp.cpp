@@ -151,6 +151,29 @@ KitStatus adaSharp(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_i
   return runHaloFilter(*ctx, BandPlan::threads(*ctx, src->height), filter);
 }
 
+// A caller's band. The prepare task filters with the destination's layout; a run task with its own,
+// which the images must have (another would read past the rows of a plane).
+template <bool Prepare>
+KitStatus callerBand(void* payload, int32_t runFormat) {
+  const auto* job = static_cast<const qrv_istab4_ImageProcAdaSharpJob*>(payload);
+  if (!job || !job->slotsA || !job->slotsB || !job->kernel1 || !job->kernel2 || !usable(job->dst) ||
+      !usable(job->src))
+    return STATUS_BAD_ARGUMENT;
+  LumaLayout layout, ls, ld;
+  if (!layoutOf(job->dst->format, ld) || !layoutOf(job->src->format, ls)) return STATUS_UNSUPPORTED;
+  if (Prepare) {
+    layout = ld;
+  } else {
+    layoutOf(runFormat, layout);
+    if (ls.plane != layout.plane || ls.p0 != layout.p0 || ls.p1 != layout.p1) return STATUS_UNSUPPORTED;
+  }
+  if (ls.plane != ld.plane || ls.p0 != ld.p0 || ls.p1 != ld.p1) return STATUS_UNSUPPORTED;
+  const AdaSharp filter{job->dst,    job->src, job->kernel1,    job->kernel2,
+                        job->amount, layout,   job->src->width, job->src->height};
+  void* const buffers[2] = {job->slotsA, job->slotsB};
+  return haloBandOf<AdaSharp, Prepare>(filter, buffers, job->y0, job->y1);
+}
+
 void line(int16_t* out, const uint8_t* in, int32_t w, const int16_t* centre, int32_t format) {
   LumaLayout l;
   if (out && in && centre && w > 0 && layoutOf(format, l)) lumaLine(out, in, w, centre, l);
@@ -178,6 +201,21 @@ void qrv_istab4_ImageProc_gauss7LineYuv422Y13(int16_t* out, const uint8_t* in, i
 void qrv_istab4_ImageProc_gauss7LineYuv422Y23(int16_t* out, const uint8_t* in, int32_t w,
                                               const int16_t* centre) {
   line(out, in, w, centre, FORMAT_YUV422_UVYY);
+}
+
+KitStatus qrv_istab4_ImageProc_filterAdaSharpPrepare(void* job) { return callerBand<true>(job, FORMAT_NONE); }
+KitStatus qrv_istab4_ImageProc_filterAdaSharpRunY(void* job) { return callerBand<false>(job, FORMAT_UINT8); }
+KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y02(void* job) {
+  return callerBand<false>(job, FORMAT_YUV422_YUYV);
+}
+KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y01(void* job) {
+  return callerBand<false>(job, FORMAT_YUV422_YYUV);
+}
+KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y13(void* job) {
+  return callerBand<false>(job, FORMAT_YUV422_UYVY);
+}
+KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y23(void* job) {
+  return callerBand<false>(job, FORMAT_YUV422_UVYY);
 }
 
 KitStatus qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,

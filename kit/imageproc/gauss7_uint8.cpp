@@ -125,10 +125,11 @@ KitStatus gauss7(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_ist
 template <class Filter, bool Prepare>
 KitStatus callerBand(void* payload) {
   const auto* job = static_cast<const qrv_istab4_ImageProcHaloJob*>(payload);
-  if (job && !job->kernel) return STATUS_BAD_ARGUMENT;
-  return haloBandOf<Filter, Prepare>(job, [](const qrv_istab4_ImageProcHaloJob& j) {
-    return Filter{j.dst, j.src, j.kernel, j.src->width, j.src->height};
-  });
+  if (!job || !job->kernel || !job->buffer || !usable(job->dst) || !usable(job->src))
+    return STATUS_BAD_ARGUMENT;
+  const Filter filter{job->dst, job->src, job->kernel, job->src->width, job->src->height};
+  void* const buffers[1] = {job->buffer};
+  return haloBandOf<Filter, Prepare>(filter, buffers, job->y0, job->y1);
 }
 
 }  // namespace

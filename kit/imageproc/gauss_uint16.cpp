@@ -91,10 +91,11 @@ void line16(int16_t* out, const uint16_t* in, int32_t w, const int16_t* centre) 
 template <int R, bool Prepare>
 KitStatus callerBand(void* payload) {
   const auto* job = static_cast<const qrv_istab4_ImageProcHaloJob*>(payload);
-  if (job && !job->kernel) return STATUS_BAD_ARGUMENT;
-  return haloBandOf<Gauss16<R>, Prepare>(job, [](const qrv_istab4_ImageProcHaloJob& j) {
-    return Gauss16<R>{j.dst, j.src, j.kernel, j.src->width, j.src->height};
-  });
+  if (!job || !job->kernel || !job->buffer || !usable(job->dst) || !usable(job->src))
+    return STATUS_BAD_ARGUMENT;
+  const Gauss16<R> filter{job->dst, job->src, job->kernel, job->src->width, job->src->height};
+  void* const buffers[1] = {job->buffer};
+  return haloBandOf<Gauss16<R>, Prepare>(filter, buffers, job->y0, job->y1);
 }
 
 }  // namespace

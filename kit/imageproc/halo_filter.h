@@ -27,7 +27,7 @@ namespace praxon {
 template <class F>
 struct HaloJob {
   const F* filter;
-  typename F::Slot* slots;  // kLayers x (3r + 1) slots of this band
+  typename F::Slot* slots[F::kLayers];  // 3r + 1 slots of this band for each layer
   int32_t y0, y1;
 };
 
@@ -35,7 +35,7 @@ template <class F>
 struct HaloLayout {
   static constexpr int kSlots = 3 * F::kRadius + 1;
   static typename F::Slot* slot(const HaloJob<F>& job, int layer, int index) {
-    return job.slots + (ptrdiff_t{layer} * kSlots + index) * job.filter->slotValues();
+    return job.slots[layer] + ptrdiff_t{index} * job.filter->slotValues();
   }
   static void filterInto(const HaloJob<F>& job, int32_t row, int index) {
     typename F::Slot* out[F::kLayers];
@@ -78,31 +78,32 @@ KitStatus haloRun(HaloJob<F>& job) {
   return STATUS_OK;
 }
 
-// Both phases on the bands of the plan, joined apart; a failed prepare phase skips the run phase.
+// Both phases on the bands of the plan, joined apart; a failed prepare phase skips the run phase. One
+// block holds the slots of every band, layer after layer.
 template <class F>
 KitStatus runHaloFilter(const qrv_istab4_ImageProc& ctx, const BandPlan& plan, const F& filter) {
   if (filter.height() <= 0 || filter.slotValues() <= 0) return STATUS_OK;
-  const int64_t bandValues = int64_t{F::kLayers} * HaloLayout<F>::kSlots * filter.slotValues();
-  WorkBlock block(ctx.arena, int64_t{plan.count()} * bandValues * int64_t{sizeof(typename F::Slot)});
+  const int64_t bandValues = int64_t{HaloLayout<F>::kSlots} * filter.slotValues();
+  WorkBlock block(ctx.arena,
+                  int64_t{F::kLayers} * plan.count() * bandValues * int64_t{sizeof(typename F::Slot)});
   if (!block) return STATUS_NO_MEMORY;
   auto* base = block.as<typename F::Slot>();
   auto make = [&](int32_t i, Rows rows) {
-    return HaloJob<F>{&filter, base + bandValues * i, rows.begin, rows.end};
+    HaloJob<F> job{&filter, {}, rows.begin, rows.end};
+    for (int l = 0; l < F::kLayers; ++l) job.slots[l] = base + (int64_t{l} * plan.count() + i) * bandValues;
+    return job;
   };
   const KitStatus prepared = runBands<haloPrepare<F>>(ctx.executor, plan, make);
   if (failed(prepared)) return prepared;
   return prepared | runBands<haloRun<F>>(ctx.executor, plan, make);
 }
 
-// One phase of one band of a caller's job (qrv_istab4_ImageProcHaloJob layout); F is built from the
-// job's images and kernel by `make`.
-template <class F, bool Prepare, class Job, class Make>
-KitStatus haloBandOf(const Job* job, Make make) {
-  if (!job || !job->buffer || !usable(job->dst) || !usable(job->src)) return STATUS_BAD_ARGUMENT;
-  const F filter = make(*job);
+// One phase of one band of a caller's job: the filter, one slot buffer per layer, the band's rows.
+template <class F, bool Prepare>
+KitStatus haloBandOf(const F& filter, void* const* buffers, int32_t y0, int32_t y1) {
   if (filter.height() <= 0 || filter.slotValues() <= 0) return STATUS_OK;
-  HaloJob<F> band{&filter, reinterpret_cast<typename F::Slot*>(job->buffer),
-                  std::clamp(job->y0, 0, filter.height()), std::clamp(job->y1, 0, filter.height())};
+  HaloJob<F> band{&filter, {}, std::clamp(y0, 0, filter.height()), std::clamp(y1, 0, filter.height())};
+  for (int l = 0; l < F::kLayers; ++l) band.slots[l] = static_cast<typename F::Slot*>(buffers[l]);
   return Prepare ? haloPrepare(band) : (band.y0 < band.y1 ? haloRun(band) : STATUS_OK);
 }
 

@@ -152,6 +152,25 @@ praxon::KitStatus qrv_istab4_ImageProc_filterLaplacian(qrv_istab4_ImageProc* ctx
                                                        const qrv_istab4_Image* src);
 // out[x] = in[x - 1] + in[x] + in[x + 1], the ends repeated.
 void qrv_istab4_ImageProc_sum3Line(uint16_t* out, const uint8_t* in, int32_t w);
+// Bands of sharpening and averaging run by a caller: `buffer` holds four rows of 16-bit row sums of
+// the source's width; every prepare task ends before any run task starts.
+struct qrv_istab4_ImageProcSharpenJob {
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  uint16_t* buffer;
+  int32_t strength;  // 1/1024
+  int32_t y0, y1;
+};
+struct qrv_istab4_ImageProcAveragingJob {
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  uint16_t* buffer;
+  int32_t y0, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_filterSharpenPrepare(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterSharpenRun(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterAveraging3x3Prepare(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterAveraging3x3Run(void* job);
 // The luma moved from a Gaussian A (sigma1) by amount x (B - A), B the Gaussian of sigma2; planes and
 // the luma bytes of the interleaved 4:2:2 orders. STATUS_UNSUPPORTED for other formats.
 praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(qrv_istab4_ImageProc* ctx,
@@ -173,6 +192,27 @@ praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharp7x7_uint8Ycyc(qrv_istab4_Im
                                                                    qrv_istab4_Image* dst,
                                                                    const qrv_istab4_Image* src, double sigma1,
                                                                    double sigma2, double amount);
+
+// Bands of adaptive sharpening run by a caller: ten rows of the source's width for each kernel, the
+// kernels' seven taps from entry 0, the amount in 1/256. The prepare task takes the row kernel of the
+// destination's layout; each run task is one layout (plane bytes, or the luma bytes 0 and 2, 0 and 1,
+// 1 and 3, 2 and 3 of interleaved 4:2:2) and refuses images of another with STATUS_UNSUPPORTED.
+struct qrv_istab4_ImageProcAdaSharpJob {
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int16_t* slotsA;
+  int16_t* slotsB;
+  const int16_t* kernel1;
+  const int16_t* kernel2;
+  int32_t amount;
+  int32_t y0, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharpPrepare(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharpRunY(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y02(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y01(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y13(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y23(void* job);
 
 // ---- Rank filters ----------------------------------------------------------------------------------
 

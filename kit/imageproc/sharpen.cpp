@@ -109,6 +109,17 @@ KitStatus laplacian(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, cons
   return STATUS_OK;
 }
 
+template <class Job, bool Prepare>
+KitStatus callerBand(void* payload, bool sharpen) {
+  const auto* job = static_cast<const Job*>(payload);
+  if (!job || !job->buffer || !usable(job->dst) || !usable(job->src)) return STATUS_BAD_ARGUMENT;
+  int32_t strength = 0;
+  if constexpr (requires { job->strength; }) strength = job->strength;
+  const ThreeByThree filter{job->dst, job->src, strength, sharpen, job->src->width, job->src->height};
+  void* const buffers[1] = {job->buffer};
+  return haloBandOf<ThreeByThree, Prepare>(filter, buffers, job->y0, job->y1);
+}
+
 }  // namespace
 }  // namespace praxon
 
@@ -118,6 +129,19 @@ extern "C" {
 
 void qrv_istab4_ImageProc_sum3Line(uint16_t* out, const uint8_t* in, int32_t w) {
   if (out && in && w > 0) sum3(out, in, w);
+}
+
+KitStatus qrv_istab4_ImageProc_filterSharpenPrepare(void* job) {
+  return callerBand<qrv_istab4_ImageProcSharpenJob, true>(job, true);
+}
+KitStatus qrv_istab4_ImageProc_filterSharpenRun(void* job) {
+  return callerBand<qrv_istab4_ImageProcSharpenJob, false>(job, true);
+}
+KitStatus qrv_istab4_ImageProc_filterAveraging3x3Prepare(void* job) {
+  return callerBand<qrv_istab4_ImageProcAveragingJob, true>(job, false);
+}
+KitStatus qrv_istab4_ImageProc_filterAveraging3x3Run(void* job) {
+  return callerBand<qrv_istab4_ImageProcAveragingJob, false>(job, false);
 }
 
 KitStatus qrv_istab4_ImageProc_filterSharpen(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,

@@ -210,3 +210,56 @@ TEST(AdaSharp, InterleavedLumaAndRefusals) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+using PaddedImage = test::TestImage;
+using test::ProcContext;
+
+TEST(HaloTasks, CallerBandsOfSharpeningAndAdaptiveSharpening) {
+  ProcContext pc;
+  const int32_t edges[4] = {0, 2, 3, 13};
+  {
+    PaddedImage img(FORMAT_UINT8, 17, 13), expected(FORMAT_UINT8, 17, 13);
+    test::fillPattern(*img, 8);
+    ASSERT_EQ(qrv_istab4_ImageProc_filterSharpen(pc.ctx(), expected.get(), img.get(), 800), 0u);
+    std::vector<uint16_t> buffer(3 * 4 * 17);
+    std::vector<qrv_istab4_ImageProcSharpenJob> jobs;
+    for (int i = 0; i < 3; ++i)
+      jobs.push_back({img.get(), img.get(), buffer.data() + i * 4 * 17, 800, edges[i], edges[i + 1]});
+    for (auto& j : jobs) EXPECT_EQ(qrv_istab4_ImageProc_filterSharpenPrepare(&j), 0u);
+    for (auto& j : jobs) EXPECT_EQ(qrv_istab4_ImageProc_filterSharpenRun(&j), 0u);
+    EXPECT_TRUE(test::samePixels(*img, *expected));
+  }
+  using Task = KitStatus (*)(void*);
+  const std::pair<int32_t, Task> layouts[] = {
+      {FORMAT_UINT8, qrv_istab4_ImageProc_filterAdaSharpRunY},
+      {FORMAT_YUV422_UYVY, qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y13},
+      {FORMAT_YUV422_YYVU, qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y01}};
+  for (const auto& [format, run] : layouts) {
+    PaddedImage img(format, 18, 13), expected(format, 18, 13);
+    test::fillPattern(*img, 9);
+    test::fillPattern(*expected, 9);
+    ASSERT_EQ(
+        qrv_istab4_ImageProc_filterAdaSharp7x7_uint8(pc.ctx(), expected.get(), img.get(), 1.0, 2.0, -1.0),
+        0u);
+    int16_t k1[8], k2[8];
+    const int32_t seven = 7;
+    qrv_istab4_ImageProc_makeGaussianKernelQ15(k1, &seven, 1.0);
+    qrv_istab4_ImageProc_makeGaussianKernelQ15(k2, &seven, 2.0);
+    std::vector<int16_t> a(3 * 10 * 18), b(3 * 10 * 18);
+    std::vector<qrv_istab4_ImageProcAdaSharpJob> jobs;
+    for (int i = 0; i < 3; ++i)
+      jobs.push_back({img.get(), img.get(), a.data() + i * 180, b.data() + i * 180, k1, k2, -256, edges[i],
+                      edges[i + 1]});
+    for (auto& j : jobs) EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharpPrepare(&j), 0u);
+    for (auto& j : jobs) EXPECT_EQ(run(&j), 0u);
+    EXPECT_TRUE(test::samePixels(*img, *expected)) << format;
+    // A run task of another layout refuses the images.
+    EXPECT_EQ(qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y23(&jobs[0]), STATUS_UNSUPPORTED);
+  }
+}
+
+}  // namespace
+}  // namespace praxon
