@@ -145,6 +145,13 @@ struct FloatMagnitude {
   float operator()(float s) const { return std::bit_cast<float>(std::bit_cast<uint32_t>(s) & 0x7FFFFFFFu); }
 };
 
+template <Op op, class T>
+KitStatus callerBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcBandJob2*>(payload);
+  if (!j) return STATUS_BAD_ARGUMENT;
+  return callerMap2<T, T, T>(j->dst, j->src1, j->src2, j->x0, j->y0, j->x1, j->y1, Rule<op, T, T>{});
+}
+
 }  // namespace
 }  // namespace praxon
 
@@ -180,6 +187,16 @@ KitStatus qrv_istab4_ImageProc_mla(qrv_istab4_ImageProc* c, qrv_istab4_Image* d,
                                    qrv_istab4_Image* b) {
   return arithmetic<Op::Mla>(c, d, a, b);
 }
+
+KitStatus qrv_istab4_ImageProc_addWorkerFloat(void* j) { return callerBand<Op::Add, float>(j); }
+KitStatus qrv_istab4_ImageProc_subWorkerFloat(void* j) { return callerBand<Op::Sub, float>(j); }
+KitStatus qrv_istab4_ImageProc_mulWorkerFloat(void* j) { return callerBand<Op::Mul, float>(j); }
+KitStatus qrv_istab4_ImageProc_divWorkerFloat(void* j) { return callerBand<Op::Div, float>(j); }
+KitStatus qrv_istab4_ImageProc_mlaWorkerFloat(void* j) { return callerBand<Op::Mla, float>(j); }
+KitStatus qrv_istab4_ImageProc_minWorkerUint8(void* j) { return callerBand<Op::Min, uint8_t>(j); }
+KitStatus qrv_istab4_ImageProc_minWorkerInt32(void* j) { return callerBand<Op::Min, int32_t>(j); }
+KitStatus qrv_istab4_ImageProc_minWorkerUint16(void* j) { return callerBand<Op::Min, uint16_t>(j); }
+KitStatus qrv_istab4_ImageProc_minWorkerFloat(void* j) { return callerBand<Op::Min, float>(j); }
 
 KitStatus qrv_istab4_ImageProc_abs(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, qrv_istab4_Image* src) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;

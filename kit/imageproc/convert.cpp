@@ -134,10 +134,49 @@ KitStatus copySemiplanar(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst,
                     planeAt(src, 1), (dst.width + 1) / 2, Convert<uint16_t, uint16_t>{});
 }
 
+template <class D, class S, class Rule = Convert<D, S>>
+KitStatus callerBand(void* payload, Rule rule = {}) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcBandJob*>(payload);
+  if (!j) return STATUS_BAD_ARGUMENT;
+  return callerMap<D, S>(j->ctx, j->dst, j->src, j->x0, j->y0, j->x1, j->y1, rule);
+}
+
+struct GreyPixel {
+  uint8_t v[3];
+};
+struct GreyToRgb {
+  GreyPixel operator()(uint8_t s) const { return {{s, s, s}}; }
+};
+struct Pair {
+  uint8_t v[2];
+};
+struct PairCopy {
+  Pair operator()(Pair p) const { return p; }
+};
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
+
+extern "C" {
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint8Copy(void* j) { return callerBand<uint8_t, uint8_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint16ToUint8(void* j) { return callerBand<uint8_t, uint16_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerFloatToUint8(void* j) { return callerBand<uint8_t, float>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToInt32(void* j) { return callerBand<int32_t, uint8_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerInt32Copy(void* j) { return callerBand<int32_t, int32_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerFloatToInt32(void* j) { return callerBand<int32_t, float>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToUint16(void* j) { return callerBand<uint16_t, uint8_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint16Copy(void* j) { return callerBand<uint16_t, uint16_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerFloatToUint16(void* j) { return callerBand<uint16_t, float>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToFloat(void* j) { return callerBand<float, uint8_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerInt32ToFloat(void* j) { return callerBand<float, int32_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint16ToFloat(void* j) { return callerBand<float, uint16_t>(j); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUvCopy(void* j) { return callerBand<Pair, Pair>(j, PairCopy{}); }
+KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToRgb888(void* j) {
+  return callerBand<GreyPixel, uint8_t>(j, GreyToRgb{});
+}
+}  // extern "C"
 
 extern "C" KitStatus qrv_istab4_ImageProc_cvt(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                               const qrv_istab4_Image* src) {

@@ -6,6 +6,7 @@
 // own position is written and no other position is touched, so the destination may be a source of the
 // same element type.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,6 +74,43 @@ KitStatus mapPlanes(qrv_istab4_ParallelExecutor* executor, const BandPlan& plan,
   if (width <= 0 || plan.extent() <= 0) return STATUS_OK;
   return runRowBands<mapTask2<D, S1, S2, Rule>>(executor, plan,
                                                 MapJob2<D, S1, S2, Rule>{dst, a, b, width, rule, 0, 0});
+}
+
+// A caller's band (qrv_istab4_ImageProcBandJob layout, or one with a second source): columns x0 to
+// x1 - 1 of rows y0 to y1 - 1, limited to the destination and the sources.
+template <class D, class S, class Rule>
+KitStatus callerMap(const qrv_istab4_ImageProc* ctx, const qrv_istab4_Image* dst, const qrv_istab4_Image* src,
+                    int32_t x0, int32_t y0, int32_t x1, int32_t y1, Rule rule) {
+  (void)ctx;
+  if (!usable(dst) || !usable(src)) return STATUS_BAD_ARGUMENT;
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min({x1, dst->width, src->width}), y1 = std::min({y1, dst->height, src->height});
+  if (x0 >= x1 || y0 >= y1) return STATUS_OK;
+  MapJob1<D, S, Rule> job{{dst->planes[0].data + ptrdiff_t{x0} * int32_t{sizeof(D)}, dst->planes[0].pitch},
+                          {src->planes[0].data + ptrdiff_t{x0} * int32_t{sizeof(S)}, src->planes[0].pitch},
+                          x1 - x0,
+                          rule,
+                          y0,
+                          y1};
+  return mapTask1<D, S, Rule>(job);
+}
+
+template <class D, class S1, class S2, class Rule>
+KitStatus callerMap2(const qrv_istab4_Image* dst, const qrv_istab4_Image* a, const qrv_istab4_Image* b,
+                     int32_t x0, int32_t y0, int32_t x1, int32_t y1, Rule rule) {
+  if (!usable(dst) || !usable(a) || !usable(b)) return STATUS_BAD_ARGUMENT;
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min({x1, dst->width, a->width, b->width}), y1 = std::min({y1, dst->height, a->height, b->height});
+  if (x0 >= x1 || y0 >= y1) return STATUS_OK;
+  MapJob2<D, S1, S2, Rule> job{
+      {dst->planes[0].data + ptrdiff_t{x0} * int32_t{sizeof(D)}, dst->planes[0].pitch},
+      {a->planes[0].data + ptrdiff_t{x0} * int32_t{sizeof(S1)}, a->planes[0].pitch},
+      {b->planes[0].data + ptrdiff_t{x0} * int32_t{sizeof(S2)}, b->planes[0].pitch},
+      x1 - x0,
+      rule,
+      y0,
+      y1};
+  return mapTask2<D, S1, S2, Rule>(job);
 }
 
 }  // namespace praxon

@@ -1,5 +1,6 @@
 // Fills of whole images: luma, chroma and scalar planes set to one value in bands of rows.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -58,6 +59,38 @@ bool chromaPresent(const qrv_istab4_Image& image) {
   if (image.width == 0 || image.height == 0) return true;
   if (!image.planes[1].data) return false;
   return image.format != FORMAT_YUV420_PLANAR || image.planes[2].data;
+}
+
+// A caller's band of `elementBytes`-byte elements set to `value`.
+template <class T>
+KitStatus callerFill(qrv_istab4_Image* image, uint32_t value, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                     int32_t perElement = 1) {
+  if (!usable(image)) return STATUS_BAD_ARGUMENT;
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, image->width), y1 = std::min(y1, image->height);
+  if (x0 >= x1 || y0 >= y1) return STATUS_OK;
+  FillJob job{image,
+              image->planes[0].data + ptrdiff_t{x0} * perElement * int32_t{sizeof(T)},
+              image->planes[0].pitch,
+              (x1 - x0) * perElement,
+              value,
+              y0,
+              y1};
+  return fillRows<T>(job);
+}
+
+template <class T>
+KitStatus fixedFill(void* payload, uint32_t value, int32_t perElement = 1) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcFillJob*>(payload);
+  if (!j) return STATUS_BAD_ARGUMENT;
+  return callerFill<T>(j->image, value, j->x0, j->y0, j->x1, j->y1, perElement);
+}
+
+template <class T>
+KitStatus valueFill(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcFillValueJob*>(payload);
+  if (!j) return STATUS_BAD_ARGUMENT;
+  return callerFill<T>(j->image, j->value, j->x0, j->y0, j->x1, j->y1);
 }
 
 }  // namespace
@@ -125,5 +158,16 @@ KitStatus qrv_istab4_ImageProc_ImageFloat_clearY(qrv_istab4_ImageProc* ctx, qrv_
 }
 
 void qrv_istab4_ImageProc_debugDumpImage(void) {}
+
+KitStatus qrv_istab4_ImageProc_clearWorkerUint8Zero(void* job) { return fixedFill<uint8_t>(job, 0); }
+KitStatus qrv_istab4_ImageProc_clearWorkerUint8Gray(void* job) { return fixedFill<uint8_t>(job, 0x80); }
+KitStatus qrv_istab4_ImageProc_clearWorkerUvGray(void* job) { return fixedFill<uint8_t>(job, 0x80, 2); }
+KitStatus qrv_istab4_ImageProc_clearYWorkerUint8(void* job) { return valueFill<uint8_t>(job); }
+KitStatus qrv_istab4_ImageProc_clearYWorkerUint16Zero(void* job) { return fixedFill<uint16_t>(job, 0); }
+KitStatus qrv_istab4_ImageProc_clearYWorkerUint16(void* job) { return valueFill<uint16_t>(job); }
+KitStatus qrv_istab4_ImageProc_clearYWorkerInt32Zero(void* job) { return fixedFill<uint32_t>(job, 0); }
+KitStatus qrv_istab4_ImageProc_clearYWorkerInt32(void* job) { return valueFill<uint32_t>(job); }
+KitStatus qrv_istab4_ImageProc_clearYWorkerFloatZero(void* job) { return fixedFill<uint32_t>(job, 0); }
+KitStatus qrv_istab4_ImageProc_clearYWorkerFloat(void* job) { return valueFill<uint32_t>(job); }
 
 }  // extern "C"

@@ -288,6 +288,23 @@ praxon::KitStatus qrv_istab4_ImageProc_shrinkaverageImageUV(void* job);
 // Pixels of one format into another of the same size.
 praxon::KitStatus qrv_istab4_ImageProc_cvt(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                            const qrv_istab4_Image* src);
+// The band tasks of the conversions over a caller's band job: elements of plane 0 of the job's
+// source into plane 0 of its destination, columns x0 to x1 - 1 of rows y0 to y1 - 1 (limited to both
+// images); 0, STATUS_BAD_ARGUMENT for a job without images.
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint8Copy(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint16ToUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerFloatToUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToInt32(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerInt32Copy(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerFloatToInt32(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint16Copy(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerFloatToUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerInt32ToFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint16ToFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUvCopy(void* job);         // two-byte elements
+praxon::KitStatus qrv_istab4_ImageProc_cvtWorkerUint8ToRgb888(void* job);  // grey into all three bytes
 praxon::KitStatus qrv_istab4_ImageProc_cvtImageYuv420(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                       const qrv_istab4_Image* src);
 praxon::KitStatus qrv_istab4_ImageProc_cvtImageYvu420(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
@@ -327,6 +344,24 @@ praxon::KitStatus qrv_istab4_ImageProc_mla(qrv_istab4_ImageProc* ctx, qrv_istab4
                                            qrv_istab4_Image* src1, qrv_istab4_Image* src2);
 praxon::KitStatus qrv_istab4_ImageProc_abs(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                            qrv_istab4_Image* src);
+// The band tasks of the arithmetic over a caller's job {ctx, dst, src1, src2, x0, y0, x1, y1}.
+struct qrv_istab4_ImageProcBandJob2 {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src1;
+  const qrv_istab4_Image* src2;
+  int32_t x0, y0, x1, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_addWorkerFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_subWorkerFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_mulWorkerFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_divWorkerFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_mlaWorkerFloat(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_minWorkerUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_minWorkerInt32(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_minWorkerUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_minWorkerFloat(void* job);
+
 // |src1 - src2|; for two 4:2:0 semiplanar frames into "UINT8" the largest of the red, green and blue
 // differences, limited to 255.
 praxon::KitStatus qrv_istab4_ImageProc_abssub(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
@@ -365,6 +400,22 @@ praxon::KitStatus qrv_istab4_ImageProc_n_min(qrv_istab4_ImageProc* ctx, qrv_ista
 praxon::KitStatus qrv_istab4_ImageProc_n_shift(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                qrv_istab4_Image* src, int32_t n);
 
+// The band tasks of the shifts over a caller's job {ctx, dst, src, k, x0, y0, x1, y1}, k >= 0 the
+// count, the direction the task's.
+struct qrv_istab4_ImageProcShiftJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int32_t k;
+  int32_t x0, y0, x1, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16FromUint8Right(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16FromUint8Left(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint8FromUint16Right(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint8FromUint16Left(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16Right(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16Left(void* job);
+
 // ---- Fills and sizes ---------------------------------------------------------------------------------
 
 // Every sample to a constant: c0 the luma or scalar value, c1 c2 the chroma bytes (first, second of a
@@ -376,6 +427,30 @@ praxon::KitStatus qrv_istab4_ImageProc_clearY(qrv_istab4_ImageProc* ctx, qrv_ist
 // The bits of v into every four-byte element of plane 0, whatever the format.
 praxon::KitStatus qrv_istab4_ImageProc_ImageFloat_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image,
                                                          float v);
+// The band tasks of the fills over a caller's job: elements x0 to x1 - 1 of rows y0 to y1 - 1 of
+// plane 0 (limited to the image), set to a fixed value or to the job's (its low 8, 16 or 32 bits).
+struct qrv_istab4_ImageProcFillJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* image;
+  int32_t x0, y0, x1, y1;
+};
+struct qrv_istab4_ImageProcFillValueJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* image;
+  uint32_t value;  // the bits of a float for the "FLOAT" task
+  int32_t x0, y0, x1, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_clearWorkerUint8Zero(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_clearWorkerUint8Gray(void* job);  // 0x80
+praxon::KitStatus qrv_istab4_ImageProc_clearWorkerUvGray(void* job);     // 0x80 in both bytes of a pair
+praxon::KitStatus qrv_istab4_ImageProc_clearYWorkerUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_clearYWorkerUint16Zero(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_clearYWorkerUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_clearYWorkerInt32Zero(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_clearYWorkerInt32(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_clearYWorkerFloatZero(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_clearYWorkerFloat(void* job);
+
 // The largest size of the aspect w : h inside (Fit) or the smallest around (Max) the box.
 // STATUS_FAILED for a zero input, the outputs then unchanged.
 praxon::KitStatus qrv_istab4_ImageProc_getSizeFit(int32_t* outW, int32_t* outH, int32_t w, int32_t h,

@@ -27,10 +27,38 @@ KitStatus shiftPlane(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, con
   return mapPlane<D, S>(ctx.executor, plan, planeAt(dst), planeAt(src), dst.width, Shift<D>{n});
 }
 
+template <class D, class S, bool Left>
+KitStatus callerBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcShiftJob*>(payload);
+  if (!j || j->k < 0) return STATUS_BAD_ARGUMENT;
+  return callerMap<D, S>(j->ctx, j->dst, j->src, j->x0, j->y0, j->x1, j->y1, Shift<D>{Left ? -j->k : j->k});
+}
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
+
+extern "C" {
+KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16FromUint8Right(void* j) {
+  return callerBand<uint16_t, uint8_t, false>(j);
+}
+KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16FromUint8Left(void* j) {
+  return callerBand<uint16_t, uint8_t, true>(j);
+}
+KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint8FromUint16Right(void* j) {
+  return callerBand<uint8_t, uint16_t, false>(j);
+}
+KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint8FromUint16Left(void* j) {
+  return callerBand<uint8_t, uint16_t, true>(j);
+}
+KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16Right(void* j) {
+  return callerBand<uint16_t, uint16_t, false>(j);
+}
+KitStatus qrv_istab4_ImageProc_n_shiftWorkerUint16Left(void* j) {
+  return callerBand<uint16_t, uint16_t, true>(j);
+}
+}  // extern "C"
 
 extern "C" KitStatus qrv_istab4_ImageProc_n_shift(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                   qrv_istab4_Image* src, int32_t n) {

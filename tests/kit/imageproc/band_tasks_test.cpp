@@ -1,0 +1,71 @@
+// The element-wise band tasks over callers' jobs: only the job's rectangle is written, by the rule of
+// the operation.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "proc_fixture.h"
+
+namespace praxon {
+namespace {
+
+using PaddedImage = test::TestImage;
+using test::ProcContext;
+
+// Whether exactly the rectangle [x0, x1) x [y0, y1) of `after` differs from `before` as `changed` says.
+template <class T, class Changed>
+void expectRectangle(const std::vector<T>& before, const std::vector<T>& after, int32_t w, int32_t x0,
+                     int32_t y0, int32_t x1, int32_t y1, Changed changed) {
+  for (size_t i = 0; i < after.size(); ++i) {
+    const int32_t x = static_cast<int32_t>(i) % w, y = static_cast<int32_t>(i) / w;
+    if (x >= x0 && x < x1 && y >= y0 && y < y1)
+      EXPECT_EQ(after[i], changed(i)) << x << "," << y;
+    else
+      EXPECT_EQ(after[i], before[i]) << x << "," << y;
+  }
+}
+
+TEST(BandTasks, ConversionsArithmeticShiftsAndFills) {
+  ProcContext pc;
+  PaddedImage f(FORMAT_FLOAT, 6, 5), y(FORMAT_UINT8, 6, 5), g(FORMAT_FLOAT, 6, 5), u16(FORMAT_UINT16, 6, 5);
+  std::vector<float> values;
+  for (int i = 0; i < 30; ++i) values.push_back(float(i) * 9.5f - 10.0f);
+  test::setPixels(*f.get(), values);
+  test::fillPattern(*y, 1);
+  const auto before = test::pixels<uint8_t>(*y);
+  qrv_istab4_ImageProcBandJob cvt{pc.ctx(), y.get(), f.get(), 1, 1, 4, 3};
+  EXPECT_EQ(qrv_istab4_ImageProc_cvtWorkerFloatToUint8(&cvt), 0u);
+  expectRectangle(before, test::pixels<uint8_t>(*y), 6, 1, 1, 4, 3,
+                  [&](size_t i) { return static_cast<uint8_t>(std::clamp(values[i], 0.0f, 255.0f)); });
+
+  test::setPixels(*g.get(), std::vector<float>(30, 2.0f));
+  const auto fb = test::pixels<float>(*f);
+  qrv_istab4_ImageProcBandJob2 mul{pc.ctx(), f.get(), f.get(), g.get(), 0, 2, 6, 5};
+  EXPECT_EQ(qrv_istab4_ImageProc_mulWorkerFloat(&mul), 0u);
+  expectRectangle(fb, test::pixels<float>(*f), 6, 0, 2, 6, 5, [&](size_t i) { return fb[i] * 2.0f; });
+
+  std::vector<uint16_t> w16;
+  for (int i = 0; i < 30; ++i) w16.push_back(static_cast<uint16_t>(i * 1000));
+  test::setPixels(*u16.get(), w16);
+  const auto yb = test::pixels<uint8_t>(*y);
+  qrv_istab4_ImageProcShiftJob shift{pc.ctx(), y.get(), u16.get(), 7, 2, 0, 99, 2};
+  EXPECT_EQ(qrv_istab4_ImageProc_n_shiftWorkerUint8FromUint16Right(&shift), 0u);
+  expectRectangle(yb, test::pixels<uint8_t>(*y), 6, 2, 0, 6, 2,
+                  [&](size_t i) { return static_cast<uint8_t>(w16[i] >> 7); });
+
+  const auto yc = test::pixels<uint8_t>(*y);
+  qrv_istab4_ImageProcFillValueJob fill{pc.ctx(), y.get(), 0x1234, 0, 4, 3, 5};
+  EXPECT_EQ(qrv_istab4_ImageProc_clearYWorkerUint8(&fill), 0u);
+  expectRectangle(yc, test::pixels<uint8_t>(*y), 6, 0, 4, 3, 5, [](size_t) { return uint8_t{0x34}; });
+  const auto yd = test::pixels<uint8_t>(*y);
+  qrv_istab4_ImageProcFillJob gray{pc.ctx(), y.get(), 5, 0, 6, 5};
+  EXPECT_EQ(qrv_istab4_ImageProc_clearWorkerUint8Gray(&gray), 0u);
+  expectRectangle(yd, test::pixels<uint8_t>(*y), 6, 5, 0, 6, 5, [](size_t) { return uint8_t{0x80}; });
+  EXPECT_TRUE(y.guardsIntact() && f.guardsIntact());
+  EXPECT_EQ(qrv_istab4_ImageProc_cvtWorkerUint8Copy(nullptr), STATUS_BAD_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace praxon
