@@ -61,12 +61,29 @@ bool coversAll(const qrv_istab4_Image& d, const qrv_istab4_Image& a, const qrv_i
   return true;
 }
 
+KitStatus callerBlend(void* payload, bool yuv) {
+  auto* job = static_cast<qrv_istab4_BlendJob*>(payload);
+  if (!job || !usable(job->dst) || !usable(job->src1) || !usable(job->src2) || !usable(job->weight))
+    return STATUS_BAD_ARGUMENT;
+  const qrv_istab4_Image& d = *job->dst;
+  if (!coversAll(d, *job->src1, *job->src2, *job->weight)) return STATUS_BAD_ARGUMENT;
+  if (yuv && d.width > 0 && d.height > 0 &&
+      (!d.planes[1].data || !job->src1->planes[1].data || !job->src2->planes[1].data))
+    return STATUS_BAD_ARGUMENT;
+  qrv_istab4_BlendJob band = *job;
+  band.y0 = std::max(band.y0, 0) & (yuv ? ~1 : ~0);
+  return yuv ? blendYuvTask(band) : blendRgbTask(band);
+}
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
 
 extern "C" {
+
+KitStatus qrv_istab4_ImageProc_blendWorkerYuv420(void* job) { return callerBlend(job, true); }
+KitStatus qrv_istab4_ImageProc_blendWorkerRgb888(void* job) { return callerBlend(job, false); }
 
 KitStatus qrv_istab4_ImageProc_blendImageWrapper(qrv_istab4_BlendJob* job) {
   if (!job || !validArguments(job->ctx, job->dst, job->src1, job->src2, job->weight))

@@ -77,10 +77,25 @@ KitStatus plain(qrv_istab4_Image& dst, const qrv_istab4_Image& a, const qrv_ista
                             dst.width, AbsDiffOf<D, S>{});
 }
 
+KitStatus colourBand(void* payload, bool vFirst) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcColourJob*>(payload);
+  if (!j || !usable(j->dst) || !usable(j->src1) || !usable(j->src2)) return STATUS_BAD_ARGUMENT;
+  if (!covers(*j->src1, *j->dst, 1) || !covers(*j->src2, *j->dst, 1) || !j->src1->planes[1].data ||
+      !j->src2->planes[1].data)
+    return STATUS_BAD_ARGUMENT;
+  ColourJob job{j->dst, j->src1, j->src2, vFirst, std::max(j->y0, 0) & ~1, std::min(j->y1, j->dst->height)};
+  return job.y0 < job.y1 && j->dst->width > 0 ? colourDifferenceTask(job) : STATUS_OK;
+}
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
+
+extern "C" {
+KitStatus qrv_istab4_ImageProc_abssubWorkerYuv420(void* job) { return colourBand(job, false); }
+KitStatus qrv_istab4_ImageProc_abssubWorkerYvu420(void* job) { return colourBand(job, true); }
+}  // extern "C"
 
 extern "C" KitStatus qrv_istab4_ImageProc_abssub(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                  qrv_istab4_Image* src1, qrv_istab4_Image* src2) {

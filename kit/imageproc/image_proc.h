@@ -318,6 +318,34 @@ praxon::KitStatus qrv_istab4_ImageProc_split2rgb888_yuv420semiplanar(qrv_istab4_
                                                                      qrv_istab4_Image* r, qrv_istab4_Image* g,
                                                                      qrv_istab4_Image* b,
                                                                      const qrv_istab4_Image* src);
+// The band tasks of the 4:2:0 and RGB conversions over a caller's job: the row pairs from y0 (even)
+// below y1 of the destination ({R, G, B images, source, y0, y1} for the split).
+struct qrv_istab4_ImageProcRowPairJob {
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int32_t y0, y1;
+};
+struct qrv_istab4_ImageProcSplitJob {
+  qrv_istab4_Image* planes[3];
+  const qrv_istab4_Image* src;
+  int32_t y0, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerRgb888(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYvu420WorkerRgb888(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerBgr888(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerArgb8888(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerBgra8888(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerRgba8888(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_cvtImageRgb888WorkerYuv420(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_split2rgb888Worker(void* job);
+// The resize of one plane by its sample type: "UINT8" (or the luma of any image), and the byte pairs
+// of "UINT88" (or of views over chroma planes).
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUint8Wrapper(qrv_istab4_ImageProc* ctx,
+                                                                qrv_istab4_Image* dst,
+                                                                const qrv_istab4_Image* src);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUVWrapper(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                             const qrv_istab4_Image* src);
+
 // 32-bit images mapped onto 0 to 255, from [lo, hi] or, when hi <= lo, from their own extremes.
 praxon::KitStatus qrv_istab4_ImageProc_ImageInt32_toUint8(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                           const qrv_istab4_Image* src, int32_t lo,
@@ -367,6 +395,17 @@ praxon::KitStatus qrv_istab4_ImageProc_minWorkerFloat(void* job);
 praxon::KitStatus qrv_istab4_ImageProc_abssub(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                               qrv_istab4_Image* src1, qrv_istab4_Image* src2);
 
+// The band tasks of the colour difference over a caller's job {ctx, y0, y1, dst, src1, src2}.
+struct qrv_istab4_ImageProcColourJob {
+  qrv_istab4_ImageProc* ctx;
+  int32_t y0, y1;  // y0 even
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src1;
+  const qrv_istab4_Image* src2;
+};
+praxon::KitStatus qrv_istab4_ImageProc_abssubWorkerYuv420(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_abssubWorkerYvu420(void* job);
+
 // Arguments of the banded blend: the first five fields are the caller's, the band the wrapper's.
 struct qrv_istab4_BlendJob {
   qrv_istab4_ImageProc* ctx;
@@ -380,6 +419,9 @@ praxon::KitStatus qrv_istab4_ImageProc_blend(qrv_istab4_ImageProc* ctx, qrv_ista
                                              qrv_istab4_Image* src1, qrv_istab4_Image* src2,
                                              qrv_istab4_Image* weight);
 praxon::KitStatus qrv_istab4_ImageProc_blendImageWrapper(qrv_istab4_BlendJob* job);
+// The band tasks of the wrapper over a caller's blend job (rounded blends).
+praxon::KitStatus qrv_istab4_ImageProc_blendWorkerYuv420(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_blendWorkerRgb888(void* job);
 
 // Element with scalar. Integer pairs use the whole number of value + epsilon toward zero, epsilon of
 // value's sign.

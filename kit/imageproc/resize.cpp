@@ -280,6 +280,25 @@ PlaneRef chromaOf(const qrv_istab4_Image& image) {
 
 using namespace praxon;
 
+extern "C" KitStatus qrv_istab4_ImageProc_resizerImageUint8Wrapper(qrv_istab4_ImageProc* ctx,
+                                                                   qrv_istab4_Image* dst,
+                                                                   const qrv_istab4_Image* src) {
+  if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
+  if (!resizable(*dst, *src)) return STATUS_FAILED;
+  return resizePlane<Uint8Path>(*ctx, planeOf(*dst, 0, dst->width, dst->height),
+                                planeOf(*src, 0, src->width, src->height));
+}
+
+extern "C" KitStatus qrv_istab4_ImageProc_resizerImageUVWrapper(qrv_istab4_ImageProc* ctx,
+                                                                qrv_istab4_Image* dst,
+                                                                const qrv_istab4_Image* src) {
+  if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
+  if (elementBytes(dst->format) < 2 || elementBytes(src->format) < 2) return STATUS_UNSUPPORTED;
+  if (!resizable(*dst, *src)) return STATUS_FAILED;
+  return resizePlane<PairPath>(*ctx, planeOf(*dst, 0, dst->width, dst->height),
+                               planeOf(*src, 0, src->width, src->height));
+}
+
 extern "C" KitStatus qrv_istab4_ImageProc_resizeImage(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                       const qrv_istab4_Image* src) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;

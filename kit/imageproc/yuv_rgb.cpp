@@ -137,12 +137,70 @@ bool coversDestination(const qrv_istab4_Image& dst, const qrv_istab4_Image& src)
   return src.width >= dst.width && src.height >= dst.height;
 }
 
+// A caller's band of row pairs, its images checked; y0 taken down to an even row.
+template <class Job, class Make>
+KitStatus rowPairBand(void* payload, bool chromaIn, bool chromaOut, Make make) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcRowPairJob*>(payload);
+  if (!j || !usable(j->dst) || !usable(j->src) || !coversDestination(*j->dst, *j->src))
+    return STATUS_BAD_ARGUMENT;
+  if ((chromaIn && !hasChroma(*j->src)) || (chromaOut && !hasChroma(*j->dst))) return STATUS_BAD_ARGUMENT;
+  Job job = make(*j);
+  job.y0 = std::max(j->y0, 0) & ~1;
+  job.y1 = std::min(j->y1, j->dst->height);
+  if (job.y0 >= job.y1) return STATUS_OK;
+  if constexpr (std::is_same_v<Job, ToYuvJob>)
+    return toYuvTask(job);
+  else
+    return toRgbTask(job);
+}
+
+KitStatus toRgbBand(void* payload, int32_t format, bool vFirst) {
+  return rowPairBand<ToRgbJob>(payload, true, false, [&](const qrv_istab4_ImageProcRowPairJob& j) {
+    return ToRgbJob{j.dst, j.src, layoutOf(format), vFirst, 0, 0};
+  });
+}
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
 
 extern "C" {
+
+KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerRgb888(void* j) {
+  return toRgbBand(j, FORMAT_RGB888, false);
+}
+KitStatus qrv_istab4_ImageProc_cvtImageYvu420WorkerRgb888(void* j) {
+  return toRgbBand(j, FORMAT_RGB888, true);
+}
+KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerBgr888(void* j) {
+  return toRgbBand(j, FORMAT_BGR888, false);
+}
+KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerArgb8888(void* j) {
+  return toRgbBand(j, FORMAT_ARGB8888, false);
+}
+KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerBgra8888(void* j) {
+  return toRgbBand(j, FORMAT_BGRA8888, false);
+}
+KitStatus qrv_istab4_ImageProc_cvtImageYuv420WorkerRgba8888(void* j) {
+  return toRgbBand(j, FORMAT_RGBA8888, false);
+}
+KitStatus qrv_istab4_ImageProc_cvtImageRgb888WorkerYuv420(void* j) {
+  return rowPairBand<ToYuvJob>(j, false, true, [](const qrv_istab4_ImageProcRowPairJob& r) {
+    return ToYuvJob{r.dst, r.src, 0, 0};
+  });
+}
+KitStatus qrv_istab4_ImageProc_split2rgb888Worker(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcSplitJob*>(payload);
+  if (!j || !usable(j->src) || !hasChroma(*j->src)) return STATUS_BAD_ARGUMENT;
+  SplitJob job{{j->planes[0], j->planes[1], j->planes[2]},
+               j->src,
+               std::max(j->y0, 0),
+               std::min(j->y1, j->src->height)};
+  for (const qrv_istab4_Image* p : job.planes)
+    if (!usable(p) || !coversDestination(*j->src, *p)) return STATUS_BAD_ARGUMENT;
+  return job.y0 < job.y1 ? splitTask(job) : STATUS_OK;
+}
 
 KitStatus qrv_istab4_ImageProc_cvtImageYuv420(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                               const qrv_istab4_Image* src) {

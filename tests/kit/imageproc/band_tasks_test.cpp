@@ -69,3 +69,48 @@ TEST(BandTasks, ConversionsArithmeticShiftsAndFills) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+using PaddedImage = test::TestImage;
+using test::ProcContext;
+
+TEST(BandTasks, ConversionsDifferencesBlendsAndResizes) {
+  ProcContext pc(2, 64);
+  PaddedImage frame(FORMAT_YUV420_SEMIPLANAR, 7, 6), other(FORMAT_YUV420_SEMIPLANAR, 7, 6);
+  test::fillPattern(*frame, 3);
+  test::fillPattern(*other, 4);
+  // Row pairs 2 and 4 of the conversion, and the whole of it through the operation.
+  PaddedImage rgb(FORMAT_RGB888, 7, 6), whole(FORMAT_RGB888, 7, 6);
+  test::fillPattern(*rgb, 5);
+  test::fillPattern(*whole, 5);
+  ASSERT_EQ(qrv_istab4_ImageProc_cvtImageYuv420(pc.ctx(), whole.get(), frame.get()), 0u);
+  for (int32_t y0 : {0, 2, 4}) {
+    qrv_istab4_ImageProcRowPairJob job{rgb.get(), frame.get(), y0, y0 + 2};
+    EXPECT_EQ(qrv_istab4_ImageProc_cvtImageYuv420WorkerRgb888(&job), 0u);
+  }
+  EXPECT_TRUE(test::samePixels(*rgb, *whole));
+  PaddedImage map(FORMAT_UINT8, 7, 6), mapWhole(FORMAT_UINT8, 7, 6);
+  ASSERT_EQ(qrv_istab4_ImageProc_abssub(pc.ctx(), mapWhole.get(), frame.get(), other.get()), 0u);
+  qrv_istab4_ImageProcColourJob colour{pc.ctx(), 0, 6, map.get(), frame.get(), other.get()};
+  EXPECT_EQ(qrv_istab4_ImageProc_abssubWorkerYuv420(&colour), 0u);
+  EXPECT_TRUE(test::samePixels(*map, *mapWhole));
+  PaddedImage blended(FORMAT_YUV420_SEMIPLANAR, 7, 6), blendedWhole(FORMAT_YUV420_SEMIPLANAR, 7, 6),
+      w(FORMAT_UINT8, 7, 6);
+  test::fillPattern(*w, 6);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 7; ++x) (*w).planes[0].data[y * (*w).planes[0].pitch + x] &= 127;
+  ASSERT_EQ(qrv_istab4_ImageProc_blend(pc.ctx(), blendedWhole.get(), frame.get(), other.get(), w.get()), 0u);
+  qrv_istab4_BlendJob blend{pc.ctx(), blended.get(), frame.get(), other.get(), w.get(), 0, 0, 7, 6};
+  EXPECT_EQ(qrv_istab4_ImageProc_blendWorkerYuv420(&blend), 0u);
+  EXPECT_TRUE(test::samePixels(*blended, *blendedWhole));
+  PaddedImage small(FORMAT_UINT8, 13, 5), smallWhole(FORMAT_UINT8, 13, 5), luma(FORMAT_UINT8, 7, 6);
+  ASSERT_EQ(qrv_istab4_ImageProc_cvt(pc.ctx(), luma.get(), frame.get()), 0u);
+  ASSERT_EQ(qrv_istab4_ImageProc_resizeImage(pc.ctx(), smallWhole.get(), luma.get()), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_resizerImageUint8Wrapper(pc.ctx(), small.get(), frame.get()), 0u);
+  EXPECT_TRUE(test::samePixels(*small, *smallWhole));
+}
+
+}  // namespace
+}  // namespace praxon
