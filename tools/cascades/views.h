@@ -3,6 +3,8 @@
 // fixed-point resampling: the fine detector's half-face images and the coarse detector's 80 x 80
 // views of the upper face, either of them mirrored.
 
+#include <random>
+
 #include "tools/cascades/haar.h"
 #include "tools/support/face_crop.h"
 
@@ -24,5 +26,9 @@ struct Rect {
   int left, top, right, bottom;
 };
 Rect enlargedForSearch(Rect r, int frameW, int frameH);
+
+// Draws closed lids over both eyes (left x, y, right x, y) of a face whose eyes lie `distance` apart:
+// each eye covered with the texture of the cheek below it, darker above a curved lash line.
+void drawClosedLids(BgrFrame& f, const double eyes[4], double distance, std::mt19937& rng);
 
 }  // namespace praxon::tools

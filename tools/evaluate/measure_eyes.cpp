@@ -164,9 +164,18 @@ int run(int argc, char** argv) {
     t.lx = kLeftEyeX + kFrameMargin, t.ly = t.ry = kEyeY + kFrameMargin, t.rx = kRightEyeX + kFrameMargin;
     valid.push_back(std::move(t));
   }
-  for (int set = 0; set < 2; ++set) {
-    const auto& faces = set == 0 ? studio : valid;
-    std::printf("%s\n", set == 0 ? "studio faces (eyes/), pupils annotated:" : "validation frontal faces:");
+  // The same faces with their lids drawn shut, as the closed-eye cascade was trained.
+  std::vector<Truth> closed = valid;
+  for (size_t i = 0; i < closed.size(); ++i) {
+    std::mt19937 rng(seed * 31 + uint32_t(i));
+    const double eyes[4] = {closed[i].lx, closed[i].ly, closed[i].rx, closed[i].ry};
+    drawClosedLids(closed[i].frame, eyes, closed[i].rx - closed[i].lx, rng);
+  }
+  for (int set = 0; set < 3; ++set) {
+    const auto& faces = set == 0 ? studio : set == 1 ? valid : closed;
+    std::printf("%s\n", set == 0   ? "studio faces (eyes/), pupils annotated:"
+                        : set == 1 ? "validation frontal faces:"
+                                   : "validation frontal faces with drawn closed lids:");
     for (double degrees : {0.0, 90.0}) {
       Score cascade, band;
       int stages[4] = {0, 0, 0, 0};
