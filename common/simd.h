@@ -68,16 +68,52 @@ inline u8x8 absDiff(u8x8 a, u8x8 b) {
 inline u8x8 subSaturate(u8x8 a, u8x8 b) {
   return std::bit_cast<u8x8>(vqsub_u8(std::bit_cast<uint8x8_t>(a), std::bit_cast<uint8x8_t>(b)));
 }
+// Each lane shifted right by n bits, 0 <= n <= 7, n the same for every lane.
+inline u8x8 shiftRight(u8x8 v, int32_t n) {
+  return std::bit_cast<u8x8>(vshl_u8(std::bit_cast<uint8x8_t>(v), vdup_n_s8(static_cast<int8_t>(-n))));
+}
+#elif PRAXON_SIMD_SSE
+// Eight bytes in the low half of an SSE register and back.
+inline __m128i toSse(u8x8 v) { return _mm_cvtsi64_si128(std::bit_cast<int64_t>(v)); }
+inline u8x8 fromSse(__m128i v) { return std::bit_cast<u8x8>(_mm_cvtsi128_si64(v)); }
+inline u8x8 min(u8x8 a, u8x8 b) { return fromSse(_mm_min_epu8(toSse(a), toSse(b))); }
+inline u8x8 max(u8x8 a, u8x8 b) { return fromSse(_mm_max_epu8(toSse(a), toSse(b))); }
+inline u8x8 absDiff(u8x8 a, u8x8 b) {
+  const __m128i x = toSse(a), y = toSse(b);
+  return fromSse(_mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x)));
+}
+inline u8x8 subSaturate(u8x8 a, u8x8 b) { return fromSse(_mm_subs_epu8(toSse(a), toSse(b))); }
+// SSE shifts 16-bit lanes at the least; the mask drops the bits that come over from the odd bytes.
+inline u8x8 shiftRight(u8x8 v, int32_t n) {
+  const __m128i shifted = _mm_srl_epi16(toSse(v), _mm_cvtsi32_si128(n));
+  return fromSse(_mm_and_si128(shifted, _mm_set1_epi8(static_cast<int8_t>(0xFF >> n))));
+}
 #else
 inline u8x8 min(u8x8 a, u8x8 b) { return select(a < b, a, b); }
 inline u8x8 max(u8x8 a, u8x8 b) { return select(a > b, a, b); }
 inline u8x8 absDiff(u8x8 a, u8x8 b) { return max(a, b) - min(a, b); }
 inline u8x8 subSaturate(u8x8 a, u8x8 b) { return max(a, b) - b; }
+inline u8x8 shiftRight(u8x8 v, int32_t n) { return v >> n; }
 #endif
+#if PRAXON_SIMD_SSE && defined(__SSE4_1__)
+inline i16x8 min(i16x8 a, i16x8 b) {
+  return std::bit_cast<i16x8>(_mm_min_epi16(std::bit_cast<__m128i>(a), std::bit_cast<__m128i>(b)));
+}
+inline i16x8 max(i16x8 a, i16x8 b) {
+  return std::bit_cast<i16x8>(_mm_max_epi16(std::bit_cast<__m128i>(a), std::bit_cast<__m128i>(b)));
+}
+inline u16x8 min(u16x8 a, u16x8 b) {
+  return std::bit_cast<u16x8>(_mm_min_epu16(std::bit_cast<__m128i>(a), std::bit_cast<__m128i>(b)));
+}
+inline u16x8 max(u16x8 a, u16x8 b) {
+  return std::bit_cast<u16x8>(_mm_max_epu16(std::bit_cast<__m128i>(a), std::bit_cast<__m128i>(b)));
+}
+#else
 inline i16x8 min(i16x8 a, i16x8 b) { return select(a < b, a, b); }
 inline i16x8 max(i16x8 a, i16x8 b) { return select(a > b, a, b); }
 inline u16x8 min(u16x8 a, u16x8 b) { return select(a < b, a, b); }
 inline u16x8 max(u16x8 a, u16x8 b) { return select(a > b, a, b); }
+#endif
 inline i16x8 abs(i16x8 v) { return select(v < 0, -v, v); }
 
 inline u16x8 widen(u8x8 v) { return __builtin_convertvector(v, u16x8); }
@@ -87,6 +123,10 @@ inline i16x8 widenSigned(u8x8 v) { return __builtin_convertvector(v, i16x8); }
 inline u8x8 narrowSaturate(u16x8 v) {
 #if PRAXON_SIMD_NEON
   return std::bit_cast<u8x8>(vqmovn_u16(std::bit_cast<uint16x8_t>(v)));
+#elif PRAXON_SIMD_SSE && defined(__SSE4_1__)
+  // packus reads its lanes as signed: lanes are brought under 256 first.
+  const __m128i low = _mm_min_epu16(std::bit_cast<__m128i>(v), _mm_set1_epi16(255));
+  return fromSse(_mm_packus_epi16(low, _mm_setzero_si128()));
 #else
   const u16x8 top = splat<u16x8>(255);
   return __builtin_convertvector(select(v > top, top, v), u8x8);

@@ -9,6 +9,7 @@
 #include "denoiser/engine/block_filter.h"
 #include "denoiser/engine/chroma_filters.h"
 #include "denoiser/engine/luma_filters.h"
+#include "denoiser/engine/row_wavefront.h"
 
 namespace praxon::nr {
 namespace {
@@ -70,14 +71,24 @@ KitStatus runToEnd(qrv_nr_ParallelExecutor* pool, BorderRoutine task, const void
   return forked | qrv_nr_ParallelExecutor_join(pool);
 }
 
-// Upper half, then lower half: the lower half reads rows above the cut already filtered.
-KitStatus runPass(qrv_nr_ParallelExecutor* pool, Kernel kernel, void* args, const qrv_nr_Rect* inner) {
-  KitStatus status = STATUS_OK;
-  for (int32_t half = 0; half < 2 && !failed(status); ++half) {
-    const qrv_nr_DeNoise_HalfBand band{half, args, inner, kernel};
-    status |= runToEnd(pool, qrv_nr_DeNoise_halfBandTask, &band, sizeof band);
+struct Tables {
+  qrv_nr_Environment* env;
+  int32_t* weight = nullptr;
+  int32_t* reciprocal = nullptr;
+  RowProgress* rows = nullptr;  // of the inner passes; without them a pass runs on the caller
+  int32_t rowCount = 0;
+  ~Tables() {
+    qrv_nr_Heap_free(&env->heap, weight);
+    qrv_nr_Heap_free(&env->heap, reciprocal);
+    praxon::freeRecord(env, rows);
   }
-  return status;
+};
+
+// One pass over the inner rectangle: the same bytes as its upper half and then its lower half, rows
+// shared out across the pool.
+KitStatus runPass(qrv_nr_ParallelExecutor* pool, Kernel kernel, void* args, const qrv_nr_Rect* inner,
+                  int32_t unit, const Tables& t) {
+  return runWavefront(pool, kernel, args, *inner, unit, t.rows, t.rowCount);
 }
 
 // The border stage on a short-lived block filter's pool, the routines one after the other.
@@ -101,16 +112,6 @@ KitStatus runBorder(qrv_nr_DeNoise* engine, const qrv_nr_Rect& inner, const Stag
     status |= chroma.border(chromaArgs);
   return status;
 }
-
-struct Tables {
-  qrv_nr_Environment* env;
-  int32_t* weight = nullptr;
-  int32_t* reciprocal = nullptr;
-  ~Tables() {
-    qrv_nr_Heap_free(&env->heap, weight);
-    qrv_nr_Heap_free(&env->heap, reciprocal);
-  }
-};
 
 qrv_nr_DeNoiseYPackedArgs lumaArgs(qrv_nr_Image* image, const qrv_nr_Rect& margin, const qrv_nr_Rect& inner,
                                    int32_t threshold, int32_t shift, const Tables& t) {
@@ -273,16 +274,18 @@ KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, 
   KitStatus status = runBorder(engine, inner, spike, lumaFilter, chromaFilter, &luma, &chroma);
   if (innerEmpty || failed(status)) return status;
 
+  tables.rowCount = inner.bottom - inner.top;
+  tables.rows = praxon::allocateRecord<RowProgress>(engine->env, static_cast<uint32_t>(tables.rowCount));
   qrv_nr_ParallelExecutor* pool = &engine->executor;
-  if (engine->spike) status |= runPass(pool, spike.inner, &luma, &inner);
-  if (!failed(status) && lumaLevel > 0) status |= runPass(pool, lumaFilter.inner, &luma, &inner);
+  if (engine->spike) status |= runPass(pool, spike.inner, &luma, &inner, 1, tables);
+  if (!failed(status) && lumaLevel > 0) status |= runPass(pool, lumaFilter.inner, &luma, &inner, 1, tables);
   if (chromaLevel > 0) {
     const qrv_nr_ChromaSample* const passes[] = {qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1,
                                                  qrv_nr_chromaSampleTable2, qrv_nr_chromaSampleTable3};
     for (int32_t p = 0; !failed(status) && p <= std::min(chromaLevel, 3); ++p) {
       qrv_nr_DeNoiseYccArgs own = chroma;
       own.sampleTable = passes[p];
-      status |= runPass(pool, chromaFilter.inner, &own, &inner);
+      status |= runPass(pool, chromaFilter.inner, &own, &inner, 2, tables);
     }
   }
   return status;

@@ -82,7 +82,7 @@ struct SigmaKernel {
     u8x8 count = three;
     for (int k = 0; k < 8; ++k) {
       const u8x8 q = load<u8x8>(p + taps[k].dy * pitch + taps[k].dx);
-      const u8x8 w = min(subSaturate(threshold, absDiff(q, ref)) >> a->shift, three);
+      const u8x8 w = min(shiftRight(subSaturate(threshold, absDiff(q, ref)), a->shift), three);
       sum += widen(w) * widen(q);
       count += w;
     }

@@ -1,0 +1,44 @@
+#pragma once
+// One in-place pass of a filter kernel over a rectangle, its rows shared out across a pool so that the
+// bytes are those of one sweep from top to bottom.
+//
+// The kernels read filtered rows above the current one, unfiltered rows below it, and within a row
+// what the groups of eight to their left have written. Rows are therefore taken in order, and a row
+// filters a chunk of columns only once the row above has finished the chunk after it: every row above
+// is then ahead by at least that chunk, and every row below behind by a whole chunk. A chunk is wider
+// than any kernel's reach (5 luma pixels, 10 chroma pixels), and a multiple of eight from the
+// rectangle's left edge, so that each chunk holds whole groups and a row's groups are those of the
+// whole row.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/status.h"
+#include "denoiser/engine/denoise_args.h"
+#include "denoiser/runtime/executor.h"
+
+namespace praxon::nr {
+
+using RowKernel = int32_t (*)(void* args, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// Columns of a chunk, in the kernel's own pixels (luma pixels, or chroma pixels of two luma columns).
+inline constexpr int32_t kWavefrontChunk = 64;
+
+// How far one row has come: chunks finished, in a cache line of its own so that the row below, which
+// watches it, does not share a line with the row above.
+struct alignas(64) RowProgress {
+  int32_t chunks;
+};
+
+// The progress records of a pass over `rows` kernel rows, at most.
+constexpr size_t wavefrontBytes(int32_t rows) { return sizeof(RowProgress) * static_cast<size_t>(rows); }
+
+// Filters `rect` (luma coordinates) with kernel(args, x0, y0, x1, y1) called one kernel row and one
+// chunk at a time; `unit` is 1 for luma kernels and 2 for chroma kernels, whose rows and columns are
+// two luma pixels (rounded down, as the kernels round). `progress` holds a record per kernel row of
+// the rectangle. Without a pool or records, the kernel runs over the whole rectangle on the caller.
+// The pool's status is returned; the kernels' are always 0.
+KitStatus runWavefront(qrv_nr_ParallelExecutor* pool, RowKernel kernel, void* args, const qrv_nr_Rect& rect,
+                       int32_t unit, RowProgress* progress, int32_t progressRows);
+
+}  // namespace praxon::nr
