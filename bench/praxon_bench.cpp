@@ -1,0 +1,345 @@
+// The speed table: every row measured in this one run, as medians of repeated runs, and printed as a
+// ratio to its yardstick with the bar it must reach.
+//
+//   praxon-bench <wallpaper.jpg> <work folder> [Google Benchmark options]
+//
+// The frames are a photograph with added noise, written to the work folder as NV21 for the library and
+// as I420 for FFmpeg, whose hqdn3d filter is the yardstick of the denoisers: its time is that of a run
+// with the filter less that of a run with a null filter over the same file, which FFmpeg spends
+// reading the frames.
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plinth/mmem.h"
+#include "praxon/QuorviSpatialNR.h"
+#include "praxon/TellanAgeGenderPreview.h"
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kFfmpegFrames = 6;
+constexpr int kPreviewWidth = 1920, kPreviewHeight = 1080;
+
+using Clock = std::chrono::steady_clock;
+
+struct Frame {
+  int width, height;
+  std::vector<uint8_t> nv21;  // luma, then V U pairs
+};
+
+// The photograph cut to the middle of its size, or stretched when smaller, as BT.601 NV21 with
+// Gaussian noise of sigma 8 on luma and 4 on chroma.
+Frame makeFrame(const unsigned char* rgb, int w, int h, int width, int height, uint32_t seed) {
+  Frame f{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3 / 2)};
+  std::mt19937 rng(seed);
+  std::normal_distribution<float> lumaNoise(0.f, 8.f), chromaNoise(0.f, 4.f);
+  auto clamp = [](float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.f, 255.f)); };
+  const int x0 = std::max(0, (w - width) / 2), y0 = std::max(0, (h - height) / 2);
+  auto pixel = [&](int x, int y) {
+    const int sx = w >= width ? x0 + x : x * w / width, sy = h >= height ? y0 + y : y * h / height;
+    return rgb + (static_cast<size_t>(sy) * w + sx) * 3;
+  };
+  uint8_t* luma = f.nv21.data();
+  uint8_t* vu = luma + static_cast<size_t>(width) * height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = pixel(x, y);
+      luma[static_cast<size_t>(y) * width + x] =
+          clamp(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2] + lumaNoise(rng));
+      if ((x | y) & 1) continue;
+      const float u = -0.169f * p[0] - 0.331f * p[1] + 0.5f * p[2] + 128.f;
+      const float v = 0.5f * p[0] - 0.419f * p[1] - 0.081f * p[2] + 128.f;
+      uint8_t* c = vu + static_cast<size_t>(y / 2) * width + x;
+      c[0] = clamp(v + chromaNoise(rng));
+      c[1] = clamp(u + chromaNoise(rng));
+    }
+  }
+  return f;
+}
+
+// The same pixels with planar chroma, U before V.
+std::vector<uint8_t> toI420(const Frame& f) {
+  const size_t lumaBytes = static_cast<size_t>(f.width) * f.height, quarter = lumaBytes / 4;
+  std::vector<uint8_t> out(f.nv21.begin(), f.nv21.begin() + static_cast<ptrdiff_t>(lumaBytes));
+  out.resize(lumaBytes + 2 * quarter);
+  const uint8_t* vu = f.nv21.data() + lumaBytes;
+  for (size_t i = 0; i < quarter; ++i) {
+    out[lumaBytes + i] = vu[2 * i + 1];
+    out[lumaBytes + quarter + i] = vu[2 * i];
+  }
+  return out;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, int copies) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = true;
+  for (int i = 0; i < copies && ok; ++i) ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+Frame gFrame, gPreview;
+std::string gI420Path;
+
+// Wall time of one FFmpeg run over the I420 file with the given filter, output discarded.
+double ffmpegSeconds(const char* filter) {
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+           size.c_str(), "-i", gI420Path.c_str(), "-vf", filter, "-f", "null", "-",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void runFfmpeg(benchmark::State& state, const char* filter) {
+  for (auto _ : state) {
+    const double s = ffmpegSeconds(filter);
+    if (s < 0) {
+      state.SkipWithError("ffmpeg failed");
+      return;
+    }
+    state.SetIterationTime(s);
+  }
+}
+void BM_FfmpegHqdn3d(benchmark::State& state) { runFfmpeg(state, "hqdn3d"); }
+void BM_FfmpegNull(benchmark::State& state) { runFfmpeg(state, "null"); }
+
+// What a host does per frame: init, one processImage, deinit; the fresh noisy frame is copied in
+// outside the time.
+void BM_SpatialNR(benchmark::State& state) {
+  std::vector<uint8_t> work(gFrame.nv21.size());
+  for (auto _ : state) {
+    std::memcpy(work.data(), gFrame.nv21.data(), work.size());
+    const Clock::time_point start = Clock::now();
+    android::QuorviSpatialNR nr(nullptr, nullptr);
+    android::QuorviSpatialNR::quorvi_input_t p{kWidth, kHeight, 0, 1, {{2, 2, 1}}};
+    android::QuorviSpatialNR::ZSLBuffer_t in{kWidth, kHeight, kWidth, work.data(),
+                                             work.data() + static_cast<size_t>(kWidth) * kHeight};
+    android::QuorviSpatialNR::ZSLBuffer_t none{0, 0, 0, nullptr, nullptr};
+    if (nr.init(p) != 0 || nr.processImage(in, none) != 0 || nr.deinit() != 0) {
+      state.SkipWithError("the spatial denoiser failed");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+
+// One face in the middle of the preview frame.
+TQAE_RECT gFace{kPreviewWidth / 2 - 160, kPreviewHeight / 2 - 200, kPreviewWidth / 2 + 160,
+                kPreviewHeight / 2 + 200};
+int32_t gOrientation = 0;
+
+TQVL_OFFSCREEN previewOffscreen(std::vector<uint8_t>& bytes) {
+  TQVL_OFFSCREEN f{};
+  f.format = TQAE_FORMAT_NV21;
+  f.width = kPreviewWidth;
+  f.height = kPreviewHeight;
+  f.planes[0] = bytes.data();
+  f.planes[1] = bytes.data() + static_cast<size_t>(kPreviewWidth) * kPreviewHeight;
+  f.pitches[0] = f.pitches[1] = kPreviewWidth;
+  return f;
+}
+
+// A preview call that starts a run: the previous run is given time to end outside the measurement.
+void BM_AgeGenderPreviewCall(benchmark::State& state) {
+  android::TellanAgeGenderPreview preview;
+  if (preview.init() != 0) {
+    state.SkipWithError("age/gender init failed");
+    return;
+  }
+  std::vector<uint8_t> bytes = gPreview.nv21;
+  TQVL_OFFSCREEN frame = previewOffscreen(bytes);
+  TQAE_FACEINPUT faces{&gFace, &gOrientation, 1};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    state.ResumeTiming();
+    TQAE_AGEGENDERRESULT result{};
+    if (preview.detectAGender(&frame, &faces, &result) != 0) {
+      state.SkipWithError("detectAGender failed");
+      return;
+    }
+  }
+}
+
+void* nothing(void*) { return nullptr; }
+
+// Its yardstick: two copies of the frame and a thread started and joined.
+void BM_TwoCopiesAndAThread(benchmark::State& state) {
+  std::vector<uint8_t> a(gPreview.nv21.size()), b(a.size());
+  for (auto _ : state) {
+    std::memcpy(a.data(), gPreview.nv21.data(), a.size());
+    std::memcpy(b.data(), a.data(), b.size());
+    pthread_t t;
+    if (pthread_create(&t, nullptr, nothing, nullptr) != 0) {
+      state.SkipWithError("no thread");
+      return;
+    }
+    pthread_join(t, nullptr);
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+
+// One face through eyes, crop and both networks on the calling thread, by the still-image call.
+bool gFaceEstimated = false;
+void BM_OneFace(benchmark::State& state) {
+  std::vector<uint8_t> block(android::TellanAgeGenderPreview::kMemoryBytes);
+  void* manager = MMemMgrCreate(block.data(), block.size());
+  void* engine = nullptr;
+  if (!manager || TQAE_InitAgeGenderEngine(manager, &engine) != 0) {
+    state.SkipWithError("age/gender engine failed");
+    return;
+  }
+  std::vector<uint8_t> bytes = gPreview.nv21;
+  TQVL_OFFSCREEN frame = previewOffscreen(bytes);
+  TQAE_FACEINPUT faces{&gFace, &gOrientation, 1};
+  for (auto _ : state) {
+    TQAE_AGEGENDERRESULT result{};
+    if (TQAE_AgeGenderEstimation_StaticImage(manager, engine, &frame, &faces, &result) != 0) {
+      state.SkipWithError("the still-image call failed");
+      break;
+    }
+    gFaceEstimated = result.count == 1 && result.gender[0] >= 0;
+  }
+  TQAE_UninitAgeGenderEngine(manager, &engine);
+  MMemMgrDestroy(manager);
+}
+
+// Keeps the median of every benchmark, in seconds, beside the console's report.
+class MedianKeeper : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> medians;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.aggregate_name != "median" || r.error_occurred) continue;
+      medians[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void row(const char* work, const char* bar, const std::string& figure, const char* verdict) {
+  std::printf("| %-72s | %-52s | %-34s | %s |\n", work, bar, figure.c_str(), verdict);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <wallpaper.jpg> <work folder> [benchmark options]\n", argv[0]);
+    return 2;
+  }
+  int w = 0, h = 0, channels = 0;
+  unsigned char* rgb = stbi_load(argv[1], &w, &h, &channels, 3);
+  if (!rgb) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  gFrame = makeFrame(rgb, w, h, kWidth, kHeight, 1);
+  gPreview = makeFrame(rgb, w, h, kPreviewWidth, kPreviewHeight, 2);
+  stbi_image_free(rgb);
+  const std::string folder = argv[2];
+  gI420Path = folder + "/frames.i420";
+  if (!writeFile(folder + "/frame.nv21", gFrame.nv21, 1) ||
+      !writeFile(gI420Path, toI420(gFrame), kFfmpegFrames)) {
+    std::fprintf(stderr, "cannot write the frames into %s\n", argv[2]);
+    return 1;
+  }
+
+  const int repetitions = 9;
+  auto timed = [&](benchmark::internal::Benchmark* b, bool manual) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions)->ReportAggregatesOnly(true);
+    if (manual) b->UseManualTime();
+    return b;
+  };
+  timed(benchmark::RegisterBenchmark("ffmpeg_hqdn3d", BM_FfmpegHqdn3d), true);
+  timed(benchmark::RegisterBenchmark("ffmpeg_null", BM_FfmpegNull), true);
+  timed(benchmark::RegisterBenchmark("spatial_nr", BM_SpatialNR), true);
+  timed(benchmark::RegisterBenchmark("agegender_preview_call", BM_AgeGenderPreviewCall), false);
+  timed(benchmark::RegisterBenchmark("two_copies_and_a_thread", BM_TwoCopiesAndAThread), false)
+      ->Iterations(20);
+  timed(benchmark::RegisterBenchmark("one_face", BM_OneFace), false);
+
+  // Repetitions of the rows interleaved, so that a change in the machine's load touches every row alike.
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> benchArgv{argv[0], interleave};
+  for (int i = 3; i < argc; ++i) benchArgv.push_back(argv[i]);
+  int benchArgc = static_cast<int>(benchArgv.size());
+  benchmark::Initialize(&benchArgc, benchArgv.data());
+  MedianKeeper keeper;
+  benchmark::RunSpecifiedBenchmarks(&keeper);
+  benchmark::Shutdown();
+
+  auto median = [&](const char* name) {
+    const auto it = keeper.medians.find(name);
+    return it == keeper.medians.end() ? -1.0 : it->second;
+  };
+  const double hq = (median("ffmpeg_hqdn3d") - median("ffmpeg_null")) / kFfmpegFrames;
+  const double nr = median("spatial_nr"), call = median("agegender_preview_call");
+  const double copies = median("two_copies_and_a_thread"), face = median("one_face");
+  char figure[128];
+
+  std::printf("\nload average at the end: ");
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    char text[64] = {};
+    if (std::fgets(text, sizeof text, f)) std::printf("%s", text);
+    std::fclose(f);
+  }
+  std::printf("processors online: %ld; medians of %d runs\n", sysconf(_SC_NPROCESSORS_ONLN), repetitions);
+  std::printf("hqdn3d on one %d x %d frame: %.1f ms\n\n", kWidth, kHeight, hq * 1e3);
+  row("Work", "Must reach", "Measured", "Meets");
+  row("QuorviTrivane, init to processImages: six 4000 x 3000 frames, 4 threads",
+      "at most 0.5 of hqdn3d over the six frames; aim 0.33", "not measured yet", "-");
+  row("the same on 1 thread against 4", "at least 3 times as long", "not measured yet", "-");
+  row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%",
+      "not measured yet", "-");
+  row("memory of a burst beyond the host's frames", "the work buffer and the thread stacks",
+      "not measured yet", "-");
+  if (nr > 0 && hq > 0) {
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.1f ms)", nr / hq, nr * 1e3);
+    row("QuorviSpatialNR: one pass over one 4000 x 3000 frame, luma 2, chroma 2, spike on",
+        "at most hqdn3d on that frame; aim for half", figure,
+        nr <= 0.5 * hq ? "yes, and the aim" : (nr <= hq ? "yes" : "no"));
+  } else {
+    row("QuorviSpatialNR: one pass over one 4000 x 3000 frame", "at most hqdn3d on that frame", "failed",
+        "no");
+  }
+  if (call > 0 && copies > 0) {
+    std::snprintf(figure, sizeof figure, "%.2f of the copies (%.2f ms)", call / copies, call * 1e3);
+    row("a preview call that starts an age/gender run on 1920 x 1080",
+        "at most twice a copy of the frame, plus starting the thread", figure, call <= copies ? "yes" : "no");
+  }
+  if (face > 0 && gFaceEstimated) {
+    const double third = 1.0 / 30 / 3;
+    std::snprintf(figure, sizeof figure, "%.2f of a third (%.1f ms)", face / third, face * 1e3);
+    row("one face: eyes, crop and both networks (indicative)", "a third of a 30 fps frame on one core",
+        figure, face <= third ? "yes" : "no");
+  } else {
+    // Without eyes the call ends before the crop and the networks: its time says nothing of the row.
+    row("one face: eyes, crop and both networks (indicative)", "a third of a 30 fps frame on one core",
+        "not measured: no eyes found", "-");
+  }
+  return 0;
+}
