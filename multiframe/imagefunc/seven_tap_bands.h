@@ -79,13 +79,15 @@ inline int32_t verticalExact(const RowWindow7& w, int32_t x, const SevenTaps& t)
 
 // The same in 16-bit lanes: the centre product truncated, the pair products rounded, each saturated,
 // the sum kept in 16 bits.
+// Products of row values (at most 16320 for a pair) and taps (at most 32768) fit 32 bits.
+inline int32_t clamp16(int32_t v) { return std::clamp(v, -32768, 32767); }
 inline int16_t vertical16(const RowWindow7& w, int32_t x, const SevenTaps& t) {
-  int32_t sum = saturate16((int64_t{w[0][x]} * t.c[0]) >> 15);
-  for (int j = 1; j <= 3; ++j) sum += saturate16((int64_t{w[-j][x] + w[j][x]} * t.c[j] + 16384) >> 15);
+  int32_t sum = clamp16((w[0][x] * t.c[0]) >> 15);
+  for (int j = 1; j <= 3; ++j) sum += clamp16(((w[-j][x] + w[j][x]) * t.c[j] + 16384) >> 15);
   return static_cast<int16_t>(sum);
 }
 
-// (a b + 16384) >> 15 saturated to 16 bits: the rounding doubling multiply-high.
-inline int32_t mulRound16(int32_t a, int32_t b) { return saturate16((int64_t{a} * b + 16384) >> 15); }
+// (a b + 16384) >> 15 saturated to 16 bits, for 16-bit a and b: the rounding doubling multiply-high.
+inline int32_t mulRound16(int32_t a, int32_t b) { return clamp16((a * b + 16384) >> 15); }
 
 }  // namespace praxon

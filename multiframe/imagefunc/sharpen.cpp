@@ -27,6 +27,7 @@ struct Block {
 };
 
 uint8_t toByte(int64_t v32) { return static_cast<uint8_t>(std::clamp<int64_t>((v32 + 16) >> 5, 0, 255)); }
+uint8_t toByte(int32_t v32) { return static_cast<uint8_t>(std::clamp((v32 + 16) >> 5, 0, 255)); }
 
 // Pass 2 over one band; `Out` computes the output byte of a column from GA, GB, its source byte and map
 // byte, exact or in 16 bits.
@@ -51,9 +52,9 @@ KitStatus sharpenRows(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs* a) {
       const int32_t ga = vertical16(winA, x, ta), gb = vertical16(winB, x, tb);
       if constexpr (WithMap) {
         const int32_t g = mulRound16(128 * m[x], factor);
-        out[x] = toByte(saturate16(32 * s[x] + mulRound16(saturate16(32 * (gb - ga)), g)));
+        out[x] = toByte(clamp16(32 * s[x] + mulRound16(clamp16(32 * (gb - ga)), g)));
       } else {
-        out[x] = toByte(saturate16(gb + mulRound16(saturate16(16 * (gb - ga)), factor)));
+        out[x] = toByte(clamp16(gb + mulRound16(clamp16(16 * (gb - ga)), factor)));
       }
     }
     for (int32_t x = w8; x < w; ++x) {

@@ -7,7 +7,9 @@
 
 #include "func_fixture.h"
 #include "kit/image/image_test_util.h"
+#include "multiframe/imagefunc/bilinear.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "support/seed.h"
 
 namespace praxon {
 namespace {
@@ -25,6 +27,34 @@ qrv_istab4_Mvec8Real rolled(double degrees, double cx, double cy, double dx, dou
   m.m[0] = c, m.m[1] = -s, m.m[2] = cx - c * cx + s * cy + dx;
   m.m[3] = s, m.m[4] = c, m.m[5] = cy - s * cx - c * cy + dy;
   return m;
+}
+
+// The group form against the eight-sample formula written out, on random rows, positions and steps
+// below two pixels, for luma (eight samples) and chroma (four pairs).
+TEST(Render, GroupFormMatchesThePlainFormula) {
+  std::mt19937 rng(test::testSeed());
+  std::vector<uint8_t> rows(2 * 64);
+  for (int round = 0; round < test::testRounds(200); ++round) {
+    for (uint8_t& v : rows) v = static_cast<uint8_t>(rng());
+    const int32_t stride = round % 2 ? 2 : 1;
+    const SourcePlane p{rows.data(), 64, 64 / stride, 2, stride};
+    const int32_t sx = static_cast<int32_t>(rng() % 65536), sy = static_cast<int32_t>(rng() % 2048) - 1024;
+    const int32_t fy = 8192 + static_cast<int32_t>(rng() % 16384);
+    const Position q{static_cast<int64_t>(rng() % 20) * 32768 + static_cast<int64_t>(rng() % 32768), fy};
+    const simd::u8x8 v = sampleGroup(p, q, sx, sy);
+    for (int32_t lane = 0; lane < 8; ++lane) {
+      const int32_t k = lane / stride, c = lane % stride;
+      const int32_t a = ((q.fx() + 128) >> 8) + ((128 + k * sx) >> 8),
+                    g = ((fy + 128) >> 8) + ((128 + k * sy) >> 8);
+      const int32_t o = a >> 7, f = a & 127;
+      auto byte = [&](int32_t row, int32_t pixel) {
+        return int{rows[static_cast<size_t>(row * 64 + stride * (q.xi() + pixel) + c)]};
+      };
+      const int32_t t0 = (byte(0, o) * (128 - f) + byte(0, o + 1) * f) >> 7;
+      const int32_t t1 = (byte(1, o) * (128 - f) + byte(1, o + 1) * f) >> 7;
+      ASSERT_EQ(v[lane], std::min(255, (t0 * (128 - g) + t1 * g + 64) >> 7)) << round << " lane " << lane;
+    }
+  }
 }
 
 TEST(Render, TheIdentityKeepsLumaAndMixesChromaRowsThreeToOne) {
@@ -100,10 +130,17 @@ TEST(Render, ReadsNothingPastTheRowsOfTheLastPlane) {
     test::Rig rig(1, 64, 2);
     test::PaddedImage src(format, 520, 24, 0), dst(format, 520, 24, 0);
     test::fillPattern(*src, 3);
-    for (double shift : {0.0, 0.3, -0.7, 5.25}) {
+    // Shifts, and a stretch by two whose second run ends just inside (its last group's window would
+    // reach past the row), and steps of one and a half pixels.
+    struct Motion {
+      double scale, shift;
+    };
+    for (const Motion mo :
+         {Motion{1.0, 0.0}, Motion{1.0, 0.3}, Motion{1.0, -0.7}, Motion{0.5, 255.0}, Motion{1.5, -260.0}}) {
       qrv_istab4_Mvec8Real m = identity();
-      m.m[2] = shift;
-      m.m[5] = shift / 3;
+      m.m[0] = mo.scale;
+      m.m[2] = mo.shift;
+      m.m[5] = -0.5;  // the fast runs of the last row pair read the plane's last row
       ASSERT_EQ(qrv_istab4_ImageStab4ImageFunc_render(rig.pel(), rig.env(), dst.get(), src.get(), &m), 0u);
       ASSERT_EQ(qrv_istab4_ImageStab4ImageFunc_accumWithLuminanceCorrection(rig.pool(), rig.env(), dst.get(),
                                                                             src.get(), 0, 0, &m),
