@@ -80,10 +80,53 @@ bool sameSize(const qrv_istab4_Image& a, const qrv_istab4_Image& b) {
   return a.width == b.width && a.height == b.height;
 }
 
+template <class In, class Out, int Channels, class Acc, class Gain>
+KitStatus windowBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcWindowJob*>(payload);
+  if (!j || j->k < 1) return STATUS_BAD_ARGUMENT;
+  const int32_t r = (j->k - 1) >> 1;
+  const BoxLine<In, Out, Channels, Acc, Gain> line{r, Gain(2 * r + 1)};
+  return callerPass(line, j->src, j->dst, j->y0, j->y1);
+}
+
+using Q10 = RoundedGain<10>;
+using Q15 = RoundedGain<15>;
+using Q20 = RoundedGain<20>;
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
+
+extern "C" {
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUint8T(void* j) {
+  return windowBand<uint8_t, uint16_t, 1, uint32_t, Q10>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUint8Back(void* j) {
+  return windowBand<uint16_t, uint8_t, 1, uint32_t, Q20>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerRgb888T(void* j) {
+  return windowBand<uint8_t, uint16_t, 3, uint32_t, Q10>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerRgb161616T(void* j) {
+  return windowBand<uint16_t, uint8_t, 3, uint32_t, Q20>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUvT(void* j) {
+  return windowBand<uint8_t, uint16_t, 2, uint32_t, Q15>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUvBack(void* j) {
+  return windowBand<uint16_t, uint8_t, 2, uint32_t, Q15>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUint16T(void* j) {
+  return windowBand<uint16_t, uint16_t, 1, uint32_t, Q15>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerInt32T(void* j) {
+  return windowBand<int32_t, int32_t, 1, uint32_t, WrappingGain>(j);
+}
+KitStatus qrv_istab4_ImageProc_boxBlur2WorkerFloatT(void* j) {
+  return windowBand<float, float, 1, float, FloatGain>(j);
+}
+}  // extern "C"
 
 extern "C" {
 

@@ -141,10 +141,51 @@ KitStatus boxSums(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_is
   }
 }
 
+template <class T>
+KitStatus rowBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcRadiusJob*>(payload);
+  if (!j || j->r < 0 || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
+  if (j->dst->width < j->src->width || j->dst->height < j->src->height) return STATUS_BAD_ARGUMENT;
+  RowJob<T> job{passPlane(*j->src), passPlane(*j->dst), j->r, std::max(j->y0, 0),
+                std::min(j->y1, j->src->height)};
+  return job.y0 < job.y1 ? rowSums<T>(job) : STATUS_OK;
+}
+
+// The column sums read the source's rows (the row pass's output) and write those of the destination.
+template <class T>
+KitStatus columnBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcRadiusJob*>(payload);
+  if (!j || j->r < 0 || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
+  if (j->dst->width > j->src->width || j->dst->height > j->src->height) return STATUS_BAD_ARGUMENT;
+  PassPlane in = passPlane(*j->src);
+  in.width = j->dst->width;
+  in.height = j->dst->height;
+  ColumnJob<T> job{in, passPlane(*j->dst), j->r, std::max(j->x0, 0), std::min(j->x1, j->dst->width)};
+  return job.x0 < job.x1 && in.height > 0 ? columnSums<T>(job) : STATUS_OK;
+}
+
+template <class In>
+KitStatus rgbBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcWindowJob*>(payload);
+  if (!j || j->k < 1) return STATUS_BAD_ARGUMENT;
+  return callerPass(RgbSumLine<In>{(j->k - 1) >> 1}, j->src, j->dst, j->y0, j->y1);
+}
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
+
+extern "C" {
+KitStatus qrv_istab4_ImageProc_boxSumWorkerFloatH(void* j) { return rowBand<float>(j); }
+KitStatus qrv_istab4_ImageProc_boxSumWorkerInt32H(void* j) { return rowBand<int32_t>(j); }
+KitStatus qrv_istab4_ImageProc_boxSumWorkerUint16H(void* j) { return rowBand<uint16_t>(j); }
+KitStatus qrv_istab4_ImageProc_boxSumWorkerFloatV(void* j) { return columnBand<float>(j); }
+KitStatus qrv_istab4_ImageProc_boxSumWorkerInt32V(void* j) { return columnBand<int32_t>(j); }
+KitStatus qrv_istab4_ImageProc_boxSumWorkerUint16V(void* j) { return columnBand<uint16_t>(j); }
+KitStatus qrv_istab4_ImageProc_boxSumWorkerRgb888T(void* j) { return rgbBand<uint8_t>(j); }
+KitStatus qrv_istab4_ImageProc_boxSumWorkerRgb161616T(void* j) { return rgbBand<uint16_t>(j); }
+}  // extern "C"
 
 extern "C" {
 

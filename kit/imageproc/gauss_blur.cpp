@@ -168,10 +168,50 @@ KitStatus delegateSemiplanar(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, c
   return status | qrv_istab4_ImageProc_filterGaussianBlur7x7_uint88(ctx, dv.get(), sv.get(), s / 2);
 }
 
+template <class In, class Out, int Channels, int Shift>
+KitStatus integerBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcKernelJob*>(payload);
+  if (!j || !j->kernel || j->radius < 0 || j->radius > kMaxRadius) return STATUS_BAD_ARGUMENT;
+  const IntegerLine<In, Out, Channels, Shift> line{static_cast<const int32_t*>(j->kernel), j->radius};
+  return callerPass(line, j->in, j->out, j->y0, j->y1);
+}
+
+KitStatus floatBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcKernelJob*>(payload);
+  if (!j || !j->kernel || j->radius < 0 || j->radius > kMaxRadius) return STATUS_BAD_ARGUMENT;
+  const FloatLine line{static_cast<const float*>(j->kernel), j->radius};
+  return callerPass(line, j->in, j->out, j->y0, j->y1);
+}
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
+
+extern "C" {
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint8T(void* j) {
+  return integerBand<uint8_t, uint16_t, 1, 10>(j);
+}
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint8Back(void* j) {
+  return integerBand<uint16_t, uint8_t, 1, 20>(j);
+}
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerRgb888T(void* j) {
+  return integerBand<uint8_t, uint16_t, 3, 10>(j);
+}
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerRgb161616T(void* j) {
+  return integerBand<uint16_t, uint8_t, 3, 20>(j);
+}
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUvT(void* j) {
+  return integerBand<uint8_t, uint16_t, 2, 15>(j);
+}
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUvBack(void* j) {
+  return integerBand<uint16_t, uint8_t, 2, 15>(j);
+}
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint16T(void* j) {
+  return integerBand<uint16_t, uint16_t, 1, 15>(j);
+}
+KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerFloatT(void* j) { return floatBand(j); }
+}  // extern "C"
 
 extern "C" KitStatus qrv_istab4_ImageProc_gaussBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                      const qrv_istab4_Image* src, double sigma) {

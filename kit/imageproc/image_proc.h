@@ -118,6 +118,26 @@ praxon::KitStatus qrv_istab4_ImageProc_gauss3RunUint16(void* job);
 // other keys.
 praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                   const qrv_istab4_Image* src, double sigma);
+// The band tasks of the two transposing passes over a caller's job: input rows y0 to y1 - 1 filtered
+// along the row with the 2 radius + 1 taps around `kernel` (Q15 int32_t entries, float for "FLOAT")
+// and written transposed: element x of row y to row x, column y of the output.
+struct qrv_istab4_ImageProcKernelJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* out;
+  const qrv_istab4_Image* in;
+  int32_t radius;
+  const void* kernel;  // the centre tap
+  int32_t x0, y0, x1, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint8T(void* job);     // bytes to 16-bit, times 32
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint8Back(void* job);  // and back to bytes
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerRgb888T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerRgb161616T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUvT(void* job);  // byte pairs, whole samples
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUvBack(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint16T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerFloatT(void* job);
+
 // The same Gaussian for large sigmas through half-size copies: each level blurs with 1.8 at its own
 // size and hands the rest of the variance to a level of half the size.
 praxon::KitStatus qrv_istab4_ImageProc_pgaussBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
@@ -140,6 +160,40 @@ praxon::KitStatus qrv_istab4_ImageProc_boxBlur2(qrv_istab4_ImageProc* ctx, qrv_i
                                                 const qrv_istab4_Image* src, int32_t k);
 praxon::KitStatus qrv_istab4_ImageProc_boxBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                const qrv_istab4_Image* src, int32_t k);
+
+// The band tasks of the box filters over a caller's job. Sums: rows y0 to y1 - 1 of the source into
+// the same rows of the destination (H), or columns x0 to x1 - 1 of every row (V), with radius r; the
+// "RGB888" tasks and the blurs transpose like the Gaussian's, with window size k.
+struct qrv_istab4_ImageProcRadiusJob {
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int32_t r;
+  int32_t x0, y0, x1, y1;
+};
+struct qrv_istab4_ImageProcWindowJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  int32_t k;
+  int32_t x0, y0, x1, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerFloatH(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerInt32H(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerUint16H(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerFloatV(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerInt32V(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerUint16V(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerRgb888T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxSumWorkerRgb161616T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUint8T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUint8Back(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerRgb888T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerRgb161616T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUvT(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUvBack(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerUint16T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerInt32T(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_boxBlur2WorkerFloatT(void* job);
 
 // ---- 3 x 3 filters and adaptive sharpening ------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 //   void apply(const In* row, int32_t n, uint8_t* column, int32_t pitch) const
 // which writes channel c of the result for element x at column + x pitch + c sizeof(Out).
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/imageproc/bands.h"
@@ -52,6 +53,20 @@ KitStatus transposePass(qrv_istab4_ParallelExecutor* executor, const L& line, co
   if (in.width <= 0 || in.height <= 0) return STATUS_OK;
   return runRowBands<transposeTask<L>>(executor, BandPlan::fixed(in.height),
                                        TransposeJob<L>{&line, in, out, 0, 0});
+}
+
+// One band of a caller's pass: the output must hold the transposed rows.
+template <class L>
+KitStatus callerPass(const L& line, const qrv_istab4_Image* in, const qrv_istab4_Image* out, int32_t y0,
+                     int32_t y1) {
+  if (!usable(in) || !usable(out)) return STATUS_BAD_ARGUMENT;
+  if (out->width < in->height || out->height < in->width) return STATUS_BAD_ARGUMENT;
+  // Elements at least as wide as the line's, so that no row is overrun.
+  constexpr int32_t inBytes = L::kChannels * int32_t{sizeof(typename L::In)};
+  constexpr int32_t outBytes = L::kChannels * int32_t{sizeof(typename L::Out)};
+  if (elementBytes(in->format) < inBytes || elementBytes(out->format) < outBytes) return STATUS_BAD_ARGUMENT;
+  TransposeJob<L> job{&line, passPlane(*in), passPlane(*out), std::max(y0, 0), std::min(y1, in->height)};
+  return job.y0 < job.y1 ? transposeTask(job) : STATUS_OK;
 }
 
 }  // namespace praxon

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "proc_fixture.h"
@@ -110,6 +111,72 @@ TEST(BandTasks, ConversionsDifferencesBlendsAndResizes) {
   ASSERT_EQ(qrv_istab4_ImageProc_resizeImage(pc.ctx(), smallWhole.get(), luma.get()), 0u);
   EXPECT_EQ(qrv_istab4_ImageProc_resizerImageUint8Wrapper(pc.ctx(), small.get(), frame.get()), 0u);
   EXPECT_TRUE(test::samePixels(*small, *smallWhole));
+}
+
+}  // namespace
+}  // namespace praxon
+
+namespace praxon {
+namespace {
+
+using PaddedImage = test::TestImage;
+using test::ProcContext;
+
+TEST(BandTasks, TransposingAndBoxPasses) {
+  ProcContext pc;
+  const int32_t w = 11, h = 7;
+  PaddedImage src(FORMAT_UINT8, w, h), temp(FORMAT_UINT16, h, w), out(FORMAT_UINT8, w, h),
+      whole(FORMAT_UINT8, w, h);
+  test::fillPattern(*src, 2);
+  ASSERT_EQ(qrv_istab4_ImageProc_boxBlur2(pc.ctx(), whole.get(), src.get(), 5), 0u);
+  qrv_istab4_ImageProcWindowJob first{pc.ctx(), temp.get(), src.get(), 5, 0, 0, w, h};
+  qrv_istab4_ImageProcWindowJob second{pc.ctx(), out.get(), temp.get(), 5, 0, 0, h, w};
+  EXPECT_EQ(qrv_istab4_ImageProc_boxBlur2WorkerUint8T(&first), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_boxBlur2WorkerUint8Back(&second), 0u);
+  EXPECT_TRUE(test::samePixels(*out, *whole));
+  // A Gaussian of three taps, 1/4 1/2 1/4, through the two Gaussian tasks.
+  const int32_t taps[3] = {8192, 16384, 8192};
+  qrv_istab4_ImageProcKernelJob g1{pc.ctx(), temp.get(), src.get(), 1, taps + 1, 0, 0, w, h};
+  qrv_istab4_ImageProcKernelJob g2{pc.ctx(), out.get(), temp.get(), 1, taps + 1, 0, 0, h, w};
+  EXPECT_EQ(qrv_istab4_ImageProc_gaussBlur2WorkerUint8T(&g1), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_gaussBlur2WorkerUint8Back(&g2), 0u);
+  const auto in = test::pixels<uint8_t>(*src), got = test::pixels<uint8_t>(*out);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double s = 0;
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+          s += (i ? 0.25 : 0.5) * (j ? 0.25 : 0.5) *
+               in[std::clamp(y + j, 0, h - 1) * w + std::clamp(x + i, 0, w - 1)];
+      EXPECT_LE(std::abs(got[y * w + x] - s), 0.52) << x << "," << y;
+    }
+  PaddedImage f(FORMAT_FLOAT, w, h), rows(FORMAT_FLOAT, w, h), sums(FORMAT_FLOAT, w, h),
+      fw(FORMAT_FLOAT, w, h);
+  std::vector<float> v;
+  for (int i = 0; i < w * h; ++i) v.push_back(float(i % 13));
+  test::setPixels(*f.get(), v);
+  ASSERT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), fw.get(), f.get(), 4), 0u);
+  qrv_istab4_ImageProcRadiusJob r1{rows.get(), f.get(), 2, 0, 0, w, h};
+  qrv_istab4_ImageProcRadiusJob r2{sums.get(), rows.get(), 2, 0, 0, w, h};
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSumWorkerFloatH(&r1), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSumWorkerFloatV(&r2), 0u);
+  EXPECT_TRUE(test::samePixels(*sums, *fw));
+  qrv_istab4_ImageProcWindowJob bad{pc.ctx(), out.get(), src.get(), 5, 0, 0, w, h};
+  EXPECT_EQ(qrv_istab4_ImageProc_boxBlur2WorkerUint8T(&bad), STATUS_BAD_ARGUMENT);  // not transposed
+}
+
+}  // namespace
+}  // namespace praxon
+
+namespace praxon {
+namespace {
+
+TEST(BandTasks, PassesRefuseNarrowerElements) {
+  test::ProcContext pc;
+  test::TestImage src(FORMAT_UINT8, 5, 3), narrow(FORMAT_UINT8, 3, 5);
+  qrv_istab4_ImageProcWindowJob job{pc.ctx(), narrow.get(), src.get(), 3, 0, 0, 5, 3};
+  EXPECT_EQ(qrv_istab4_ImageProc_boxBlur2WorkerUint8T(&job), STATUS_BAD_ARGUMENT);  // 16-bit results
+  EXPECT_TRUE(narrow.guardsIntact());
 }
 
 }  // namespace
