@@ -61,6 +61,12 @@ class RowWindow7 {
   }
   // Row y + d of the window, d from -3 to 3.
   const int16_t* operator[](int d) const { return rows_[3 + d]; }
+  // The seven rows as they stand, for loops that write bytes (which could alias the window itself).
+  struct Rows {
+    const int16_t* r[7];
+    const int16_t* operator[](int d) const { return r[3 + d]; }
+  };
+  Rows rows() const { return {{rows_[0], rows_[1], rows_[2], rows_[3], rows_[4], rows_[5], rows_[6]}}; }
 
  private:
   int16_t* buffer_;
@@ -71,7 +77,8 @@ class RowWindow7 {
 };
 
 // The vertical filter of one column, exactly: (sum of tap j r[j] + 16384) >> 15.
-inline int32_t verticalExact(const RowWindow7& w, int32_t x, const SevenTaps& t) {
+template <class Window>
+inline int32_t verticalExact(const Window& w, int32_t x, const SevenTaps& t) {
   int32_t sum = t.c[0] * w[0][x];
   for (int j = 1; j <= 3; ++j) sum += t.c[j] * (w[-j][x] + w[j][x]);
   return (sum + 16384) >> 15;
@@ -81,7 +88,8 @@ inline int32_t verticalExact(const RowWindow7& w, int32_t x, const SevenTaps& t)
 // the sum kept in 16 bits.
 // Products of row values (at most 16320 for a pair) and taps (at most 32768) fit 32 bits.
 inline int32_t clamp16(int32_t v) { return std::clamp(v, -32768, 32767); }
-inline int16_t vertical16(const RowWindow7& w, int32_t x, const SevenTaps& t) {
+template <class Window>
+inline int16_t vertical16(const Window& w, int32_t x, const SevenTaps& t) {
   int32_t sum = clamp16((w[0][x] * t.c[0]) >> 15);
   for (int j = 1; j <= 3; ++j) sum += clamp16(((w[-j][x] + w[j][x]) * t.c[j] + 16384) >> 15);
   return static_cast<int16_t>(sum);

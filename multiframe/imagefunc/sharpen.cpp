@@ -47,18 +47,29 @@ KitStatus sharpenRows(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs* a) {
     const uint8_t* m =
         WithMap ? a->map->planes[0].data + y * static_cast<ptrdiff_t>(a->map->planes[0].pitch) : nullptr;
     uint8_t* out = dst.planes[0].data + y * static_cast<ptrdiff_t>(dst.planes[0].pitch);
-    // Every source byte of the row is read before the row is written (dst may be src).
-    for (int32_t x = 0; x < w8; ++x) {
-      const int32_t ga = vertical16(winA, x, ta), gb = vertical16(winB, x, tb);
-      if constexpr (WithMap) {
-        const int32_t g = mulRound16(128 * m[x], factor);
-        out[x] = toByte(clamp16(32 * s[x] + mulRound16(clamp16(32 * (gb - ga)), g)));
-      } else {
-        out[x] = toByte(clamp16(gb + mulRound16(clamp16(16 * (gb - ga)), factor)));
+    const RowWindow7::Rows ra = winA.rows(), rb = winB.rows();
+    // The vertical filters of a chunk of columns first, into locals, then the bytes: each loop has few
+    // pointers that may alias (dst may be src, read at the column it writes).
+    constexpr int32_t kChunk = 64;
+    for (int32_t x0 = 0; x0 < w8; x0 += kChunk) {
+      const int32_t n = std::min(kChunk, w8 - x0);
+      int16_t ga[kChunk], gb[kChunk];
+      for (int32_t i = 0; i < n; ++i) {
+        ga[i] = vertical16(ra, x0 + i, ta);
+        gb[i] = vertical16(rb, x0 + i, tb);
+      }
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = x0 + i;
+        if constexpr (WithMap) {
+          const int32_t g = mulRound16(128 * m[x], factor);
+          out[x] = toByte(clamp16(32 * s[x] + mulRound16(clamp16(32 * (gb[i] - ga[i])), g)));
+        } else {
+          out[x] = toByte(clamp16(gb[i] + mulRound16(clamp16(16 * (gb[i] - ga[i])), factor)));
+        }
       }
     }
     for (int32_t x = w8; x < w; ++x) {
-      const int64_t ga = verticalExact(winA, x, ta), gb = verticalExact(winB, x, tb), d = gb - ga;
+      const int64_t ga = verticalExact(ra, x, ta), gb = verticalExact(rb, x, tb), d = gb - ga;
       if constexpr (WithMap) {
         const int64_t g = (m[x] * amount) >> 7;
         out[x] = toByte(32 * s[x] + ((g * d + 128) >> 8));
