@@ -67,6 +67,9 @@ KitStatus callerBlend(void* payload, bool yuv) {
     return STATUS_BAD_ARGUMENT;
   const qrv_istab4_Image& d = *job->dst;
   if (!coversAll(d, *job->src1, *job->src2, *job->weight)) return STATUS_BAD_ARGUMENT;
+  const int32_t bytes = yuv ? 1 : 3;  // one weight a pixel, or one a byte
+  for (const qrv_istab4_Image* p : {job->dst, job->src1, job->src2, job->weight})
+    if (elementBytes(p->format) < bytes) return STATUS_BAD_ARGUMENT;
   if (yuv && d.width > 0 && d.height > 0 &&
       (!d.planes[1].data || !job->src1->planes[1].data || !job->src2->planes[1].data))
     return STATUS_BAD_ARGUMENT;
@@ -92,6 +95,9 @@ KitStatus qrv_istab4_ImageProc_blendImageWrapper(qrv_istab4_BlendJob* job) {
   if (!coversAll(d, *job->src1, *job->src2, *job->weight)) return STATUS_BAD_ARGUMENT;
   const bool yuv = isSemiplanar420(d.format);
   if (!yuv && d.format != FORMAT_RGB888) return STATUS_BAD_ARGUMENT;
+  const int32_t bytes = yuv ? 1 : 3;  // one weight a pixel, or one a byte
+  for (const qrv_istab4_Image* p : {job->src1, job->src2, job->weight})
+    if (elementBytes(p->format) < bytes) return STATUS_BAD_ARGUMENT;
   if (yuv && d.width > 0 && d.height > 0 &&
       (!d.planes[1].data || !job->src1->planes[1].data || !job->src2->planes[1].data))
     return STATUS_BAD_ARGUMENT;
@@ -121,7 +127,8 @@ KitStatus qrv_istab4_ImageProc_blend(qrv_istab4_ImageProc* ctx, qrv_istab4_Image
                            : k == key(FORMAT_RGB888, FORMAT_RGB888) ? 3
                                                                     : 0;
   if (!channels) return STATUS_BAD_ARGUMENT;
-  if (!coversAll(*dst, *src1, *src2, *weight)) return STATUS_BAD_ARGUMENT;
+  if (!coversAll(*dst, *src1, *src2, *weight) || elementBytes(src2->format) < channels)
+    return STATUS_BAD_ARGUMENT;
   for (int32_t y = 0; y < dst->height; ++y)
     blendRow(rowOf<uint8_t>(*dst, 0, y), rowOf<const uint8_t>(*src1, 0, y), rowOf<const uint8_t>(*src2, 0, y),
              rowOf<const uint8_t>(*weight, 0, y), channels * dst->width, channels, false);

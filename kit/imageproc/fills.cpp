@@ -65,7 +65,8 @@ bool chromaPresent(const qrv_istab4_Image& image) {
 template <class T>
 KitStatus callerFill(qrv_istab4_Image* image, uint32_t value, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      int32_t perElement = 1) {
-  if (!usable(image)) return STATUS_BAD_ARGUMENT;
+  if (!usable(image) || elementBytes(image->format) < perElement * int32_t{sizeof(T)})
+    return STATUS_BAD_ARGUMENT;
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, image->width), y1 = std::min(y1, image->height);
   if (x0 >= x1 || y0 >= y1) return STATUS_OK;

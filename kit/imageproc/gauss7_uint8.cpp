@@ -111,7 +111,7 @@ template <class Filter>
 KitStatus gauss7(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src, double sigma,
                  bool capacityBands) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  if (dst->width < src->width || dst->height < src->height) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit(*dst, *src, std::is_same_v<Filter, Gauss7Uint88> ? 2 : 1)) return STATUS_BAD_ARGUMENT;
   int16_t taps[8] = {};
   const int32_t count = 7;
   qrv_istab4_ImageProc_makeGaussianKernelQ15(taps, &count, sigma);

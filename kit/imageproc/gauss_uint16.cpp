@@ -74,7 +74,7 @@ template <int R>
 KitStatus gauss16(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                   double sigma) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  if (dst->width < src->width || dst->height < src->height) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit(*dst, *src, 2)) return STATUS_BAD_ARGUMENT;
   int16_t taps[8] = {};
   const int32_t count = 2 * R + 1;
   qrv_istab4_ImageProc_makeGaussianKernelQ15(taps, &count, sigma);

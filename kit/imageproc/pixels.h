@@ -56,6 +56,13 @@ inline uintptr_t elementAlignment(int32_t format) {
   }
 }
 
+// Whether a caller's band may read `src` and write `dst` as elements of `bytes` bytes: both that wide
+// at least, the destination at least as large as the source.
+inline bool bandImagesFit(const qrv_istab4_Image& dst, const qrv_istab4_Image& src, int32_t bytes) {
+  return elementBytes(dst.format) >= bytes && elementBytes(src.format) >= bytes && dst.width >= src.width &&
+         dst.height >= src.height;
+}
+
 // An image whose plane 0 can be read: a descriptor with a plane whose elements and rows are aligned to
 // the element, or one without pixels.
 inline bool usable(const qrv_istab4_Image* image) {

@@ -113,6 +113,7 @@ template <class Job, bool Prepare>
 KitStatus callerBand(void* payload, bool sharpen) {
   const auto* job = static_cast<const Job*>(payload);
   if (!job || !job->buffer || !usable(job->dst) || !usable(job->src)) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit(*job->dst, *job->src, 1)) return STATUS_BAD_ARGUMENT;
   int32_t strength = 0;
   if constexpr (requires { job->strength; }) strength = job->strength;
   const ThreeByThree filter{job->dst, job->src, strength, sharpen, job->src->width, job->src->height};

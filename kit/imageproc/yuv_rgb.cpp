@@ -145,6 +145,12 @@ KitStatus rowPairBand(void* payload, bool chromaIn, bool chromaOut, Make make) {
     return STATUS_BAD_ARGUMENT;
   if ((chromaIn && !hasChroma(*j->src)) || (chromaOut && !hasChroma(*j->dst))) return STATUS_BAD_ARGUMENT;
   Job job = make(*j);
+  // The pixels that the rows hold: RGB of three or four bytes on the RGB side.
+  if constexpr (std::is_same_v<Job, ToRgbJob>) {
+    if (elementBytes(j->dst->format) < job.layout.bytes) return STATUS_BAD_ARGUMENT;
+  } else {
+    if (elementBytes(j->src->format) < 3) return STATUS_BAD_ARGUMENT;
+  }
   job.y0 = std::max(j->y0, 0) & ~1;
   job.y1 = std::min(j->y1, j->dst->height);
   if (job.y0 >= job.y1) return STATUS_OK;

@@ -203,3 +203,21 @@ TEST(HaloTasks, CallerBandsGiveTheOperationsBytes) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+TEST(Gauss7, ImagesOfNarrowerElementsAreRefused) {
+  test::ProcContext pc;
+  test::TestImage y(FORMAT_UINT8, 9, 4), small(FORMAT_UINT8, 8, 4);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterGaussianBlur7x7_uint16(pc.ctx(), y.get(), y.get(), 1.0),
+            STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterGaussianBlur7x7_uint88(pc.ctx(), y.get(), y.get(), 1.0),
+            STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(pc.ctx(), small.get(), y.get(), 1.0),
+            STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(y.guardsIntact() && small.guardsIntact());
+}
+
+}  // namespace
+}  // namespace praxon
