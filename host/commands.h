@@ -10,5 +10,8 @@ namespace praxon::host {
 int runDenoise(const Args& args);
 int runFlashEyes(const Args& args);
 int runAgeGender(const Args& args);
+int runBurst(const Args& args);
+int runShake(const Args& args);
+int runCompare(const Args& args);
 
 }  // namespace praxon::host

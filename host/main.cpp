@@ -25,6 +25,16 @@ constexpr Command kCommands[] = {
      "IN -o OUT --face LEFT,TOP,WIDTH,HEIGHT --eyes X1,Y1,X2,Y2 [--white] [--raw WxH] [--records]\n"
      "  --white also repaints white pupils; the other parameters are a host's starting point",
      "white,records", praxon::host::runFlashEyes},
+    {"burst", "multi-frame noise reduction of a burst of one scene",
+     "FRAME... -o OUT [--size WxH] [--luma 0-7] [--chroma 0-7] [--ghost 0-7] [--sharpness 0-10000]\n"
+     "  [--no-auto-scaling] [--threads 1-17] [--records]\n"
+     "  1 to 10 pictures (PNG, JPEG, or .nv21 of --size) of one size; levels 2, 2, 3, sharpness 1200",
+     "no-auto-scaling,records", praxon::host::runBurst},
+    {"shake", "a shaken, noisy burst from one photograph (for the demo)",
+     "PICTURE -o DIR [--frames 6] [--size 1920x1080] [--noise 8] [--shift 8] [--roll 0.3] [--seed 1]", "",
+     praxon::host::runShake},
+    {"compare", "the gain of a burst's result over its frames (for the demo)",
+     "RESULT --dir DIR --size WxH [--frames 6] [-o PICTURE] [--side 480]", "", praxon::host::runCompare},
     {"age-gender", "age and gender class of a face", "IN --face L,T,R,B [--orientation 1-12] [--raw WxH]", "",
      praxon::host::runAgeGender},
 };
