@@ -14,6 +14,7 @@ struct StoreSink {
   uint8_t* out;
   uint8_t fill;
   void put(int32_t i, int32_t, int32_t v) const { out[i] = static_cast<uint8_t>(v); }
+  void putGroup(int32_t i, simd::u8x8 v) const { simd::store(out + i, v); }
   void outside(int32_t i) const { out[i] = fill; }
 };
 
@@ -25,6 +26,14 @@ struct BlendSink {
   int32_t fm;
   void put(int32_t i, int32_t column, int32_t v) const {
     out[i] = blend(out[i], v, a[column], b[column], fm);
+  }
+  // Eight consecutive bytes, each with the map bytes of its own column.
+  void putGroup(int32_t i, simd::u8x8 v) const {
+    using namespace simd;
+    const u16x8 f = splat<u16x8>(fm);
+    const u16x8 m = (widen(load<u8x8>(a + i)) * (128 - f) + widen(load<u8x8>(b + i)) * f + 64) >> 7;
+    const u16x8 o = widen(load<u8x8>(out + i));
+    store(out + i, __builtin_convertvector((m * o + (128 - m) * widen(v) + 64) >> 7, u8x8));
   }
   void outside(int32_t) const {}
 };
@@ -45,8 +54,7 @@ void lumaRunInside(const Sink& sink, int32_t n, const SourcePlane& p, Position q
   for (; k < groups; k += 8) {
     const Position g = advanced(q, k, sx, sy);
     if (groupStaysInRow(g, 8, sy)) {
-      const simd::u8x8 v = sampleGroup(p, g, sx, sy);
-      for (int32_t i = 0; i < 8; ++i) sink.put(k + i, k + i, v[i]);
+      sink.putGroup(k, sampleGroup(p, g, sx, sy));
     } else {
       for (int32_t i = 0; i < 8; ++i) sink.put(k + i, k + i, sampleQ7(p, advanced(q, k + i, sx, sy), 0));
     }
@@ -75,8 +83,7 @@ void lumaRun(const Sink& sink, int32_t n, const SourcePlane& p, Position q, int3
       sink.put(k, k, p.at(xi, yi, 0));
       ++k;
     } else if (xi < p.width - 8 && groupStaysInRow(c, 8, sy) && n - k > 8) {
-      const simd::u8x8 v = sampleGroup(p, c, sx, sy);
-      for (int32_t i = 0; i < 8; ++i) sink.put(k + i, k + i, v[i]);
+      sink.putGroup(k, sampleGroup(p, c, sx, sy));
       k += 8;
     } else {
       sink.put(k, k, Q7Single ? sampleQ7(p, c, 0) : sampleQ15(p, c, 0));
@@ -100,8 +107,7 @@ void chromaRun(const Sink& sink, int32_t n, const SourcePlane& p, Position q, in
     for (; j < groupPairs; j += 4) {
       const Position g = advanced(q, j, sx, sy);
       if (groupStaysInRow(g, 4, sy)) {
-        const simd::u8x8 v = sampleGroup(p, g, sx, sy);
-        for (int32_t i = 0; i < 8; ++i) sink.put(2 * j + i, 2 * j + i, v[i]);
+        sink.putGroup(2 * j, sampleGroup(p, g, sx, sy));
       } else {
         for (int32_t i = 0; i < 4; ++i) q15Pair(j + i);
       }
