@@ -287,6 +287,22 @@ int32_t qrv_istab4_ImageProc_filterRank_getBufferSize(int32_t width, int32_t hei
 // for empty images and sizes whose positions do not fit Q15.
 praxon::KitStatus qrv_istab4_ImageProc_resizeImage(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                    const qrv_istab4_Image* src);
+// The band tasks of the resize over a caller's job: destination rows y0 to y1 - 1 of the whole width
+// (x0 = 0, x1 = the destination's width), a and b two rows of the destination's width of the task's
+// samples (bytes, 16-bit and 32-bit values, floats; 16-bit Q5 pairs for "UV").
+struct qrv_istab4_ImageProcResizeJob {
+  qrv_istab4_ImageProc* ctx;
+  qrv_istab4_Image* dst;
+  const qrv_istab4_Image* src;
+  void* a;
+  void* b;
+  int32_t x0, y0, x1, y1;
+};
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUint8(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUV(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* job);
 // Area averages (coverage in 1/256 of a pixel) onto a destination no larger than the source.
 praxon::KitStatus qrv_istab4_ImageProc_shrinkImage(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                    const qrv_istab4_Image* src);

@@ -275,10 +275,35 @@ PlaneRef chromaOf(const qrv_istab4_Image& image) {
   return planeOf(image, 1, (image.width + 1) / 2, rows);
 }
 
+template <class Path>
+KitStatus callerBand(void* payload, int32_t bytes) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcResizeJob*>(payload);
+  if (!j || !j->a || !j->b || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
+  if (elementBytes(j->dst->format) < bytes || elementBytes(j->src->format) < bytes)
+    return STATUS_BAD_ARGUMENT;
+  if (j->x0 != 0 || j->x1 != j->dst->width) return STATUS_BAD_ARGUMENT;
+  if (!resizable(*j->dst, *j->src)) return STATUS_FAILED;
+  ResizeJob<Path> job{planeOf(*j->dst, 0, j->dst->width, j->dst->height),
+                      planeOf(*j->src, 0, j->src->width, j->src->height),
+                      static_cast<typename Path::Buffer*>(j->a),
+                      static_cast<typename Path::Buffer*>(j->b),
+                      std::max(j->y0, 0),
+                      std::min(j->y1, j->dst->height)};
+  return job.y0 < job.y1 ? resizeBand<Path>(job) : STATUS_OK;
+}
+
 }  // namespace
 }  // namespace praxon
 
 using namespace praxon;
+
+extern "C" {
+KitStatus qrv_istab4_ImageProc_resizerImageUint8(void* j) { return callerBand<Uint8Path>(j, 1); }
+KitStatus qrv_istab4_ImageProc_resizerImageUV(void* j) { return callerBand<PairPath>(j, 2); }
+KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* j) { return callerBand<ScalarPath<uint16_t>>(j, 2); }
+KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* j) { return callerBand<ScalarPath<int32_t>>(j, 4); }
+KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* j) { return callerBand<ScalarPath<float>>(j, 4); }
+}  // extern "C"
 
 extern "C" KitStatus qrv_istab4_ImageProc_resizerImageUint8Wrapper(qrv_istab4_ImageProc* ctx,
                                                                    qrv_istab4_Image* dst,

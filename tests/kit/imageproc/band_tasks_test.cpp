@@ -181,3 +181,24 @@ TEST(BandTasks, PassesRefuseNarrowerElements) {
 
 }  // namespace
 }  // namespace praxon
+
+namespace praxon {
+namespace {
+
+TEST(BandTasks, ResizeBandsOfACaller) {
+  test::ProcContext pc;
+  test::TestImage src(FORMAT_UINT16, 9, 6), dst(FORMAT_UINT16, 20, 13), whole(FORMAT_UINT16, 20, 13);
+  test::fillPattern(*src, 3);
+  ASSERT_EQ(qrv_istab4_ImageProc_resizeImage(pc.ctx(), whole.get(), src.get()), 0u);
+  std::vector<uint16_t> a(20), b(20);
+  for (const auto& [y0, y1] : {std::pair{0, 5}, std::pair{5, 6}, std::pair{6, 13}}) {
+    qrv_istab4_ImageProcResizeJob job{pc.ctx(), dst.get(), src.get(), a.data(), b.data(), 0, y0, 20, y1};
+    EXPECT_EQ(qrv_istab4_ImageProc_resizerImageUint16(&job), 0u);
+  }
+  EXPECT_TRUE(test::samePixels(*dst, *whole));
+  qrv_istab4_ImageProcResizeJob part{pc.ctx(), dst.get(), src.get(), a.data(), b.data(), 3, 0, 20, 13};
+  EXPECT_EQ(qrv_istab4_ImageProc_resizerImageUint16(&part), STATUS_BAD_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace praxon
