@@ -103,5 +103,16 @@ TEST(Shrink, LumaOnlyDestinationsAndOtherSources) {
   EXPECT_EQ(test::px(*dst.get(), 1, 7, 1), 9);
 }
 
+// Refused forks are reported by both shrinks, after the bands forked before them.
+TEST(Shrink, RefusedForksAreReported) {
+  test::Rig rig(2, 8);
+  ScopedImage src(rig.env()), dst(rig.env());
+  ASSERT_EQ(src.init(64, 32, FORMAT_YVU420_SEMIPLANAR), 0u);
+  ASSERT_EQ(dst.init(32, 16, FORMAT_YVU420_SEMIPLANAR), 0u);
+  ASSERT_EQ(qrv_istab4_ParallelExecutor_shutdown(rig.pool()), 0u);
+  EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink2(rig.pool(), dst.get(), src.get()), STATUS_CANCELLED);
+  EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(rig.pool(), dst.get(), src.get()), STATUS_CANCELLED);
+}
+
 }  // namespace
 }  // namespace praxon
