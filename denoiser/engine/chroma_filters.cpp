@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "common/simd.h"
@@ -43,88 +44,100 @@ struct Pair {
   u8x8 u, v;
 };
 
+// The sample offsets, the threshold and the reciprocals are taken out of the argument block once, so
+// that the loop over a row keeps them in registers.
 template <bool kSemi>
-struct ChromaKernel {
-  const qrv_nr_DeNoiseYccArgs* a;
-  ChromaPlanes c;
-  const qrv_nr_ChromaSample* table;
-
-  ptrdiff_t chromaOffset(const qrv_nr_ChromaSample& s) const {
-    return (s.dy / 2) * c.pitch + (s.dx / 2) * c.step;
-  }
-  ptrdiff_t lumaOffset(const qrv_nr_ChromaSample& s) const { return s.dy * c.lumaPitch + s.dx; }
-
-  Pair pairAt(ptrdiff_t offset) const {
-    if constexpr (kSemi) {
-      const Deinterleaved d = deinterleave(c.u + offset);
-      return {d.even, d.odd};
-    } else {
-      return {load<u8x8>(c.u + offset), load<u8x8>(c.v + offset)};
+class ChromaKernel {
+ public:
+  ChromaKernel(const qrv_nr_DeNoiseYccArgs* a, const ChromaPlanes& c, const qrv_nr_ChromaSample* table)
+      : c_(c), threshold_(a->threshold), reciprocal_(a->reciprocalTable) {
+    for (int32_t k = 1; k < kSamples; ++k) {
+      chroma_[k - 1] = (table[k].dy / 2) * c.pitch + (table[k].dx / 2) * c.step;
+      luma_[k - 1] = table[k].dy * c.lumaPitch + table[k].dx;
     }
+    std::memcpy(high_, a->reciprocalHigh5, sizeof high_);
+    std::memcpy(low_, a->reciprocalLow5, sizeof low_);
   }
 
   void group(int32_t cx, int32_t cy) const {
-    const ptrdiff_t at = cy * c.pitch + cx * c.step;
-    const uint8_t* luma = c.luma + 2 * cy * c.lumaPitch + 2 * cx;
+    const ptrdiff_t at = cy * c_.pitch + cx * c_.step;
+    const uint8_t* luma = c_.luma + 2 * cy * c_.lumaPitch + 2 * cx;
     const Pair p = pairAt(at);
     const u8x8 l = deinterleave(luma).even;
     u16x8 su = widen(p.u), sv = widen(p.v);
-    for (const ptrdiff_t d : {-c.step, c.step, -c.pitch, c.pitch}) {
+    for (const ptrdiff_t d : {-c_.step, c_.step, -c_.pitch, c_.pitch}) {
       const Pair n = pairAt(at + d);
       su += widen(n.u);
       sv += widen(n.v);
     }
-    const u8x8 threshold = splat<u8x8>(static_cast<uint8_t>(a->threshold));
+    const u8x8 threshold = splat<u8x8>(static_cast<uint8_t>(threshold_));
     u8x8 taken = {};
-    for (int32_t k = 1; k < kSamples; ++k) {
-      const Pair q = pairAt(at + chromaOffset(table[k]));
-      const u8x8 ql = deinterleave(luma + lumaOffset(table[k])).even;
+    for (int32_t k = 0; k < kSamples - 1; ++k) {
+      const Pair q = pairAt(at + chroma_[k]);
+      const u8x8 ql = deinterleave(luma + luma_[k]).even;
       const u8x8 diff = max(max(absDiff(q.u, p.u), absDiff(q.v, p.v)), absDiff(ql, l));
       const u8x8 mask = std::bit_cast<u8x8>(diff < threshold);
       su += widen(q.u & mask);
       sv += widen(q.v & mask);
       taken -= mask;
     }
-    const i16x8 r = std::bit_cast<i16x8>((widen(lookup8(a->reciprocalHigh5, taken)) << 8) |
-                                         widen(lookup8(a->reciprocalLow5, taken)));
+    const i16x8 r = std::bit_cast<i16x8>((widen(lookup8(high_, taken)) << 8) | widen(lookup8(low_, taken)));
     const u8x8 u = narrowSaturateUnsigned(mulHighRound(std::bit_cast<i16x8>(su), r));
     const u8x8 v = narrowSaturateUnsigned(mulHighRound(std::bit_cast<i16x8>(sv), r));
     if constexpr (kSemi) {
-      interleave(c.u + at, u, v);
+      interleave(c_.u + at, u, v);
     } else {
-      store(c.u + at, u);
-      store(c.v + at, v);
+      store(c_.u + at, u);
+      store(c_.v + at, v);
     }
   }
 
   void pixel(int32_t cx, int32_t cy) const {
-    const ptrdiff_t at = cy * c.pitch + cx * c.step;
-    const uint8_t* luma = c.luma + 2 * cy * c.lumaPitch + 2 * cx;
-    const int32_t u = c.u[at], v = c.v[at], l = luma[0];
+    const ptrdiff_t at = cy * c_.pitch + cx * c_.step;
+    const uint8_t* luma = c_.luma + 2 * cy * c_.lumaPitch + 2 * cx;
+    const int32_t u = c_.u[at], v = c_.v[at], l = luma[0];
     int32_t su = u, sv = v, n = 5;
-    for (const ptrdiff_t d : {-c.step, c.step, -c.pitch, c.pitch}) {
-      su += c.u[at + d];
-      sv += c.v[at + d];
+    for (const ptrdiff_t d : {-c_.step, c_.step, -c_.pitch, c_.pitch}) {
+      su += c_.u[at + d];
+      sv += c_.v[at + d];
     }
-    for (int32_t k = 1; k < kSamples; ++k) {
-      const ptrdiff_t o = at + chromaOffset(table[k]);
-      const int32_t qu = c.u[o], qv = c.v[o];
-      if (std::abs(qu - u) >= a->threshold || std::abs(qv - v) >= a->threshold ||
-          std::abs(luma[lumaOffset(table[k])] - l) >= a->threshold) {
+    for (int32_t k = 0; k < kSamples - 1; ++k) {
+      const ptrdiff_t o = at + chroma_[k];
+      const int32_t qu = c_.u[o], qv = c_.v[o];
+      if (std::abs(qu - u) >= threshold_ || std::abs(qv - v) >= threshold_ ||
+          std::abs(luma[luma_[k]] - l) >= threshold_) {
         continue;
       }
       su += qu;
       sv += qv;
       ++n;
     }
-    c.u[at] = static_cast<uint8_t>((su * a->reciprocalTable[n] + 16384) >> 15);
-    c.v[at] = static_cast<uint8_t>((sv * a->reciprocalTable[n] + 16384) >> 15);
+    c_.u[at] = static_cast<uint8_t>((su * reciprocal_[n] + 16384) >> 15);
+    c_.v[at] = static_cast<uint8_t>((sv * reciprocal_[n] + 16384) >> 15);
   }
+
+ private:
+  Pair pairAt(ptrdiff_t offset) const {
+    if constexpr (kSemi) {
+      const Deinterleaved d = deinterleave(c_.u + offset);
+      return {d.even, d.odd};
+    } else {
+      return {load<u8x8>(c_.u + offset), load<u8x8>(c_.v + offset)};
+    }
+  }
+
+  ChromaPlanes c_;
+  int32_t threshold_;
+  const int32_t* reciprocal_;
+  ptrdiff_t chroma_[kSamples - 1];  // of samples 1 to 7, in the chroma planes
+  ptrdiff_t luma_[kSamples - 1];    // and in the luma plane
+  uint8_t high_[8];                 // reciprocal[5 + i] = high_[i] * 256 + low_[i]
+  uint8_t low_[8];
 };
 
 template <bool kSemi>
 void process(const qrv_nr_DeNoiseYccArgs* a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  const ChromaKernel<kSemi> k{a, planesOf<kSemi>(a->dst), a->sampleTable};
+  const ChromaKernel<kSemi> k(a, planesOf<kSemi>(a->dst), a->sampleTable);
   const int32_t cx0 = x0 >> 1, cx1 = x1 >> 1;
   if (cx0 >= cx1) return;
   for (int32_t cy = y0 >> 1; cy < y1 >> 1; ++cy) {

@@ -71,25 +71,23 @@ KitStatus runToEnd(qrv_nr_ParallelExecutor* pool, BorderRoutine task, const void
   return forked | qrv_nr_ParallelExecutor_join(pool);
 }
 
+// Kernel rows that the luma kernels (K5 at most) and the chroma kernel (samples and cross) read
+// above or below their own.
+constexpr int32_t kLumaReach = 5;
+constexpr int32_t kChromaReach = 11;
+
 struct Tables {
   qrv_nr_Environment* env;
   int32_t* weight = nullptr;
   int32_t* reciprocal = nullptr;
-  RowProgress* rows = nullptr;  // of the inner passes; without them a pass runs on the caller
-  int32_t rowCount = 0;
+  RowProgress* rows = nullptr;  // of the inner passes; without them the passes run on the caller
+  size_t rowCount = 0;
   ~Tables() {
     qrv_nr_Heap_free(&env->heap, weight);
     qrv_nr_Heap_free(&env->heap, reciprocal);
     praxon::freeRecord(env, rows);
   }
 };
-
-// One pass over the inner rectangle: the same bytes as its upper half and then its lower half, rows
-// shared out across the pool.
-KitStatus runPass(qrv_nr_ParallelExecutor* pool, Kernel kernel, void* args, const qrv_nr_Rect* inner,
-                  int32_t unit, const Tables& t) {
-  return runWavefront(pool, kernel, args, *inner, unit, t.rows, t.rowCount);
-}
 
 // The border stage on a short-lived block filter's pool, the routines one after the other.
 KitStatus runBorder(qrv_nr_DeNoise* engine, const qrv_nr_Rect& inner, const Stage& spike, const Stage& luma,
@@ -274,19 +272,30 @@ KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, 
   KitStatus status = runBorder(engine, inner, spike, lumaFilter, chromaFilter, &luma, &chroma);
   if (innerEmpty || failed(status)) return status;
 
-  tables.rowCount = inner.bottom - inner.top;
+  // The luma passes follow one another down the frame, then the chroma passes, which read the
+  // finished luma: the same bytes as each pass over the upper half and then the lower half in turn.
+  const int32_t height = inner.bottom - inner.top;
+  tables.rowCount = std::max(wavefrontRecords(2, height), wavefrontRecords(kMaxWavePasses, height / 2 + 1));
   tables.rows = praxon::allocateRecord<RowProgress>(engine->env, static_cast<uint32_t>(tables.rowCount));
   qrv_nr_ParallelExecutor* pool = &engine->executor;
-  if (engine->spike) status |= runPass(pool, spike.inner, &luma, &inner, 1, tables);
-  if (!failed(status) && lumaLevel > 0) status |= runPass(pool, lumaFilter.inner, &luma, &inner, 1, tables);
-  if (chromaLevel > 0) {
-    const qrv_nr_ChromaSample* const passes[] = {qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1,
-                                                 qrv_nr_chromaSampleTable2, qrv_nr_chromaSampleTable3};
-    for (int32_t p = 0; !failed(status) && p <= std::min(chromaLevel, 3); ++p) {
-      qrv_nr_DeNoiseYccArgs own = chroma;
-      own.sampleTable = passes[p];
-      status |= runPass(pool, chromaFilter.inner, &own, &inner, 2, tables);
+  WavePass lumaPasses[2];
+  int32_t lumaCount = 0;
+  if (engine->spike) lumaPasses[lumaCount++] = {spike.inner, &luma};
+  if (lumaLevel > 0) lumaPasses[lumaCount++] = {lumaFilter.inner, &luma};
+  status |= runWavefront(pool, lumaPasses, lumaCount, inner, 1, kLumaReach, tables.rows, tables.rowCount);
+  if (chromaLevel > 0 && !failed(status)) {
+    const qrv_nr_ChromaSample* const tablesOfPasses[kMaxWavePasses] = {
+        qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1, qrv_nr_chromaSampleTable2,
+        qrv_nr_chromaSampleTable3};
+    const int32_t count = std::min(chromaLevel, 3) + 1;
+    qrv_nr_DeNoiseYccArgs own[kMaxWavePasses];
+    WavePass chromaPasses[kMaxWavePasses];
+    for (int32_t p = 0; p < count; ++p) {
+      own[p] = chroma;
+      own[p].sampleTable = tablesOfPasses[p];
+      chromaPasses[p] = {chromaFilter.inner, &own[p]};
     }
+    status |= runWavefront(pool, chromaPasses, count, inner, 2, kChromaReach, tables.rows, tables.rowCount);
   }
   return status;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/simd.h"
 
@@ -29,19 +30,23 @@ struct Plane {
 Plane lumaPlane(const qrv_nr_DeNoiseYPackedArgs* a) { return {a->dst->plane0, a->dst->width}; }
 
 // In place over [x0, x1) x [y0, y1): whole groups of eight, each read entirely before it is written,
-// then the rest of the row one pixel at a time.
+// then the rest of the row one pixel at a time. The kernel is copied to a local whose address no
+// pixel store can alias, so that its offsets and tables stay in registers across the row.
 template <class Kernel>
-void sweep(const Plane& plane, const Kernel& k, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void sweep(const Plane& plane, const Kernel& kernel, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (x0 >= x1) return;
+  const Kernel k = kernel;
   for (int32_t y = y0; y < y1; ++y) {
     int32_t x = x0;
-    for (; x + 8 <= x1; x += 8) store(plane.at(x, y), k.group(plane.at(x, y), plane.pitch));
-    for (; x < x1; ++x) *plane.at(x, y) = k.pixel(plane.at(x, y), plane.pitch);
+    for (; x + 8 <= x1; x += 8) store(plane.at(x, y), k.group(plane.at(x, y)));
+    for (; x < x1; ++x) *plane.at(x, y) = k.pixel(plane.at(x, y));
   }
 }
 
 struct SpikeKernel {
-  u8x8 group(const uint8_t* p, ptrdiff_t pitch) const {
+  ptrdiff_t pitch;
+
+  u8x8 group(const uint8_t* p) const {
     const u8x8 c = load<u8x8>(p), n = load<u8x8>(p - pitch), s = load<u8x8>(p + pitch);
     const u8x8 w = load<u8x8>(p - 1), e = load<u8x8>(p + 1);
     const u8x8 lo = min(min(min(c, n), min(s, w)), e), hi = max(max(max(c, n), max(s, w)), e);
@@ -49,7 +54,7 @@ struct SpikeKernel {
     return narrowSaturate(
         std::bit_cast<u16x8>(mulHighRound(std::bit_cast<i16x8>(t), splat<i16x8>(kThirdQ15))));
   }
-  uint8_t pixel(const uint8_t* p, ptrdiff_t pitch) const {
+  uint8_t pixel(const uint8_t* p) const {
     const int32_t v[5] = {p[0], p[-pitch], p[pitch], p[-1], p[1]};
     const int32_t t =
         v[0] + v[1] + v[2] + v[3] + v[4] - *std::min_element(v, v + 5) - *std::max_element(v, v + 5);
@@ -63,52 +68,70 @@ constexpr Tap kK5Taps[8] = {{-5, -5}, {-5, 0}, {-5, 5}, {0, -2}, {0, 3}, {4, -3}
 constexpr Tap kK5GuideTaps[6] = {{0, -2}, {0, 2}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 // Weighted mean of the pixel (weight 3) and neighbours weighted by closeness to a reference: the
-// pixel itself for K3, the guide for K5.
+// pixel itself for K3, the guide for K5. The taps are byte offsets at the plane's pitch.
 template <bool kGuided>
-struct SigmaKernel {
-  const qrv_nr_DeNoiseYPackedArgs* a;
-  const Tap* taps;
+class SigmaKernel {
+ public:
+  SigmaKernel(const qrv_nr_DeNoiseYPackedArgs* a, const Tap* taps, ptrdiff_t pitch)
+      : threshold_(static_cast<uint8_t>(a->threshold)),
+        shift_(a->shift),
+        weight_(a->weightTable),
+        reciprocal_(a->reciprocalTable) {
+    for (int k = 0; k < 8; ++k) taps_[k] = taps[k].dy * pitch + taps[k].dx;
+    for (int k = 0; k < 6; ++k) guide_[k] = kK5GuideTaps[k].dy * pitch + kK5GuideTaps[k].dx;
+    std::memcpy(high_, a->reciprocalHigh, sizeof high_);
+    std::memcpy(low_, a->reciprocalLow, sizeof low_);
+  }
 
-  u8x8 group(const uint8_t* p, ptrdiff_t pitch) const {
+  u8x8 group(const uint8_t* p) const {
     const u8x8 c = load<u8x8>(p);
     u8x8 ref = c;
     if constexpr (kGuided) {
       u16x8 g = widen(c) * 2 + 4;
-      for (const Tap& t : kK5GuideTaps) g += widen(load<u8x8>(p + t.dy * pitch + t.dx));
+      for (const ptrdiff_t t : guide_) g += widen(load<u8x8>(p + t));
       ref = __builtin_convertvector(g >> 3, u8x8);
     }
-    const u8x8 threshold = splat<u8x8>(static_cast<uint8_t>(a->threshold)), three = splat<u8x8>(3);
+    const u8x8 threshold = splat<u8x8>(threshold_), three = splat<u8x8>(3);
     u16x8 sum = widen(c) * 3;
     u8x8 count = three;
-    for (int k = 0; k < 8; ++k) {
-      const u8x8 q = load<u8x8>(p + taps[k].dy * pitch + taps[k].dx);
-      const u8x8 w = min(shiftRight(subSaturate(threshold, absDiff(q, ref)), a->shift), three);
+    for (const ptrdiff_t t : taps_) {
+      const u8x8 q = load<u8x8>(p + t);
+      const u8x8 w = min(shiftRight(subSaturate(threshold, absDiff(q, ref)), shift_), three);
       sum += widen(w) * widen(q);
       count += w;
     }
-    const u16x8 r =
-        (widen(lookup32(a->reciprocalHigh, count)) << 7) | widen(lookup32(a->reciprocalLow, count));
+    const u16x8 r = (widen(lookup32(high_, count)) << 7) | widen(lookup32(low_, count));
     return narrowSaturate(
         std::bit_cast<u16x8>(mulHighRound(std::bit_cast<i16x8>(sum), std::bit_cast<i16x8>(r))));
   }
 
-  uint8_t pixel(const uint8_t* p, ptrdiff_t pitch) const {
+  uint8_t pixel(const uint8_t* p) const {
     const int32_t c = p[0];
     int32_t ref = c;
     if constexpr (kGuided) {
       int32_t g = 2 * c + 4;
-      for (const Tap& t : kK5GuideTaps) g += p[t.dy * pitch + t.dx];
+      for (const ptrdiff_t t : guide_) g += p[t];
       ref = g >> 3;
     }
     int32_t sum = 3 * c, count = 3;
-    for (int k = 0; k < 8; ++k) {
-      const int32_t q = p[taps[k].dy * pitch + taps[k].dx];
-      const int32_t w = a->weightTable[std::abs(q - ref)];
+    for (const ptrdiff_t t : taps_) {
+      const int32_t q = p[t];
+      const int32_t w = weight_[std::abs(q - ref)];
       sum += w * q;
       count += w;
     }
-    return static_cast<uint8_t>(std::min(255, (sum * a->reciprocalTable[count] + 16384) >> 15));
+    return static_cast<uint8_t>(std::min(255, (sum * reciprocal_[count] + 16384) >> 15));
   }
+
+ private:
+  ptrdiff_t taps_[8];
+  ptrdiff_t guide_[6];
+  uint8_t threshold_;
+  int32_t shift_;
+  const int32_t* weight_;
+  const int32_t* reciprocal_;
+  uint8_t high_[32];  // reciprocal[n] = high_[n] * 128 + low_[n]
+  uint8_t low_[32];
 };
 
 // One pixel of the five-pixel frame: the same weighting as the process routine over a region's own
@@ -219,36 +242,39 @@ extern "C" {
 
 int32_t qrv_nr_DeNoiseYPacked_processRemoveSpikeNoise(qrv_nr_DeNoiseYPackedArgs* args, int32_t x0, int32_t y0,
                                                       int32_t x1, int32_t y1) {
-  sweep(lumaPlane(args), SpikeKernel{}, x0, y0, x1, y1);
+  const Plane plane = lumaPlane(args);
+  sweep(plane, SpikeKernel{plane.pitch}, x0, y0, x1, y1);
   return 0;
 }
 
 int32_t qrv_nr_DeNoiseYPacked_processK3(qrv_nr_DeNoiseYPackedArgs* args, int32_t x0, int32_t y0, int32_t x1,
                                         int32_t y1) {
-  sweep(lumaPlane(args), SigmaKernel<false>{args, kK3Taps}, x0, y0, x1, y1);
+  const Plane plane = lumaPlane(args);
+  sweep(plane, SigmaKernel<false>{args, kK3Taps, plane.pitch}, x0, y0, x1, y1);
   return 0;
 }
 
 int32_t qrv_nr_DeNoiseYPacked_processK5(qrv_nr_DeNoiseYPackedArgs* args, int32_t x0, int32_t y0, int32_t x1,
                                         int32_t y1) {
-  sweep(lumaPlane(args), SigmaKernel<true>{args, kK5Taps}, x0, y0, x1, y1);
+  const Plane plane = lumaPlane(args);
+  sweep(plane, SigmaKernel<true>{args, kK5Taps, plane.pitch}, x0, y0, x1, y1);
   return 0;
 }
 
 int32_t qrv_nr_DeNoiseYPacked_processPaddingRemoveSpikeNoise(qrv_nr_DeNoiseYPackedArgs* args) {
-  sweepBand(args, SpikeKernel{}, 1);
+  sweepBand(args, SpikeKernel{lumaPlane(args).pitch}, 1);
   return 0;
 }
 
 int32_t qrv_nr_DeNoiseYPacked_processPaddingK3(qrv_nr_DeNoiseYPackedArgs* args) {
   filterFrame(args, kK3Frame, false);
-  sweepBand(args, SigmaKernel<false>{args, kK3Taps}, kFrame);
+  sweepBand(args, SigmaKernel<false>{args, kK3Taps, lumaPlane(args).pitch}, kFrame);
   return 0;
 }
 
 int32_t qrv_nr_DeNoiseYPacked_processPaddingK5(qrv_nr_DeNoiseYPackedArgs* args) {
   filterFrame(args, kK5Frame, true);
-  sweepBand(args, SigmaKernel<true>{args, kK5Taps}, kFrame);
+  sweepBand(args, SigmaKernel<true>{args, kK5Taps, lumaPlane(args).pitch}, kFrame);
   return 0;
 }
 

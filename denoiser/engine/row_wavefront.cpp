@@ -1,4 +1,4 @@
-// Passes of a filter kernel as a wavefront of rows on the engine's pool.
+// Passes of filter kernels as a wavefront of rows on the engine's pool.
 
 #include "denoiser/engine/row_wavefront.h"
 
@@ -22,16 +22,19 @@ constexpr int32_t kPollsBeforeYield = 1024;
 constexpr int64_t kStallNanos = 200 * 1000;
 
 struct Wave {
-  RowKernel kernel;
-  void* args;
+  const WavePass* passes;
+  int32_t count;
   int32_t unit;
+  int32_t reach;           // kernel rows
   int32_t firstRow, rows;  // kernel rows
   int32_t firstColumn;     // kernel columns
   int32_t chunks;
-  int32_t right;  // luma x where the last chunk ends
-  RowProgress* progress;
-  int32_t nextRow;  // atomic; the next row that a thread takes
-  int32_t active;   // atomic; invocations taking rows
+  int32_t right;          // luma x where the last chunk ends
+  RowProgress* progress;  // rows records of pass 0, then of pass 1, ...
+  int32_t items;          // slots of the order in which rows are taken
+  int32_t nextItem;       // atomic; the next slot that a thread takes
+  int32_t active;         // atomic; invocations taking rows
+  RowProgress& of(int32_t pass, int32_t row) const { return progress[pass * rows + row]; }
 };
 
 std::atomic_ref<int32_t> chunksOf(RowProgress& p) { return std::atomic_ref<int32_t>(p.chunks); }
@@ -53,15 +56,20 @@ bool waitFor(RowProgress& above, int32_t chunks) {
   return polls > kPollsBeforeClock && nanosNow() - start > kStallNanos;
 }
 
-bool runRow(Wave& w, int32_t row) {
+// Row `row` of pass `pass`, chunk by chunk behind the row above and behind the pass before.
+bool runRow(Wave& w, int32_t pass, int32_t row) {
   const int32_t y = (w.firstRow + row) * w.unit;
+  const int32_t ahead = std::min(row + w.reach, w.rows - 1);
+  const WavePass& p = w.passes[pass];
   bool stalled = false;
   for (int32_t k = 0; k < w.chunks; ++k) {
-    if (row > 0) stalled |= waitFor(w.progress[row - 1], std::min(k + 2, w.chunks));
+    const int32_t needed = std::min(k + 2, w.chunks);
+    if (row > 0) stalled |= waitFor(w.of(pass, row - 1), needed);
+    if (pass > 0) stalled |= waitFor(w.of(pass - 1, ahead), needed);
     const int32_t x0 = (w.firstColumn + k * kWavefrontChunk) * w.unit;
     const int32_t x1 = k + 1 == w.chunks ? w.right : x0 + kWavefrontChunk * w.unit;
-    w.kernel(w.args, x0, y, x1, y + w.unit);
-    chunksOf(w.progress[row]).store(k + 1, std::memory_order_release);
+    p.kernel(p.args, x0, y, x1, y + w.unit);
+    chunksOf(w.of(pass, row)).store(k + 1, std::memory_order_release);
   }
   return stalled;
 }
@@ -75,15 +83,20 @@ bool leave(Wave& w) {
   return false;
 }
 
-// Every invocation takes rows until none is left, or until it leaves after a stall; the last one
-// never leaves, so the pass ends however many threads join it.
+// Rows are taken in the order of slot = (row + pass * (reach + 1)) * count + pass: everything a row
+// waits for lies in earlier slots, so the row of the earliest slot in progress never waits for a
+// thread. Slots whose row lies outside the rectangle are skipped. Every invocation takes rows until
+// none is left, or until it leaves after a stall; the last one never leaves, so the passes end however
+// many threads join them.
 KitStatus waveKernel(void* argument, int32_t /*index*/, int32_t /*count*/) {
   auto& w = *static_cast<Wave*>(argument);
   std::atomic_ref<int32_t>(w.active).fetch_add(1);
   for (;;) {
-    const int32_t row = std::atomic_ref<int32_t>(w.nextRow).fetch_add(1);
-    if (row >= w.rows) break;
-    if (runRow(w, row) && leave(w)) return STATUS_OK;
+    const int32_t slot = std::atomic_ref<int32_t>(w.nextItem).fetch_add(1);
+    if (slot >= w.items) break;
+    const int32_t pass = slot % w.count, row = slot / w.count - pass * (w.reach + 1);
+    if (row < 0 || row >= w.rows) continue;
+    if (runRow(w, pass, row) && leave(w)) return STATUS_OK;
   }
   std::atomic_ref<int32_t>(w.active).fetch_sub(1);
   return STATUS_OK;
@@ -91,18 +104,21 @@ KitStatus waveKernel(void* argument, int32_t /*index*/, int32_t /*count*/) {
 
 }  // namespace
 
-KitStatus runWavefront(qrv_nr_ParallelExecutor* pool, RowKernel kernel, void* args, const qrv_nr_Rect& rect,
-                       int32_t unit, RowProgress* progress, int32_t progressRows) {
+KitStatus runWavefront(qrv_nr_ParallelExecutor* pool, const WavePass* passes, int32_t count,
+                       const qrv_nr_Rect& rect, int32_t unit, int32_t reach, RowProgress* progress,
+                       size_t progressRecords) {
   const int32_t firstRow = rect.top / unit, rows = rect.bottom / unit - firstRow;
   const int32_t firstColumn = rect.left / unit, columns = rect.right / unit - firstColumn;
-  if (rows <= 0 || columns <= 0) return STATUS_OK;
-  if (!pool || !progress || rows > progressRows) {
-    kernel(args, rect.left, rect.top, rect.right, rect.bottom);
+  if (rows <= 0 || columns <= 0 || count <= 0) return STATUS_OK;
+  if (!pool || !progress || progressRecords < wavefrontRecords(count, rows)) {
+    for (int32_t i = 0; i < count; ++i)
+      passes[i].kernel(passes[i].args, rect.left, rect.top, rect.right, rect.bottom);
     return STATUS_OK;
   }
-  for (int32_t r = 0; r < rows; ++r) progress[r].chunks = 0;
+  for (size_t r = 0; r < wavefrontRecords(count, rows); ++r) progress[r].chunks = 0;
   const int32_t chunks = (columns + kWavefrontChunk - 1) / kWavefrontChunk;
-  Wave w{kernel, args, unit, firstRow, rows, firstColumn, chunks, rect.right, progress, 0, 0};
+  const int32_t items = (rows + (count - 1) * (reach + 1)) * count;
+  Wave w{passes, count, unit, reach, firstRow, rows, firstColumn, chunks, rect.right, progress, items, 0, 0};
   KitStatus results = STATUS_OK;
   const KitStatus status = qrv_nr_ParallelExecutor_execute(pool, waveKernel, &w, 0, &results);
   return status | results;

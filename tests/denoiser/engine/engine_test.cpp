@@ -40,7 +40,7 @@ void modelEngine(ChromaFrame& f, int luma, int chroma, bool spike, int threshold
 
 class Engine {
  public:
-  Engine() : buffer_(1 << 16) {
+  explicit Engine(size_t heapBytes = 1 << 16) : buffer_(heapBytes) {
     qrv_nr_construct_Environment(&env_, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
     qrv_nr_construct_DeNoise(&engine_, &env_);
   }
@@ -77,6 +77,30 @@ TEST(DenoiserEngine, WholeFramesEqualThePlainModelAtEveryLevel) {
               << "format " << format << " luma " << luma << " chroma " << chroma << " spike " << spike;
         }
       }
+    }
+  }
+}
+
+// Frames wide enough for several chunks of columns per row, on the engine's own pool with room for
+// the row records: the passes shared out across threads give the bytes of one sweep per pass.
+TEST(DenoiserEngine, PassesSharedAcrossThreadsEqualThePlainModel) {
+  std::mt19937 rng(testSeed());
+  const int thresholds[5] = {0, 8, 16, 12, 16};
+  struct Levels {
+    int luma, chroma;
+    bool spike;
+  };
+  for (const int format : {25, 26, 28}) {
+    for (const Levels l : {Levels{2, 2, true}, Levels{4, 3, true}, Levels{3, 1, false}}) {
+      TestFrame f(630, 150, format);
+      f.randomise(rng, 12);
+      ChromaFrame model = f.toModel();
+      Engine e(1 << 20);
+      e.get()->spike = l.spike;
+      ASSERT_EQ(qrv_nr_DeNoise_setDenoiseLevel(e.get(), l.luma, l.chroma), STATUS_OK);
+      ASSERT_EQ(qrv_nr_DeNoise_reduceNoise(e.get(), f.image(), f.image()), STATUS_OK);
+      modelEngine(model, l.luma, l.chroma, l.spike, thresholds[l.luma]);
+      ASSERT_TRUE(f.sameAs(model)) << "format " << format << " luma " << l.luma << " chroma " << l.chroma;
     }
   }
 }
