@@ -3,7 +3,9 @@
 // sigma filter (K3 or K5, its threshold set by the luma level and the zoom) run on the luma plane, then
 // two to four chroma passes with the sample tables 0 to 3. A border band is filtered first, then the
 // inner rectangle, each pass over its upper half and then its lower half; the filters read filtered
-// pixels back, so this order fixes the result.
+// pixels back, so this order fixes the result. The inner passes are shared out across the engine's
+// pool row by row with exactly those bytes (denoiser/engine/row_wavefront.h); without room in the heap
+// for their row records they run on the calling thread.
 
 #include <cstdint>
 
@@ -50,7 +52,8 @@ praxon::KitStatus qrv_nr_DeNoise_getDenoiseLevel(const qrv_nr_DeNoise* engine, i
 // statuses of the pools otherwise.
 praxon::KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, qrv_nr_Image* dst);
 
-// One half of an inner pass, as the pool runs it.
+// One half of an inner pass as a task of its own, for a caller that splits a pass so; the engine shares
+// its passes out row by row instead.
 struct qrv_nr_DeNoise_HalfBand {
   int32_t half;  // 0 upper, 1 lower
   void* args;
