@@ -39,10 +39,11 @@ void gauss7Line(int16_t* out, const uint8_t* in, int32_t w, const int16_t* centr
                                               term(s[-4] + s[4], k2) + term(s[-6] + s[6], k3));
       }
   }
+  int16_t* __restrict o = out;
   for (int32_t i = x * Channels; i < inner1 * Channels; ++i) {
-    const uint8_t* s = in + i;
+    const uint8_t* __restrict s = in + i;
     constexpr int C = Channels;
-    out[i] = static_cast<int16_t>(
+    o[i] = static_cast<int16_t>(
         (k0 * s[0] + k1 * (s[-C] + s[C]) + k2 * (s[-2 * C] + s[2 * C]) + k3 * (s[-3 * C] + s[3 * C]) + 512) >>
         10);
   }
@@ -65,10 +66,11 @@ struct Gauss7Uint8 {
   void writeRow(int32_t y, const int16_t* const* win) const {
     int32_t k[7];
     for (int j = 0; j < 7; ++j) k[j] = tapOf(taps[j]);
-    uint8_t* d = rowOf<uint8_t>(*dst, 0, y);
+    uint8_t* __restrict d = rowOf<uint8_t>(*dst, 0, y);
+    const int16_t* __restrict w0 = win[0], * __restrict w1 = win[1], * __restrict w2 = win[2], * __restrict w3 = win[3], * __restrict w4 = win[4], * __restrict w5 = win[5], * __restrict w6 = win[6];
     for (int32_t x = 0; x < width; ++x) {
-      int32_t s = 524288;
-      for (int j = 0; j < 7; ++j) s += k[j] * win[j][x];
+      const int32_t s = 524288 + k[0] * w0[x] + k[1] * w1[x] + k[2] * w2[x] + k[3] * w3[x] + k[4] * w4[x] +
+                        k[5] * w5[x] + k[6] * w6[x];
       d[x] = static_cast<uint8_t>(std::clamp(s >> 20, 0, 255));
     }
   }
