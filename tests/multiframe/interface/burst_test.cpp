@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "multiframe/interface/image_stabilizer4.h"
 #include "support/burst.h"
 #include "tests/multiframe/interface/burst_runner.h"
 
@@ -75,6 +77,65 @@ TEST(Burst, SameBytesWhateverTheThreads) {
     ASSERT_EQ(many.status, 0u);
     EXPECT_TRUE(many.output == one.output) << threads << " threads";
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace praxon::test;
+
+TEST(Burst, TenFramesInsideTheirBuffer) {
+  BurstSpec spec;
+  spec.width = 640;
+  spec.height = 480;
+  spec.frames = 10;
+  spec.maxShift = 6;
+  const BurstRun run = runBurst(makeBurst(spec), 3, nullptr);
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.finalize, 0u);
+}
+
+// A result asked for before every announced frame arrived measures the added frames against the base
+// again and leaves the empty slots out.
+TEST(Burst, EarlyResultUsesTheAddedFramesOnly) {
+  BurstSpec spec;
+  spec.width = 640;
+  spec.height = 480;
+  spec.frames = 2;
+  spec.maxShift = 0;  // frames this small are merged without registration
+  Burst b = makeBurst(spec);
+  const int32_t w = b.width, h = b.height;
+  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(w, h, 4, "YVU420_SEMIPLANAR"));
+  quorvi_ImageStabilizer4 cell = nullptr;
+  ASSERT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
+            0u);
+  mergeAlone(&cell);
+  std::vector<uint8_t> out(b.lumaBytes() * 3 / 2, 0);
+  const auto describe = [&](uint8_t* p) {
+    return quorvi_ImageDataEx{w, h, {p, p + b.lumaBytes(), nullptr}, {w, w, 0}};
+  };
+  quorvi_ImageDataEx o = describe(out.data());
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &o, 4, 2, 0), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);  // nothing added yet
+  for (auto& frame : b.noisy) {
+    quorvi_ImageDataEx in = describe(frame.data());
+    ASSERT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &in), 0u);
+  }
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);
+  const auto& e = static_cast<qrv_istab4_ImageStabilizer4*>(cell)->engine;
+  EXPECT_EQ(e.mergedCount, 2);
+  EXPECT_EQ(e.excluded[2], 1);
+  EXPECT_EQ(e.excluded[3], 1);
+  EXPECT_GT(psnr(b.clean[0].data(), out.data(), w, 16, 16, w - 16, h - 16),
+            psnr(b.clean[0].data(), b.noisy[0].data(), w, 16, 16, w - 16, h - 16) + 2);
+  // Reset goes back to adding frames from the first slot; the result is made again.
+  ASSERT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0u);
+  quorvi_ImageDataEx again = describe(b.noisy[0].data());
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &again), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
 }
 
 }  // namespace
