@@ -58,7 +58,7 @@ int runShake(const Args& args) {
   std::mt19937 random(static_cast<uint32_t>(args.integer("seed", 1)));
   std::uniform_real_distribution<double> unit(-1, 1);
   std::normal_distribution<double> gauss(0, 1);
-  const double ox = (picture.width - w) / 2, oy = (picture.height - h) / 2;
+  const int ox = (picture.width - w) / 2, oy = (picture.height - h) / 2;  // whole pixels
   for (int k = 0; k < frames; ++k) {
     const double dx = k ? shift * unit(random) : 0, dy = k ? shift * unit(random) : 0;
     const double radians = k ? roll * unit(random) * 3.14159265358979 / 180 : 0;

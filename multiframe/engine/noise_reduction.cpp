@@ -187,7 +187,7 @@ KitStatus qrv_istab4_ImageStab4_saturationBand(void* args) {
 
 KitStatus qrv_istab4_ImageStab4_copyUVBand(void* args) {
   const auto& band = *static_cast<const ChromaBand*>(args);
-  const size_t bytes = static_cast<size_t>(2 * (band.x1 - band.x0));
+  const size_t bytes = 2 * static_cast<size_t>(band.x1 - band.x0);
   for (int32_t y = band.y0; y < band.y1; ++y)
     std::memcpy(chromaRow(*band.image, y) + 2 * band.x0, chromaRow(*band.value.source, y) + 2 * band.x0,
                 bytes);
