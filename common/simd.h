@@ -216,6 +216,24 @@ inline u8x8 lookup8(const uint8_t* table, u8x8 index) {
 #endif
 }
 
+// Bytes N to N + 7 of the sixteen bytes lo, hi (lo first), 0 <= N <= 7: eight consecutive pixels of
+// a row from two groups in registers. A kernel that has just stored the group to the left takes its
+// left neighbours so, instead of loading bytes that straddle that store, which processors answer only
+// once the store has reached the cache.
+template <int N>
+inline u8x8 bytesFrom(u8x8 lo, u8x8 hi) {
+  static_assert(N >= 0 && N <= 7);
+#if PRAXON_SIMD_NEON
+  return std::bit_cast<u8x8>(vext_u8(std::bit_cast<uint8x8_t>(lo), std::bit_cast<uint8x8_t>(hi), N));
+#elif PRAXON_SIMD_SSE
+  return fromSse(_mm_srli_si128(_mm_unpacklo_epi64(toSse(lo), toSse(hi)), N));
+#else
+  u8x8 r;
+  for (int i = 0; i < 8; ++i) r[i] = i + N < 8 ? lo[i + N] : hi[i + N - 8];
+  return r;
+#endif
+}
+
 // Even and odd bytes of sixteen consecutive ones.
 struct Deinterleaved {
   u8x8 even, odd;

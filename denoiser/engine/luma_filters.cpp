@@ -30,25 +30,36 @@ struct Plane {
 Plane lumaPlane(const qrv_nr_DeNoiseYPackedArgs* a) { return {a->dst->plane0, a->dst->width}; }
 
 // In place over [x0, x1) x [y0, y1): whole groups of eight, each read entirely before it is written,
-// then the rest of the row one pixel at a time. The kernel is copied to a local whose address no
-// pixel store can alias, so that its offsets and tables stay in registers across the row.
+// then the rest of the row one pixel at a time. A group's neighbours kWest pixels to the left in its
+// own row are taken from the group just stored and the group's own pixels, in registers, rather than
+// loaded across that store. The kernel is copied to a local whose address no pixel store can alias,
+// so that its offsets and tables stay in registers across the row.
 template <class Kernel>
 void sweep(const Plane& plane, const Kernel& kernel, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (x0 >= x1) return;
   const Kernel k = kernel;
+  constexpr int kWest = Kernel::kWest;
   for (int32_t y = y0; y < y1; ++y) {
     int32_t x = x0;
-    for (; x + 8 <= x1; x += 8) store(plane.at(x, y), k.group(plane.at(x, y)));
+    u8x8 written{};
+    for (; x + 8 <= x1; x += 8) {
+      uint8_t* p = plane.at(x, y);
+      const u8x8 west = x == x0 ? load<u8x8>(p - kWest) : bytesFrom<8 - kWest>(written, load<u8x8>(p));
+      written = k.group(p, west);
+      store(p, written);
+    }
     for (; x < x1; ++x) *plane.at(x, y) = k.pixel(plane.at(x, y));
   }
 }
 
 struct SpikeKernel {
+  static constexpr int kWest = 1;
   ptrdiff_t pitch;
 
-  u8x8 group(const uint8_t* p) const {
+  // `w` holds the pixels one to the left.
+  u8x8 group(const uint8_t* p, u8x8 w) const {
     const u8x8 c = load<u8x8>(p), n = load<u8x8>(p - pitch), s = load<u8x8>(p + pitch);
-    const u8x8 w = load<u8x8>(p - 1), e = load<u8x8>(p + 1);
+    const u8x8 e = load<u8x8>(p + 1);
     const u8x8 lo = min(min(min(c, n), min(s, w)), e), hi = max(max(max(c, n), max(s, w)), e);
     const u16x8 t = widen(c) + widen(n) + widen(s) + widen(w) + widen(e) - widen(lo) - widen(hi);
     return narrowSaturate(
@@ -66,12 +77,19 @@ constexpr Tap kK3Taps[8] = {{-3, -3}, {-3, 0}, {-3, 3}, {0, -3}, {0, 3}, {2, -3}
 constexpr Tap kK5Taps[8] = {{-5, -5}, {-5, 0}, {-5, 5}, {0, -2}, {0, 3}, {4, -3}, {4, 1}, {4, 4}};
 // The guide of K5: twice the pixel and these six, over eight.
 constexpr Tap kK5GuideTaps[6] = {{0, -2}, {0, 2}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+// The one tap of each set to the left in the pixel's own row.
+constexpr int kWestTap = 3;
+static_assert(kK3Taps[kWestTap].dy == 0 && kK3Taps[kWestTap].dx == -3);
+static_assert(kK5Taps[kWestTap].dy == 0 && kK5Taps[kWestTap].dx == -2);
+static_assert(kK5GuideTaps[0].dy == 0 && kK5GuideTaps[0].dx == -2);
 
 // Weighted mean of the pixel (weight 3) and neighbours weighted by closeness to a reference: the
 // pixel itself for K3, the guide for K5. The taps are byte offsets at the plane's pitch.
 template <bool kGuided>
 class SigmaKernel {
  public:
+  static constexpr int kWest = kGuided ? 2 : 3;
+
   SigmaKernel(const qrv_nr_DeNoiseYPackedArgs* a, const Tap* taps, ptrdiff_t pitch)
       : threshold_(static_cast<uint8_t>(a->threshold)),
         shift_(a->shift),
@@ -83,19 +101,20 @@ class SigmaKernel {
     std::memcpy(low_, a->reciprocalLow, sizeof low_);
   }
 
-  u8x8 group(const uint8_t* p) const {
+  // `west` holds the pixels kWest to the left, the set's tap in the pixel's own row.
+  u8x8 group(const uint8_t* p, u8x8 west) const {
     const u8x8 c = load<u8x8>(p);
     u8x8 ref = c;
     if constexpr (kGuided) {
-      u16x8 g = widen(c) * 2 + 4;
-      for (const ptrdiff_t t : guide_) g += widen(load<u8x8>(p + t));
+      u16x8 g = widen(c) * 2 + 4 + widen(west);
+      for (int k = 1; k < 6; ++k) g += widen(load<u8x8>(p + guide_[k]));
       ref = __builtin_convertvector(g >> 3, u8x8);
     }
     const u8x8 threshold = splat<u8x8>(threshold_), three = splat<u8x8>(3);
     u16x8 sum = widen(c) * 3;
     u8x8 count = three;
-    for (const ptrdiff_t t : taps_) {
-      const u8x8 q = load<u8x8>(p + t);
+    for (int k = 0; k < 8; ++k) {
+      const u8x8 q = k == kWestTap ? west : load<u8x8>(p + taps_[k]);
       const u8x8 w = min(shiftRight(subSaturate(threshold, absDiff(q, ref)), shift_), three);
       sum += widen(w) * widen(q);
       count += w;
