@@ -35,6 +35,11 @@ TEST(SimdLanes, ByteOperationsEqualPlainArithmetic) {
       ASSERT_EQ(s[i], std::max(a[i] - b[i], 0));
       ASSERT_EQ(r[i], a[i] >> n) << "shift " << n;
     }
+    const u8x8 from5 = bytesFrom<5>(a, b), from7 = bytesFrom<7>(a, b);
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(from5[i], i < 3 ? a[i + 5] : b[i - 3]);
+      ASSERT_EQ(from7[i], i < 1 ? a[i + 7] : b[i - 1]);
+    }
   }
 }
 
