@@ -4,6 +4,7 @@
 #include "agegender/core/aligned_alloc.h"
 #include "agegender/core/image.h"
 #include "agegender/eyes/savemem_cascade.h"
+#include "agegender/eyes/window_groups.h"
 
 #include "common/saturate.h"
 
@@ -23,23 +24,12 @@ struct Group {
 };
 static_assert(sizeof(Candidate) == 32 && sizeof(Group) == 32);
 
-int32_t roundHalf(double v) { return saturateCast<int32_t>(v + 0.5); }
-
 int32_t alike(const void* pa, const void* pb, void*) {
   const auto& a = *static_cast<const Candidate*>(pa);
   const auto& b = *static_cast<const Candidate*>(pb);
   const int32_t d = roundHalf(0.2 * a.width);
   return b.x >= a.x - d && b.x <= a.x + d && b.y >= a.y - d && b.y <= a.y + d &&
          b.width <= roundHalf(1.2 * a.width) && a.width <= roundHalf(1.2 * b.width);
-}
-
-struct Accumulator {
-  int64_t x, y, width, height, margin;
-  int32_t count;
-};
-
-int32_t meanOf(int64_t sum, int32_t count) {
-  return static_cast<int32_t>((count + 2 * sum) / (2 * int64_t{count}));
 }
 
 struct ScanScale {
@@ -100,21 +90,12 @@ bool prepare(AGEGENDER_qvkImage* image, AGEGENDER_qvkImage* sums, AGEGENDER_qvkI
 // Groups the candidates and keeps the best group of the reference size; false when out of memory.
 bool groupCandidates(AGEGENDER_qvkSeq* candidates, AGEGENDER_qvkMemStorage* child, AGEGENDER_qvkSeq* groups,
                      AGEGENDER_qvkSeq* result, int32_t minGroup, MHandle manager) {
-  AGEGENDER_qvkSeq* labels = nullptr;
-  const int32_t classes = partitionSeq(candidates, child, &labels, alike, nullptr, 0, manager);
-  if (!labels) return false;
-  auto* acc = allocCleared<Accumulator>(sizeof(Accumulator) * static_cast<size_t>(classes), manager);
+  int32_t classes = 0;
+  const auto strongest = [](int64_t a, int64_t b) { return std::max(a, b); };
+  WindowClass* acc = sumClasses<Candidate>(candidates, child, alike, strongest, manager, &classes);
   if (!acc) return false;
-  for (int32_t i = 0; i < candidates->total; ++i) {
-    const auto* cand = static_cast<const Candidate*>(getSeqElem(candidates, i, nullptr));
-    const int32_t label = *static_cast<const int32_t*>(getSeqElem(labels, i, nullptr));
-    Accumulator& a = acc[label];
-    a.x += cand->x, a.y += cand->y, a.width += cand->width, a.height += cand->height;
-    a.margin = std::max(a.margin, cand->margin);
-    ++a.count;
-  }
   const auto rectOf = [&](int32_t k) {
-    const Accumulator& a = acc[k];
+    const WindowClass& a = acc[k];
     return Group{meanOf(a.x, a.count),
                  meanOf(a.y, a.count),
                  meanOf(a.width, a.count),

@@ -4,7 +4,9 @@
 
 #include "agegender/core/aligned_alloc.h"
 #include "agegender/core/image.h"
+#include "agegender/eyes/haar_windows.h"
 #include "agegender/eyes/savemem_cascade.h"
+#include "agegender/eyes/window_groups.h"
 
 #include "common/saturate.h"
 
@@ -31,19 +33,14 @@ namespace praxon::agegender {
 namespace {
 
 constexpr int32_t kTypes = 11;
-constexpr int32_t kTableSize = 48;
+constexpr int32_t kTableSize = kHaarTableSize;
 constexpr int32_t kWordsPerFeature = 6;  // room for the largest feature (type 6)
 constexpr int32_t kMaxStages = 64;
 constexpr int32_t kMaxFeatures = 1 << 16;
+constexpr int32_t kBinShift = 21;  // the binning's scale b is Q21
 constexpr int32_t kMaxScales = 16;
 constexpr double kSmallestScale = 1.3225;
 constexpr double kScaleStep = 1.2;
-
-int32_t readWord(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 int32_t featureBytes(int32_t type) { return (type == 4 ? 12 : 8) + 4 * kTableSize + 8; }
 
@@ -191,18 +188,19 @@ using namespace praxon::agegender;
 extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle manager, const uint8_t* data,
                                                                         int32_t scaleCount, int32_t) {
   if (!data || scaleCount < 1 || scaleCount > kMaxScales) return nullptr;
-  const int32_t stages = readWord(data + 4), ww = readWord(data + 8), wh = readWord(data + 12);
+  const int32_t stages = readCascadeWord(data + 4), ww = readCascadeWord(data + 8),
+                wh = readCascadeWord(data + 12);
   if (stages < 1 || stages > kMaxStages || ww < 3 || wh < 3 || ww > 255 || wh > 255) return nullptr;
   // Count and check everything before allocating, so that the cascade is built whole or not at all.
   int64_t features = 0;
   const uint8_t* p = data + 16;
   for (int32_t s = 0; s < stages; ++s) {
-    const int32_t n = readWord(p);
+    const int32_t n = readCascadeWord(p);
     int32_t sum = 0;
     if (n < 1 || n > kMaxFeatures) return nullptr;
     const uint8_t* f = p + 52;
     for (int32_t type = 0; type < kTypes; ++type) {
-      const int32_t count = readWord(p + 4 + 4 * type);
+      const int32_t count = readCascadeWord(p + 4 + 4 * type);
       if (count < 0 || count > n - sum) return nullptr;
       sum += count;
       for (int32_t k = 0; k < count; ++k) {
@@ -242,9 +240,9 @@ extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle 
   p = data + 16;
   for (int32_t s = 0; s < stages; ++s) {
     AGEGENDER_ecl_LUTStage& stage = c->stages[s];
-    stage.featureCount = readWord(p);
-    for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readWord(p + 4 + 4 * type);
-    stage.threshold = readWord(p + 48);
+    stage.featureCount = readCascadeWord(p);
+    for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readCascadeWord(p + 4 + 4 * type);
+    stage.threshold = readCascadeWord(p + 48);
     stage.features = feature;
     stage.offsets = offsets;
     offsets += kWordsPerFeature * scaleCount * stage.featureCount;
@@ -255,8 +253,8 @@ extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle 
         feature->layout = layoutOf(type, f);
         const uint8_t* rest = f + (type == 4 ? 12 : 8);
         std::memcpy(feature->table, rest, 4 * kTableSize);
-        feature->a = 8192 - readWord(rest + 4 * kTableSize);
-        feature->b = readWord(rest + 4 * kTableSize + 4);
+        feature->a = 8192 - readCascadeWord(rest + 4 * kTableSize);
+        feature->b = readCascadeWord(rest + 4 * kTableSize + 4);
         f += featureBytes(type);
       }
     }
@@ -273,8 +271,6 @@ struct Candidate {
 };
 static_assert(sizeof(Candidate) == sizeof(AGEGENDER_ecl_Detection));
 
-int32_t roundHalf(double v) { return saturateCast<int32_t>(v + 0.5); }
-
 // sigma from the square-root table, reduced by powers of four; exact beyond 2^31.
 uint32_t approximateRoot(int64_t v) {
   if (v >= (int64_t{1} << 31)) return AGEGENDER_vkSqrt_64(static_cast<uint64_t>(v));
@@ -287,65 +283,11 @@ uint32_t approximateRoot(int64_t v) {
   return k <= 4 ? t >> (4 - k) : t << (k - 4);
 }
 
-struct IntegralView {
-  const int32_t* data;
-  int32_t row;
-  uint32_t at(int32_t o) const { return static_cast<uint32_t>(data[o]); }
-  uint32_t box(int32_t o, int32_t w, int32_t h) const {
-    return at(o) - at(o + w) - at(o + h) + at(o + w + h);
-  }
-};
-
-int32_t featureValue(const IntegralView& s, int32_t layout, const int32_t* o, int32_t base) {
-  const int32_t p = base + o[0], w = o[1], h = o[2], q = base + o[3];
-  uint32_t v;
-  switch (layout) {
-    case 0:
-      v = s.box(p, w, h) - s.box(p + w, w, h);
-      break;
-    case 1:
-      v = s.box(p, w, h) - s.box(p + h, w, h);
-      break;
-    case 2:
-      v = 3 * s.box(p + w, w, h) - s.box(p, 3 * w, h);
-      break;
-    case 3:
-      v = 3 * s.box(p + h, w, h) - s.box(p, w, 3 * h);
-      break;
-    case 4:
-      v = s.box(p, w, h) - s.box(p + w, w, h) - s.box(p + h, w, h) + s.box(p + w + h, w, h);
-      break;
-    case 5:
-      v = s.box(q, w, h) - s.box(p, w, h);
-      break;
-    case 6:
-      v = s.box(q, o[4], o[5]) - s.box(p, w, h);
-      break;
-    case 7:
-      v = 3 * s.box(q, w, h) - s.box(p, 3 * w, h);
-      break;
-    case 8:
-      v = 3 * s.box(q, w, h) - s.box(p, w, 3 * h);
-      break;
-    case 9:
-      v = 4 * s.box(q, w, h) - s.box(p, 4 * w, h);
-      break;
-    default:
-      v = 4 * s.box(q, w, h) - s.box(p, w, 4 * h);
-      break;
-  }
-  return static_cast<int32_t>(v);
-}
-
 // Runs the stages on the window at base; returns the columns to skip and sets *accepted.
-int32_t evaluate(const AGEGENDER_ecl_LUTHidCascade* c, const IntegralView& sum, const IntegralView& sq,
+int32_t evaluate(const AGEGENDER_ecl_LUTHidCascade* c, const IntegralSums& sum, const IntegralSums& sq,
                  int32_t k, int32_t base, int32_t* margin, bool* accepted) {
   *accepted = false;
-  const int64_t s = static_cast<int32_t>(sum.at(base + c->corners[0]) - sum.at(base + c->corners[1]) -
-                                         sum.at(base + c->corners[2]) + sum.at(base + c->corners[3]));
-  const int64_t s2 = sq.at(base + c->squaredCorners[0]) - sq.at(base + c->squaredCorners[1]) -
-                     sq.at(base + c->squaredCorners[2]) + sq.at(base + c->squaredCorners[3]);
-  const int64_t v = c->areas[k] * s2 - s * s;
+  const int64_t v = windowVariance(sum, base, c->corners, sq, base, c->squaredCorners, c->areas[k]);
   if (v <= 0) return 2;  // a flat window
   const uint32_t sigma = std::max(approximateRoot(v), 1u);
   const uint32_t norm = (1u << 28) / sigma;
@@ -356,12 +298,7 @@ int32_t evaluate(const AGEGENDER_ecl_LUTHidCascade* c, const IntegralView& sum, 
     int64_t stageSum = 0;
     for (int32_t i = 0; i < stage.featureCount; ++i, o += kWordsPerFeature) {
       const AGEGENDER_ecl_LUTFeature& f = stage.features[i];
-      const int32_t raw = featureValue(sum, f.layout, o, base);
-      const int32_t t =
-          static_cast<int32_t>(static_cast<uint32_t>(raw) * norm + static_cast<uint32_t>(f.a)) >> 14;
-      const int32_t bin =
-          static_cast<int32_t>(static_cast<uint32_t>(f.b) * static_cast<uint32_t>(t) + 0x100000u) >> 21;
-      stageSum += f.table[std::clamp(bin, 0, kTableSize - 1)];
+      stageSum += f.table[haarTableBin(haarFeatureValue(sum, f.layout, o, base), norm, f.a, f.b, kBinShift)];
     }
     const int64_t over = stageSum - stage.threshold;
     if (over < 1) return st == 0 ? 2 : 1;
@@ -380,33 +317,17 @@ int32_t alike(const void* pa, const void* pb, void*) {
          b.width <= roundHalf(1.2 * a.width) && a.width <= roundHalf(1.2 * b.width);
 }
 
-struct Accumulator {
-  int64_t x, y, width, height, margin;
-  int32_t count;
-};
-
-int32_t meanOf(int64_t sum, int32_t count) {
-  return static_cast<int32_t>((count + 2 * sum) / (2 * int64_t{count}));
-}
-
 bool group(AGEGENDER_qvkSeq* candidates, AGEGENDER_qvkMemStorage* child, AGEGENDER_qvkSeq* elements,
            AGEGENDER_qvkSeq* result, int32_t minGroup, MHandle manager) {
-  AGEGENDER_qvkSeq* labels = nullptr;
-  const int32_t classes = partitionSeq(candidates, child, &labels, alike, nullptr, 0, manager);
-  if (!labels) return false;
-  auto* acc = allocCleared<Accumulator>(sizeof(Accumulator) * static_cast<size_t>(classes), manager);
+  int32_t classes = 0;
+  const auto total = [](int64_t a, int64_t b) { return a + b; };
+  WindowClass* acc = sumClasses<Candidate>(candidates, child, alike, total, manager, &classes);
   if (!acc) return false;
-  for (int32_t i = 0; i < candidates->total; ++i) {
-    const auto* d = static_cast<const Candidate*>(getSeqElem(candidates, i, nullptr));
-    Accumulator& a = acc[*static_cast<const int32_t*>(getSeqElem(labels, i, nullptr))];
-    a.x += d->x, a.y += d->y, a.width += d->width, a.height += d->height, a.margin += d->margin;
-    ++a.count;
-  }
   int32_t largest = 0;
   for (int32_t k = 0; k < classes; ++k) largest = std::max(largest, acc[k].count);
   bool ok = true;
   for (int32_t k = 0; k < classes && ok; ++k) {
-    const Accumulator& a = acc[k];
+    const WindowClass& a = acc[k];
     if (a.count < minGroup || a.count != largest) continue;
     const AGEGENDER_ecl_Detection d{meanOf(a.x, a.count),
                                     meanOf(a.y, a.count),
@@ -432,13 +353,6 @@ bool group(AGEGENDER_qvkSeq* candidates, AGEGENDER_qvkMemStorage* child, AGEGEND
     if (!enclosed) ok = seqPush(result, e, manager) != nullptr;
   }
   return ok;
-}
-
-void setCorners(int32_t* corners, int32_t row, int32_t b, int32_t w, int32_t h) {
-  corners[0] = b + row * b;
-  corners[1] = b + w + row * b;
-  corners[2] = b + row * (b + h);
-  corners[3] = b + w + row * (b + h);
 }
 
 }  // namespace
@@ -486,8 +400,8 @@ extern "C" AGEGENDER_qvkSeq* AGEGENDER_ecl_HaarDetectObjects(AGEGENDER_qvkImage*
         }
       }
     }
-    const IntegralView sum{reinterpret_cast<const int32_t*>(sums->data), row};
-    const IntegralView sq{reinterpret_cast<const int32_t*>(squares->data), row};
+    const IntegralSums sum{reinterpret_cast<const int32_t*>(sums->data)};
+    const IntegralSums sq{reinterpret_cast<const int32_t*>(squares->data)};
     for (int32_t k = 0; k < n && ok; ++k) {
       s = scales[k];
       const int32_t sw = roundHalf(c->windowWidth * s), sh = roundHalf(c->windowHeight * s);
@@ -496,8 +410,8 @@ extern "C" AGEGENDER_qvkSeq* AGEGENDER_ecl_HaarDetectObjects(AGEGENDER_qvkImage*
       if (rows <= 0 || cols <= 0) continue;
       const int32_t b = saturateCast<int32_t>(s + 0.5);
       const int32_t iw = roundHalf((c->windowWidth - 2) * s), ih = roundHalf((c->windowHeight - 2) * s);
-      setCorners(c->corners, row, b, iw, ih);
-      setCorners(c->squaredCorners, row, b, iw, ih);
+      setWindowCorners(c->corners, row, b, iw, ih);
+      setWindowCorners(c->squaredCorners, row, b, iw, ih);
       for (int32_t r = 0; r < rows && ok; ++r) {
         const int32_t y = (512 + r * st) >> 10;
         int32_t position = 0;

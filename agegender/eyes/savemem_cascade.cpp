@@ -3,6 +3,7 @@
 #include "agegender/eyes/savemem_cascade.h"
 
 #include "agegender/core/aligned_alloc.h"
+#include "agegender/eyes/haar_windows.h"
 
 #include "common/saturate.h"
 
@@ -16,18 +17,13 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "stored cascades are read in place");
 
 constexpr int32_t kTypes = 13;
-constexpr int32_t kTableSize = 48;
+constexpr int32_t kTableSize = kHaarTableSize;
 constexpr int32_t kHeaderBytes = 20;
 constexpr int32_t kStageHeaderBytes = 60;
 constexpr int32_t kFeatureBytes = 8 + 4 * kTableSize + 8;
 constexpr int32_t kMaxStages = 64;
 constexpr int32_t kMaxFeatures = 1 << 16;
-
-int32_t readWord(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+constexpr int32_t kBinShift = 20;  // the binning's scale b is Q20
 
 int32_t offsetWordsOf(int32_t type) { return type == 6 ? 6 : (type == 5 || type >= 7) ? 4 : 3; }
 
@@ -134,8 +130,8 @@ extern "C" AGEGENDER_vkHidScaledHaarCascade* AGEGENDER_vkLoadHidScaledHaarCascad
                                                                                           int32_t scaleCount,
                                                                                           MHandle manager) {
   if (!data) return nullptr;
-  const int32_t stages = readWord(data + 4), features = readWord(data + 8);
-  const int32_t ww = readWord(data + 12), wh = readWord(data + 16);
+  const int32_t stages = readCascadeWord(data + 4), features = readCascadeWord(data + 8);
+  const int32_t ww = readCascadeWord(data + 12), wh = readCascadeWord(data + 16);
   if (stages < 1 || stages > kMaxStages || features < 1 || features > kMaxFeatures || ww < 3 || wh < 3 ||
       ww > 255 || wh > 255) {
     return nullptr;
@@ -144,13 +140,13 @@ extern "C" AGEGENDER_vkHidScaledHaarCascade* AGEGENDER_vkLoadHidScaledHaarCascad
   int64_t offsetWords = 0, total = 0;
   const uint8_t* p = data + kHeaderBytes;
   for (int32_t s = 0; s < stages; ++s) {
-    const int32_t n = readWord(p);
+    const int32_t n = readCascadeWord(p);
     if (n < 1 || total + n > features) return nullptr;
     int32_t sum = 0;
     const uint8_t* rects = p + kStageHeaderBytes + (8 + 4 * kTableSize) * n;
     int32_t index = 0;
     for (int32_t type = 0; type < kTypes; ++type) {
-      const int32_t count = readWord(p + 4 + 4 * type);
+      const int32_t count = readCascadeWord(p + 4 + 4 * type);
       if (count < 0 || count > n - sum) return nullptr;
       sum += count;
       offsetWords += int64_t{count} * offsetWordsOf(type);
@@ -184,10 +180,10 @@ extern "C" AGEGENDER_vkHidScaledHaarCascade* AGEGENDER_vkLoadHidScaledHaarCascad
   p = data + kHeaderBytes;
   for (int32_t s = 0; s < stages; ++s) {
     AGEGENDER_vkHaarStage& stage = c->stages[s];
-    const int32_t n = readWord(p);
+    const int32_t n = readCascadeWord(p);
     stage.featureCount = n;
-    for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readWord(p + 4 + 4 * type);
-    stage.threshold = readWord(p + 56);
+    for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readCascadeWord(p + 4 + 4 * type);
+    stage.threshold = readCascadeWord(p + 56);
     stage.pairs = pairs;
     stage.tables = tables;
     stage.rects = rects;
@@ -210,14 +206,8 @@ extern "C" void AGEGENDER_vkSetHaarCascadeScale(AGEGENDER_vkHidScaledHaarCascade
   const int32_t w = praxon::saturateCast<int32_t>((c->windowWidth - 2) * scale + 0.5);
   const int32_t h = praxon::saturateCast<int32_t>((c->windowHeight - 2) * scale + 0.5);
   c->innerArea = w * h;
-  const auto set = [&](int32_t* corners, int32_t row) {
-    corners[0] = b + row * b;
-    corners[1] = b + w + row * b;
-    corners[2] = b + row * (b + h);
-    corners[3] = b + w + row * (b + h);
-  };
-  set(c->squaredCorners, c->squaredIntegral.width);
-  set(c->corners, c->integral.width);
+  setWindowCorners(c->squaredCorners, c->squaredIntegral.width, b, w, h);
+  setWindowCorners(c->corners, c->integral.width, b, w, h);
 }
 
 extern "C" void AGEGENDER_vkScaleHaarFeatures(AGEGENDER_vkHidScaledHaarCascade* c, int32_t f) {
@@ -240,78 +230,13 @@ extern "C" void AGEGENDER_vkScaleHaarFeatures(AGEGENDER_vkHidScaledHaarCascade* 
   }
 }
 
-namespace {
-
-// Box sums over an integral; wrapping, as 32-bit arithmetic does.
-struct Sums {
-  const int32_t* I;
-  uint32_t at(int32_t o) const { return static_cast<uint32_t>(I[o]); }
-  uint32_t box(int32_t o, int32_t w, int32_t hRow) const {
-    return at(o) - at(o + w) - at(o + hRow) + at(o + w + hRow);
-  }
-};
-
-int32_t featureValue(const Sums& s, int32_t type, const int32_t* o, int32_t base) {
-  const int32_t p = base + o[0], w = o[1], h = o[2];
-  const int32_t q = type >= 5 ? base + o[3] : 0;
-  uint32_t v;
-  switch (type) {
-    case 0:
-      v = s.box(p, w, h) - s.box(p + w, w, h);
-      break;
-    case 1:
-      v = s.box(p, w, h) - s.box(p + h, w, h);
-      break;
-    case 2:
-      v = 3 * s.box(p + w, w, h) - s.box(p, 3 * w, h);
-      break;
-    case 3:
-      v = 3 * s.box(p + h, w, h) - s.box(p, w, 3 * h);
-      break;
-    case 4:
-      v = s.box(p, w, h) - s.box(p + w, w, h) - s.box(p + h, w, h) + s.box(p + w + h, w, h);
-      break;
-    case 5:
-      v = s.box(q, w, h) - s.box(p, w, h);
-      break;
-    case 6:
-      v = s.box(q, o[4], o[5]) - s.box(p, w, h);
-      break;
-    case 7:
-      v = 3 * s.box(q, w, h) - s.box(p, 3 * w, h);
-      break;
-    case 8:
-      v = 3 * s.box(q, w, h) - s.box(p, w, 3 * h);
-      break;
-    case 9:
-      v = 4 * s.box(q, w, h) - s.box(p, 4 * w, h);
-      break;
-    case 10:
-      v = 4 * s.box(q, w, h) - s.box(p, w, 4 * h);
-      break;
-    case 11:
-      v = 2 * s.box(q, w, h) - s.box(p, 2 * w, h);
-      break;
-    default:
-      v = 2 * s.box(q, w, h) - s.box(p, w, 2 * h);
-      break;
-  }
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 extern "C" int32_t AGEGENDER_vkRunLUTHaarCascade(const AGEGENDER_vkHidScaledHaarCascade* c, int32_t x,
                                                  int32_t y, int64_t* margin) {
   if (!c || !c->integral.data || !c->squaredIntegral.data) return 0;
-  const Sums sum{reinterpret_cast<const int32_t*>(c->integral.data)};
-  const Sums sq{reinterpret_cast<const int32_t*>(c->squaredIntegral.data)};
+  const IntegralSums sum{reinterpret_cast<const int32_t*>(c->integral.data)};
+  const IntegralSums sq{reinterpret_cast<const int32_t*>(c->squaredIntegral.data)};
   const int32_t base = x + y * c->integral.width, sqBase = x + y * c->squaredIntegral.width;
-  const int64_t s = static_cast<int32_t>(sum.at(base + c->corners[0]) - sum.at(base + c->corners[1]) -
-                                         sum.at(base + c->corners[2]) + sum.at(base + c->corners[3]));
-  const int64_t s2 = sq.at(sqBase + c->squaredCorners[0]) - sq.at(sqBase + c->squaredCorners[1]) -
-                     sq.at(sqBase + c->squaredCorners[2]) + sq.at(sqBase + c->squaredCorners[3]);
-  const int64_t v = s2 * c->innerArea - s * s;
+  const int64_t v = windowVariance(sum, base, c->corners, sq, sqBase, c->squaredCorners, c->innerArea);
   const uint32_t r = v > 0 ? AGEGENDER_vkSqrt_64(static_cast<uint64_t>(v)) : 0;
   if (r < 1) return 0;
   const uint32_t norm = (1u << 27) / r;
@@ -320,13 +245,9 @@ extern "C" int32_t AGEGENDER_vkRunLUTHaarCascade(const AGEGENDER_vkHidScaledHaar
     const AGEGENDER_vkHaarStage& stage = c->stages[k];
     int64_t stageSum = 0;
     forEachFeature(stage, [&](int32_t type, int32_t index, int32_t word) {
-      const int32_t raw = featureValue(sum, type, stage.offsets + word, base);
+      const int32_t raw = haarFeatureValue(sum, type, stage.offsets + word, base);
       const int32_t a = stage.pairs[2 * index], b = stage.pairs[2 * index + 1];
-      const int32_t t =
-          static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(raw) * norm) >> 14;
-      const int32_t bin =
-          static_cast<int32_t>(static_cast<uint32_t>(b) * static_cast<uint32_t>(t) + 0x80000u) >> 20;
-      stageSum += stage.tables[kTableSize * index + std::clamp(bin, 0, kTableSize - 1)];
+      stageSum += stage.tables[kTableSize * index + haarTableBin(raw, norm, a, b, kBinShift)];
     });
     total += stageSum - stage.threshold;
     if (stageSum <= stage.threshold) {
