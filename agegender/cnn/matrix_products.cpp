@@ -1,6 +1,6 @@
-// Matrix products. Each keeps the order of its sums: an output row is cleared and then accumulated
-// over k in order, one row of B at a time, so that the inner loop runs across the columns and can be
-// vectorised without changing a single sum.
+// Matrix products, one loop under three rules of accumulation. Each keeps the order of its sums: an
+// output row is cleared and then accumulated over k in order, one row of B at a time, so that the inner
+// loop runs across the columns and can be vectorised without changing a single sum.
 
 #include "agegender/cnn/mcv.h"
 
@@ -9,37 +9,31 @@
 
 namespace {
 
-// D[i][:] += a * B[k][:] over N columns, the product rounded before the addition.
-template <class D, class S, class B>
-void accumulateRow(D* __restrict d, S a, const B* __restrict b, int32_t n) {
-  for (int32_t j = 0; j < n; ++j) d[j] = static_cast<D>(d[j] + static_cast<D>(a * static_cast<D>(b[j])));
+// One row step of every product: d[j] = mac(d[j], a, b[j]) over n columns. The output never overlaps
+// B, which lets the loop run in vectors.
+template <class D, class A, class B, class Mac>
+void accumulateRow(D* __restrict d, A a, const B* __restrict b, int32_t n, Mac mac) {
+  for (int32_t j = 0; j < n; ++j) d[j] = mac(d[j], a, b[j]);
 }
 
-inline uint32_t wrapMul(int32_t a, int32_t b) { return static_cast<uint32_t>(a) * static_cast<uint32_t>(b); }
-
-template <class D, class A, class B>
-void product(D* d, const A* a, const B* b, int32_t m, int32_t k, int32_t n) {
+// D = A B for an m x k A and a k x n B, all row-major.
+template <class D, class A, class B, class Mac>
+void product(D* d, const A* a, const B* b, int32_t m, int32_t k, int32_t n, Mac mac) {
   for (int32_t i = 0; i < m; ++i) {
     D* row = d + static_cast<ptrdiff_t>(i) * n;
     std::memset(row, 0, sizeof(D) * static_cast<size_t>(n));
-    for (int32_t p = 0; p < k; ++p) {
-      accumulateRow(row, static_cast<D>(a[static_cast<ptrdiff_t>(i) * k + p]),
-                    b + static_cast<ptrdiff_t>(p) * n, n);
-    }
+    for (int32_t p = 0; p < k; ++p)
+      accumulateRow(row, a[static_cast<ptrdiff_t>(i) * k + p], b + static_cast<ptrdiff_t>(p) * n, n, mac);
   }
 }
 
-void productS32(int32_t* d, const int32_t* a, const int32_t* b, int32_t m, int32_t k, int32_t n) {
-  for (int32_t i = 0; i < m; ++i) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(d + static_cast<ptrdiff_t>(i) * n);
-    std::memset(row, 0, sizeof(uint32_t) * static_cast<size_t>(n));
-    for (int32_t p = 0; p < k; ++p) {
-      const int32_t av = a[static_cast<ptrdiff_t>(i) * k + p];
-      const int32_t* brow = b + static_cast<ptrdiff_t>(p) * n;
-      for (int32_t j = 0; j < n; ++j) row[j] += wrapMul(av, brow[j]);
-    }
-  }
+// The rules: the float product is rounded before the addition; 32-bit sums wrap; 64-bit sums of 16-bit
+// by 32-bit products are exact.
+inline float macF32(float d, float a, float b) { return d + a * b; }
+inline int32_t macS32(int32_t d, int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(d) + static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+inline int64_t macS64(int64_t d, int16_t a, int32_t b) { return d + int64_t{a} * b; }
 
 // Column-major storage is the row-major product of the transposes: D^T = B^T A^T.
 template <class T, class F>
@@ -55,7 +49,7 @@ extern "C" int32_t mcvMatrixMulMatrixRowMajor_f32(float* D, const float* A, cons
                                                   int32_t K, int32_t N) {
   if (!D || !A || !B) return -1;
   if (noSize(M, K, N)) return 0;
-  product(D, A, B, M, K, N);
+  product(D, A, B, M, K, N, macF32);
   return 0;
 }
 
@@ -63,7 +57,7 @@ extern "C" int32_t mcvMatrixMulMatrixRowMajor_s32(int32_t* D, const int32_t* A, 
                                                   int32_t K, int32_t N) {
   if (!D || !A || !B) return -1;
   if (noSize(M, K, N)) return 0;
-  productS32(D, A, B, M, K, N);
+  product(D, A, B, M, K, N, macS32);
   return 0;
 }
 
@@ -71,15 +65,7 @@ extern "C" int32_t mcvMatrixMulMatrixRowMajor_s64(int64_t* D, const int16_t* A, 
                                                   int32_t K, int32_t N) {
   if (!D || !A || !B) return -1;
   if (noSize(M, K, N)) return 0;
-  for (int32_t i = 0; i < M; ++i) {
-    int64_t* row = D + static_cast<ptrdiff_t>(i) * N;
-    std::memset(row, 0, sizeof(int64_t) * static_cast<size_t>(N));
-    for (int32_t p = 0; p < K; ++p) {
-      const int64_t av = A[static_cast<ptrdiff_t>(i) * K + p];
-      const int32_t* brow = B + static_cast<ptrdiff_t>(p) * N;
-      for (int32_t j = 0; j < N; ++j) row[j] += av * brow[j];
-    }
-  }
+  product(D, A, B, M, K, N, macS64);
   return 0;
 }
 
@@ -99,7 +85,7 @@ extern "C" int32_t mcvMatrixMulAddRowMajor_f32(float* D, const float* A, const f
   if (noSize(M, K, N)) return 0;
   for (int32_t i = 0; i < M; ++i) {
     float* row = D + static_cast<ptrdiff_t>(i) * N;
-    product(row, A + static_cast<ptrdiff_t>(i) * K, B, 1, K, N);
+    product(row, A + static_cast<ptrdiff_t>(i) * K, B, 1, K, N, macF32);
     if (E) {
       const float* e = E + static_cast<ptrdiff_t>(i) * N;
       for (int32_t j = 0; j < N; ++j) row[j] = row[j] + e[j];

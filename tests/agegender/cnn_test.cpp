@@ -52,6 +52,16 @@ TEST(MatrixProduct, KeepsItsOrderOfSumsAndChecksItsArguments) {
   int32_t out[4];
   ASSERT_EQ(mcvMatrixMulMatrixColMajor_s32(out, c, c, 2, 2, 2), 0);
   EXPECT_EQ(std::vector<int32_t>(out, out + 4), (std::vector<int32_t>{7, 15, 10, 22}));
+  // 32-bit sums wrap; 64-bit sums of 16-bit by 32-bit products are exact.
+  const int32_t wide[2] = {INT32_MAX, 3}, tall[2] = {2, INT32_MIN};
+  int32_t wrapped = 0;
+  ASSERT_EQ(mcvMatrixMulMatrixRowMajor_s32(&wrapped, wide, tall, 1, 2, 1), 0);
+  EXPECT_EQ(wrapped, 2147483646);
+  const int16_t narrow[2] = {-32768, 32767};
+  const int32_t extremes[2] = {INT32_MAX, INT32_MIN};
+  int64_t exact = 0;
+  ASSERT_EQ(mcvMatrixMulMatrixRowMajor_s64(&exact, narrow, extremes, 1, 2, 1), 0);
+  EXPECT_EQ(exact, -140735340838912);
 }
 
 TEST(VectorPrimitives, WorkedValues) {
