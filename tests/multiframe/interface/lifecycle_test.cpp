@@ -120,3 +120,75 @@ TEST_F(Lifecycle, FinalizeClearsAndChecksTheArena) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kHasImage = qrv_istab4_ImageStabilizer4_HAS_IMAGE;
+constexpr uint32_t kDone = qrv_istab4_ImageStabilizer4_DONE;
+
+class States : public InstanceFixture {
+ protected:
+  // Flat frames: the tracker finds nothing to follow in them, which leaves them out, and is no failure.
+  std::vector<uint8_t> flat = std::vector<uint8_t>(kWidth * kHeight * 3 / 2, 90);
+  quorvi_ImageDataEx frame(uint8_t* p) {
+    return {kWidth, kHeight, {p, p + kWidth * kHeight, nullptr}, {kWidth, kWidth, 0}};
+  }
+};
+
+TEST_F(States, ThroughARequest) {
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);
+  quorvi_ImageDataEx f = frame(flat.data());
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0x80000002u);  // before start
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);  // no frame yet
+  quorvi_ImageDataEx wrong = f;
+  wrong.width = kWidth + 2;
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &wrong), 0x80000001u);
+  wrong = f;
+  wrong.dat[1] = nullptr;
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &wrong), 0x80000001u);
+  EXPECT_EQ(instance().state, kInit | kStarted);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u) << i;
+  EXPECT_EQ(instance().state, kInit | kStarted | kHasImage);
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0x80000001u);  // a fourth of three
+  EXPECT_EQ(instance().addedCount, 3);
+  double ratio = 0;
+  EXPECT_EQ(quorvi_ImageStabilizer4_getAutoScalingRatio(&cell, &ratio), 0x80000002u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
+  EXPECT_EQ(instance().state, kInit | kStarted | kHasImage | kDone);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0x80000002u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getAutoScalingRatio(&cell, &ratio), 0u);
+  EXPECT_GE(ratio, 1.0);
+  // The base frame alone, flat, comes out flat.
+  for (size_t i = 0; i < static_cast<size_t>(kWidth * kHeight); ++i)
+    ASSERT_EQ(InstanceFixture::frame[i], 90) << i;
+  ASSERT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0u);
+  EXPECT_EQ(instance().state, kInit | kStarted);
+}
+
+TEST_F(States, FormatsThatTheEngineDoesNotProcess) {
+  // Accepted by the setter, refused with the frames: the engine would track unwritten copies.
+  ASSERT_EQ(quorvi_ImageStabilizer4_setImageFormat(&cell, "YUV422_YUYV"), 0u);
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0u);
+  quorvi_ImageDataEx f = frame(flat.data());
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0x80000010u);
+  EXPECT_EQ(instance().state, kInit | kStarted);
+}
+
+TEST_F(States, ToneCurveChangesTheCallersFrames) {
+  ASSERT_EQ(quorvi_ImageStabilizer4_setGain(&cell, 150), 0u);
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0u);
+  quorvi_ImageDataEx f = frame(flat.data());
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u);
+  EXPECT_GT(flat[0], 90);  // brightened in place
+}
+
+TEST_F(States, DefaultsLeaveTheCallersFrames) {
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0u);
+  quorvi_ImageDataEx f = frame(flat.data());
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u);
+  for (uint8_t v : flat) ASSERT_EQ(v, 90);
+}
+
+}  // namespace
