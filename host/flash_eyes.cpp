@@ -15,8 +15,8 @@
 namespace praxon::host {
 namespace {
 
-// The starting point documented with ZanFlashEyes.h, chosen on flash photographs of faces some 80
-// pixels between the eyes.
+// The starting point documented with ZanFlashEyes.h, chosen on flash photographs of frontal faces
+// some 85 pixels between the eyes.
 flashEyeInputParams_t startingParams() {
   flashEyeInputParams_t p{};
   p.flashEyeEnable = 1;
@@ -26,23 +26,23 @@ flashEyeInputParams_t startingParams() {
   p.redEyeCorrectEnable = 1;
   p.whiteEyeCorrectiEnable = 0;
   p.blueBrightCorrectionEnable = 1;
-  p.roiRatio = 0.3f;
+  p.roiRatio = 0.56f;
   p.maxRoiSide = 128;
   p.minRoiSide = 40;
-  p.maxDetectThreshold = 160;
-  p.minDetectThreshold = 80;
+  p.maxDetectThreshold = 110;
+  p.minDetectThreshold = 76;
   p.maxLumaIntensity = 60;
   p.minLumaDeltaIntensity = 20;
   p.maxAngleError = 10;
-  p.minCRDetectRED = 145;
-  p.minDeltaYCRRED = 10;
-  p.minDeltaCBCRRED = 50;
-  p.minCRDetectionRED2 = 160;
-  p.minDeltaYCRRED2 = 30;
-  p.minDeltaCBCRRED2 = 50;
-  p.minCBDetectBLUE = 150;
+  p.minCRDetectRED = 144;
+  p.minDeltaYCRRED = 29;
+  p.minDeltaCBCRRED = 38;
+  p.minCRDetectionRED2 = 145;
+  p.minDeltaYCRRED2 = 32;
+  p.minDeltaCBCRRED2 = 24;
+  p.minCBDetectBLUE = 146;
   p.minDeltaCBCRBLUE = 30;
-  p.maxLumaHistIntensity = 100;
+  p.maxLumaHistIntensity = 51;
   return p;
 }
 

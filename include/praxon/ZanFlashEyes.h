@@ -16,14 +16,17 @@
 // square, side s, row pitch s, and come as a triple luma, Cr, Cb.
 //
 // Parameters are the host's. A starting point, chosen on flash photographs of frontal faces with some
-// 80 pixels between the eyes (`praxon flash-eyes` uses it): the switches 1 except
-// whiteEyeCorrectiEnable 0 (on red eyes the white path asks for a white ring that a repainted red
-// pupil lacks, and refuses faces that the red path alone corrects well); roiRatio 0.3, maxRoiSide 128,
-// minRoiSide 40 (windows of 40 pixels, which hold the pupil when the eye points are some ten pixels
-// off); detection thresholds 80 to 160; maxLumaIntensity 60; minLumaDeltaIntensity 20; maxAngleError
-// 10; red: Cr above 145, Cr - Y above 10, Cr - Cb above 50; red on blue-bright faces: 160, 30, 50;
-// blue: Cb above 150, Cb - Cr above 30; maxLumaHistIntensity 100. Faces that it cannot pair are
-// left as they were, never repainted in the wrong place.
+// 85 pixels between the eyes and the eye points on the pupils (`praxon flash-eyes` uses it): the
+// switches 1 except whiteEyeCorrectiEnable 0 (on red eyes the white path asks for a white ring that a
+// repainted red pupil lacks, and refuses faces that the red path alone corrects well); roiRatio 0.56,
+// maxRoiSide 128, minRoiSide 40 (windows of some 48 pixels, the whole eye, in which the glint is the
+// pupil candidate that both eyes share); detection thresholds 76 to 110 (in a lit eye the threshold
+// then lies 24 below the level of its brightest 9 %); maxLumaIntensity 60; minLumaDeltaIntensity 20;
+// maxAngleError 10; red: Cr above 144, Cr - Y above 29, Cr - Cb above 38; red on blue-bright faces:
+// 145, 32, 24; blue: Cb above 146, Cb - Cr above 30; maxLumaHistIntensity 51 (faces whose eye windows
+// are lit throughout take the second red test). The pupil is found through its glint: eyes whose glint
+// is under 5 pixels, merged into a larger reflection, or much brighter or redder than the other eye's
+// find no pair and are left as they were.
 
 #include <praxon/host_types.h>
 #include <stdint.h>
