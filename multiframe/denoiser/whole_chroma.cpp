@@ -90,11 +90,13 @@ KitStatus qrv_istab4_ImageStab4Denoiser_denoiseUVBody(const qrv_istab4_DenoiseUV
   const qrv_istab4_Image& dst = *args->dst;
   const int32_t w = dst.width, pitch = dst.planes[0].pitch;
   // Rows are read no further than the source's and the luma image's own pitches allow.
-  const RowContext r{*args, k, (dst.height - 1) >> 1, std::min(pitch, args->src->planes[1].pitch),
-                     std::min(pitch / 2, args->luma->planes[0].pitch)};
+  const RowContext r{*args, k, (dst.height - 1) >> 1,
+                     std::max(std::min(pitch, args->src->planes[1].pitch), 2),
+                     std::max(std::min(pitch / 2, args->luma->planes[0].pitch), 1)};
   uint8_t* out = dst.planes[1].data + k * static_cast<ptrdiff_t>(dst.planes[1].pitch);
   int32_t e = w & ~15;
   if (e >= r.rowBytes - 31) e = r.rowBytes - 32;
+  if (r.lumaBytes < 8) e = 0;  // groups read eight luma bytes a row
   const int32_t groupsEnd = e > 0 ? (e + 15) & ~15 : 0;
   for (int32_t x = 0; x < e; x += 16) {
     uint8_t group[16];

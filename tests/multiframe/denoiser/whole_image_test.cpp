@@ -118,6 +118,24 @@ TEST(WholeChroma, RowsDoNotDependOnTheParticipants) {
   }
 }
 
+TEST(WholeChroma, NarrowFramesKeepAFlatArea) {
+  test::PelRig rig(2);
+  for (int32_t w : {1, 2, 6, 30, 34}) {
+    ScopedImage src(rig.env()), dst(rig.env());
+    ASSERT_EQ(src.init(w, 6, FORMAT_YVU420_SEMIPLANAR), 0u);
+    ASSERT_EQ(dst.init(w, 6, FORMAT_YVU420_SEMIPLANAR), 0u);
+    for (int32_t r = 0; r < 3; ++r)
+      for (int32_t b = 0; b < src->planes[1].pitch; ++b)
+        test::chromaRow(*src.get(), r)[b] = static_cast<uint8_t>(90 + (b & 1));
+    Plane luma(rig.env(), (w + 1) / 2, 3, (w + 1) / 2, 50), map(rig.env(), w, 6, w, 200);
+    ASSERT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseUVPEL(rig.pel(), dst.get(), src.get(), luma.image.get(),
+                                                         map.image.get(), 4.0, 4.0),
+              0u);
+    for (int32_t r = 0; r < 3; ++r)
+      for (int32_t b = 0; b < w; ++b) ASSERT_EQ(test::chromaRow(*dst.get(), r)[b], 90 + (b & 1)) << w;
+  }
+}
+
 TEST(WholeSpike, ColumnFormsAndNarrowImages) {
   test::PelRig rig(2);
   struct Case {
