@@ -28,6 +28,7 @@
 
 #include "plinth/mmem.h"
 #include "praxon/QuorviSpatialNR.h"
+#include "praxon/QuorviTrivane.h"
 #include "praxon/TellanAgeGenderPreview.h"
 
 namespace {
@@ -95,6 +96,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, int c
 }
 
 Frame gFrame, gPreview;
+std::vector<Frame> gBurst;
 std::string gI420Path;
 
 // Wall time of one FFmpeg run over the I420 file with the given filter, output discarded.
@@ -140,6 +142,41 @@ void BM_SpatialNR(benchmark::State& state) {
     android::QuorviSpatialNR::ZSLBuffer_t none{0, 0, 0, nullptr, nullptr};
     if (nr.init(p) != 0 || nr.processImage(in, none) != 0 || nr.deinit() != 0) {
       state.SkipWithError("the spatial denoiser failed");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+
+// A burst of six frames, default levels, sharpening on, from init to the end of processImages; the
+// frames are copied in afresh outside the time.
+void BM_Trivane(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  std::vector<std::vector<uint8_t>> frames(gBurst.size());
+  std::vector<uint8_t> out(gFrame.nv21.size());
+  const size_t lumaBytes = static_cast<size_t>(kWidth) * kHeight;
+  for (auto _ : state) {
+    android::Vector<android::QuorviTrivane::ZSLBuffers_t> inputs;
+    for (size_t i = 0; i < gBurst.size(); ++i) {
+      frames[i] = gBurst[i].nv21;
+      inputs.add({static_cast<uint32_t>(i + 1), kWidth, kHeight, kWidth, frames[i].data(),
+                  frames[i].data() + lumaBytes});
+    }
+    android::QuorviTrivane::ZSLBuffers_t output{100,    kWidth,     kHeight,
+                                                kWidth, out.data(), out.data() + lumaBytes};
+    android::QuorviTrivane::ZSLBuffers_t scratch{};
+    android::QuorviTrivane::quorvi_input_t p{};
+    p.numImages = static_cast<int32_t>(gBurst.size());
+    p.width = kWidth;
+    p.height = kHeight;
+    p.unsharpMaskEnable = 1;
+    p.blurCorrectLevel = p.lumaNoiseReductionLevel = p.chromaNoiseReductionLevel = -1;
+    p.gain = p.saturation = p.gamma = p.unsharpMaskWeight = -1;
+    p.numThreads = threads;
+    const Clock::time_point start = Clock::now();
+    android::QuorviTrivane trivane(nullptr, nullptr, nullptr, nullptr);
+    if (trivane.init(p) != 0 || trivane.processImages(inputs, scratch, output) != 0) {
+      state.SkipWithError("the multi-frame denoiser failed");
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -234,7 +271,9 @@ class MedianKeeper : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.aggregate_name != "median" || r.error_occurred) continue;
-      medians[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
+      const std::string& args = r.run_name.args;
+      medians[r.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+          r.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -259,6 +298,8 @@ int main(int argc, char** argv) {
   }
   gFrame = makeFrame(rgb, w, h, kWidth, kHeight, 1);
   gPreview = makeFrame(rgb, w, h, kPreviewWidth, kPreviewHeight, 2);
+  for (uint32_t i = 0; i < kFfmpegFrames; ++i)
+    gBurst.push_back(makeFrame(rgb, w, h, kWidth, kHeight, 10 + i));
   stbi_image_free(rgb);
   const std::string folder = argv[2];
   gI420Path = folder + "/frames.i420";
@@ -277,6 +318,7 @@ int main(int argc, char** argv) {
   timed(benchmark::RegisterBenchmark("ffmpeg_hqdn3d", BM_FfmpegHqdn3d), true);
   timed(benchmark::RegisterBenchmark("ffmpeg_null", BM_FfmpegNull), true);
   timed(benchmark::RegisterBenchmark("spatial_nr", BM_SpatialNR), true);
+  timed(benchmark::RegisterBenchmark("trivane", BM_Trivane), true)->Arg(4)->Arg(1);
   timed(benchmark::RegisterBenchmark("agegender_preview_call", BM_AgeGenderPreviewCall), false);
   timed(benchmark::RegisterBenchmark("two_copies_and_a_thread", BM_TwoCopiesAndAThread), false)
       ->Iterations(20);
@@ -310,9 +352,25 @@ int main(int argc, char** argv) {
   std::printf("processors online: %ld; medians of %d runs\n", sysconf(_SC_NPROCESSORS_ONLN), repetitions);
   std::printf("hqdn3d on one %d x %d frame: %.1f ms\n\n", kWidth, kHeight, hq * 1e3);
   row("Work", "Must reach", "Measured", "Meets");
-  row("QuorviTrivane, init to processImages: six 4000 x 3000 frames, 4 threads",
-      "at most 0.5 of hqdn3d over the six frames; aim 0.33", "not measured yet", "-");
-  row("the same on 1 thread against 4", "at least 3 times as long", "not measured yet", "-");
+  const double burst4 = median("trivane/4"), burst1 = median("trivane/1"), hqSix = hq * kFfmpegFrames;
+  if (burst4 > 0 && hq > 0) {
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.0f ms)", burst4 / hqSix, burst4 * 1e3);
+    row("QuorviTrivane, init to processImages: six 4000 x 3000 frames, 4 threads",
+        "at most 0.5 of hqdn3d over the six frames; aim 0.33", figure,
+        burst4 <= hqSix / 3 ? "yes, and the aim" : (burst4 <= hqSix / 2 ? "yes" : "no"));
+  } else {
+    row("QuorviTrivane, init to processImages: six 4000 x 3000 frames, 4 threads",
+        "at most 0.5 of hqdn3d over the six frames; aim 0.33", "no figure: not run, or it failed", "-");
+  }
+  if (burst4 > 0 && burst1 > 0) {
+    std::snprintf(figure, sizeof figure, "%.2f times as long (%.0f ms)", burst1 / burst4, burst1 * 1e3);
+    row("the same on 1 thread against 4", "at least 3 times as long", figure,
+        burst1 >= 3 * burst4 ? "yes" : "no");
+  } else {
+    row("the same on 1 thread against 4", "at least 3 times as long", "no figure: not run, or it failed",
+        "-");
+  }
+
   row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%",
       "not measured yet", "-");
   row("memory of a burst beyond the host's frames", "the work buffer and the thread stacks",
