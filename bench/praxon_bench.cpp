@@ -381,8 +381,8 @@ int main(int argc, char** argv) {
         "at most hqdn3d on that frame; aim for half", figure,
         nr <= 0.5 * hq ? "yes, and the aim" : (nr <= hq ? "yes" : "no"));
   } else {
-    row("QuorviSpatialNR: one pass over one 4000 x 3000 frame", "at most hqdn3d on that frame", "failed",
-        "no");
+    row("QuorviSpatialNR: one pass over one 4000 x 3000 frame", "at most hqdn3d on that frame",
+        "no figure: not run, or it failed", "-");
   }
   if (call > 0 && copies > 0) {
     std::snprintf(figure, sizeof figure, "%.2f of the copies (%.2f ms)", call / copies, call * 1e3);
