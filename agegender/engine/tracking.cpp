@@ -91,65 +91,111 @@ extern "C" int32_t vkagFaceRectMatching_DistanceFrame(const TQAE_TRACKEDFACE* en
   return (overlap > (query >> 1) && overlap > (stored >> 2)) ? nearest : -1;
 }
 
+namespace praxon::agegender {
+namespace {
+
+// What one run works with: its engine, the frame copy and the table carried over from the last run.
+struct Run {
+  MHandle manager;
+  TQAE_ENGINE* engine;
+  const TQVL_OFFSCREEN* frame;
+  const TQAE_TRACKEDFACE* worker;
+};
+
+struct Estimate {
+  int32_t gender = -1, age = 0;
+};
+
+using Estimator = int32_t (*)(MHandle, TQAE_ENGINE*, const TQVL_OFFSCREEN*, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, int32_t*, int32_t*, float*, float*, int32_t);
+
+// One estimate of the face, eyes not required, so that every face gets one; 0 or the estimator's code.
+int32_t estimate(const Run& run, Estimator estimator, const TQAE_RECT& r, int32_t orientation,
+                 Estimate* out) {
+  float p0, p1;
+  return estimator(run.manager, run.engine, run.frame, r.left, r.top, r.right, r.bottom, orientation,
+                   &out->gender, &out->age, &p0, &p1, 0);
+}
+
+// A face that matches no entry: a new entry holding its first sample.
+TQAE_TRACKEDFACE firstSighting(const Estimate& est) {
+  TQAE_TRACKEDFACE e{};
+  e.valid = 1;
+  e.phase = 1;
+  e.gender = -1.0f;
+  e.sampleCount = 1;
+  e.ageSamples[0] = est.age;
+  e.genderSamples[0] = est.gender;
+  return e;
+}
+
+// An undecided face: one more sample, and the vote once all are in.
+void addSample(TQAE_TRACKEDFACE* e, const Estimate& est) {
+  if (e->sampleCount < kSamples) {
+    e->ageSamples[e->sampleCount] = est.age;
+    e->genderSamples[e->sampleCount] = est.gender;
+    ++e->sampleCount;
+  }
+  if (e->sampleCount == kSamples) voteSamples(e);
+}
+
+// A decided face's new estimate blended into its values.
+void blendInto(TQAE_TRACKEDFACE* e, const TQAE_ENGINE* engine, const Estimate& est) {
+  const float g = blendEstimate(engine->genderSmoothing, e->gender, est.gender);
+  e->age = blendEstimate(engine->ageSmoothing, e->age, est.age);
+  e->gender = e->genderCopy = g;
+  e->genderComplement = 1.0f - g;
+}
+
+// Face r's entry of this run in *e, from the worker table's entry that it matches or afresh; 0 or the
+// code of a failed estimate.
+int32_t trackFace(const Run& run, const TQAE_RECT& r, int32_t orientation, TQAE_TRACKEDFACE* e) {
+  Estimate est;
+  int32_t status = kOk;
+  const int32_t k =
+      vkagFaceRectMatching_DistanceFrame(run.worker, TQAE_MAX_FACES, r.left, r.top, r.right, r.bottom);
+  if (k < 0) {
+    status = estimate(run, vkagDetectAgeGender_Single, r, orientation, &est);
+    *e = firstSighting(est);
+  } else if (*e = run.worker[k]; !e->decided) {
+    status = estimate(run, vkagDetectAgeGender_Single, r, orientation, &est);
+    addSample(e, est);
+  } else {
+    // Refined on every third run after the decision, for a limited number of runs.
+    if (e->phase == 1 && e->runCounter < kRefineRuns) {
+      status = estimate(run, vkagDetectAgeGender_Single_MultiPosition2, r, orientation, &est);
+      blendInto(e, run.engine, est);
+    }
+    if (e->runCounter < kRefineRuns) ++e->runCounter;
+    e->phase = (e->phase + 1) % 3;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+// A run tracks every face of the face copy into the scratch table and, when all succeed, makes that
+// the worker table: exactly the run's faces, in their order. A failed estimate ends the run with its
+// code and leaves the worker table as the last good run left it.
 extern "C" void* TQAE_AgeGenderEstimation_PreviewThread(void* argument) {
   auto* control = static_cast<TQAE_PREVIEWWORKER*>(argument);
   if (!control || !control->engine || !control->frame || !control->faces) return nullptr;
   TQAE_ENGINE* engine = control->engine;
-  MHandle manager = control->manager;
-  const TQVL_OFFSCREEN* frame = control->frame;
-  const TQAE_FACEINPUT& faces = control->faces->faces;
   TQAE_TRACKEDFACE* worker = table(engine, kWorkerTable);
   TQAE_TRACKEDFACE* scratch = table(engine, kScratchTable);
+  const Run run{control->manager, engine, control->frame, worker};
+  const TQAE_FACEINPUT& faces = control->faces->faces;
   const auto finish = [control](int32_t code) {
     control->resultCode = code;
-    storeState(control, kFinished);
+    storeState(control, kFinished);  // the last store: it hands everything above to the caller
     return nullptr;
   };
   const int32_t n = std::min<int32_t>(faces.count, TQAE_MAX_FACES);
   for (int32_t i = 0; i < n; ++i) {
-    const TQAE_RECT& r = faces.rects[i];
-    const int32_t code = faces.orientations[i];
-    TQAE_TRACKEDFACE& e = scratch[i];
-    int32_t gender = -1, age = 0, status = kOk;
-    float p0, p1;
-    const int32_t k =
-        vkagFaceRectMatching_DistanceFrame(worker, TQAE_MAX_FACES, r.left, r.top, r.right, r.bottom);
-    if (k < 0) {
-      status = vkagDetectAgeGender_Single(manager, engine, frame, r.left, r.top, r.right, r.bottom, code,
-                                          &gender, &age, &p0, &p1, 0);
-      e = {};
-      e.valid = 1;
-      e.phase = 1;
-      e.gender = -1.0f;
-      e.sampleCount = 1;
-      e.ageSamples[0] = age;
-      e.genderSamples[0] = gender;
-    } else {
-      e = worker[k];
-      if (!e.decided) {
-        status = vkagDetectAgeGender_Single(manager, engine, frame, r.left, r.top, r.right, r.bottom, code,
-                                            &gender, &age, &p0, &p1, 0);
-        if (e.sampleCount < kSamples) {
-          e.ageSamples[e.sampleCount] = age;
-          e.genderSamples[e.sampleCount] = gender;
-          ++e.sampleCount;
-        }
-        if (e.sampleCount == kSamples) voteSamples(&e);
-      } else {
-        if (e.phase == 1 && e.runCounter < kRefineRuns) {
-          status = vkagDetectAgeGender_Single_MultiPosition2(manager, engine, frame, r.left, r.top, r.right,
-                                                             r.bottom, code, &gender, &age, &p0, &p1, 0);
-          const float g = blendEstimate(engine->genderSmoothing, e.gender, gender);
-          e.age = blendEstimate(engine->ageSmoothing, e.age, age);
-          e.gender = e.genderCopy = g;
-          e.genderComplement = 1.0f - g;
-        }
-        if (e.runCounter < kRefineRuns) ++e.runCounter;
-        e.phase = (e.phase + 1) % 3;
-      }
-    }
-    if (status != kOk) return finish(status);  // the worker table keeps the last good run
-    e.rect = r;
+    const int32_t status = trackFace(run, faces.rects[i], faces.orientations[i], &scratch[i]);
+    if (status != kOk) return finish(status);
+    scratch[i].rect = faces.rects[i];
   }
   std::memcpy(worker, scratch, sizeof(TQAE_TRACKEDFACE) * static_cast<size_t>(n));
   std::memset(worker + n, 0, sizeof(TQAE_TRACKEDFACE) * static_cast<size_t>(TQAE_MAX_FACES - n));
