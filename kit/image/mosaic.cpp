@@ -50,9 +50,7 @@ KitStatus sample(qrv_istab4_Image* destination, const qrv_istab4_Image* source, 
   return STATUS_OK;
 }
 
-MappedRgb mapped(const qrv_istab4_Image* source) {
-  return {source ? threeBytePixelsOf(*source) : ThreeBytePixels{}};
-}
+MappedRgb mapped(const qrv_istab4_Image* source) { return {threeBytePixelsOf(source)}; }
 
 }  // namespace
 }  // namespace praxon

@@ -66,9 +66,15 @@ struct FourBytePixels {
   }
 };
 
-inline ThreeBytePixels threeBytePixelsOf(const qrv_istab4_Image& image) {
-  const ChannelPositions p = threeBytePositions(image);
+// A source's pixels by its channel map. A null image reads in the plain order; the conversion's own
+// checks then refuse it.
+inline ThreeBytePixels threeBytePixelsOf(const qrv_istab4_Image* image) {
+  if (!image) return {};
+  const ChannelPositions p = threeBytePositions(*image);
   return {p.c[0], p.c[1], p.c[2]};
+}
+inline FourBytePixels fourBytePixelsOf(const qrv_istab4_Image* image) {
+  return {fourBytePositions(image ? image->format : FORMAT_NONE)};
 }
 
 // Whether a conversion may touch columns 0 to x1 - 1 and rows 0 to y1 - 1 of the image: they lie inside

@@ -68,10 +68,6 @@ KitStatus resample16(qrv_istab4_Image* dst, const qrv_istab4_Image* src, ptrdiff
   return STATUS_OK;
 }
 
-FourBytePixels mapped4(const qrv_istab4_Image* src) {
-  return {fourBytePositions(src ? src->format : FORMAT_NONE)};
-}
-
 }  // namespace
 }  // namespace praxon
 
@@ -112,10 +108,10 @@ KitStatus qrv_istab4_ImageRgb888_toUint8888_withRect(Image* dst, const Image* sr
   return repackTo8888(dst, src, rect, ThreeBytePixels{});
 }
 KitStatus qrv_istab4_ImageUint8888_toRgb888(Image* dst, const Image* src) {
-  return repackChecked(dst, src, nullptr, mapped4(src), ThreeBytePixels{});
+  return repackChecked(dst, src, nullptr, fourBytePixelsOf(src), ThreeBytePixels{});
 }
 KitStatus qrv_istab4_ImageUint8888_toRgb565(Image* dst, const Image* src) {
-  return repackChecked(dst, src, nullptr, mapped4(src), Rgb565Pixels{});
+  return repackChecked(dst, src, nullptr, fourBytePixelsOf(src), Rgb565Pixels{});
 }
 
 }  // extern "C"

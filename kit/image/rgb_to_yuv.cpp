@@ -232,14 +232,8 @@ KitStatus toPlanar444(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const 
   return STATUS_OK;
 }
 
-// Sources: "RGB888" by bytes 0, 1, 2, three-byte by its map, four-byte by its map.
+// "RGB888" sources by bytes 0, 1, 2; the others by their channel maps.
 ThreeBytePixels rgbBytes() { return {}; }
-ThreeBytePixels mapped3(const qrv_istab4_Image* src) {
-  return src ? threeBytePixelsOf(*src) : ThreeBytePixels{};
-}
-FourBytePixels mapped4(const qrv_istab4_Image* src) {
-  return {fourBytePositions(src ? src->format : FORMAT_NONE)};
-}
 
 }  // namespace
 }  // namespace praxon
@@ -287,45 +281,45 @@ KitStatus qrv_istab4_ImageRgb888_toYvu420Semiplanar_withRect(Image* dst, const I
   return toSubsampled(dst, src, rect, FORMAT_YVU420_SEMIPLANAR, rgbBytes());
 }
 KitStatus qrv_istab4_ImageRgb888_toYuv422Interleaved(Image* dst, const Image* src) {
-  return toInterleaved422(dst, src, nullptr, mapped3(src));
+  return toInterleaved422(dst, src, nullptr, threeBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageRgb888_toYuv422Interleaved_withRect(Image* dst, const Image* src,
                                                               const Rect* rect) {
-  return toInterleaved422(dst, src, rect, mapped3(src));
+  return toInterleaved422(dst, src, rect, threeBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageRgb888_toYuv444Interleaved(Image* dst, const Image* src) {
-  return toInterleaved444(dst, src, mapped3(src));
+  return toInterleaved444(dst, src, threeBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageRgb888_toYuv444Planar(Image* dst, const Image* src) {
   return toPlanar444(dst, src, rgbBytes());
 }
 
 KitStatus qrv_istab4_ImageUint8888_toYuv422Interleaved(Image* dst, const Image* src, const Rect* rect) {
-  return toInterleaved422(dst, src, rect, mapped4(src));
+  return toInterleaved422(dst, src, rect, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYuv422Planar(Image* dst, const Image* src) {
-  return toSubsampledWhole(dst, src, FORMAT_YUV422_PLANAR, mapped4(src));
+  return toSubsampledWhole(dst, src, FORMAT_YUV422_PLANAR, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYuv422Semiplanar(Image* dst, const Image* src) {
-  return toSubsampledWhole(dst, src, FORMAT_YUV422_SEMIPLANAR, mapped4(src));
+  return toSubsampledWhole(dst, src, FORMAT_YUV422_SEMIPLANAR, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYvu422Semiplanar(Image* dst, const Image* src) {
-  return toSubsampledWhole(dst, src, FORMAT_YVU422_SEMIPLANAR, mapped4(src));
+  return toSubsampledWhole(dst, src, FORMAT_YVU422_SEMIPLANAR, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYuv420Planar(Image* dst, const Image* src) {
-  return toSubsampledWhole(dst, src, FORMAT_YUV420_PLANAR, mapped4(src));
+  return toSubsampledWhole(dst, src, FORMAT_YUV420_PLANAR, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYuv420Semiplanar(Image* dst, const Image* src) {
-  return toSubsampledWhole(dst, src, FORMAT_YUV420_SEMIPLANAR, mapped4(src));
+  return toSubsampledWhole(dst, src, FORMAT_YUV420_SEMIPLANAR, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYvu420Semiplanar(Image* dst, const Image* src) {
-  return toSubsampledWhole(dst, src, FORMAT_YVU420_SEMIPLANAR, mapped4(src));
+  return toSubsampledWhole(dst, src, FORMAT_YVU420_SEMIPLANAR, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYuv444Interleaved(Image* dst, const Image* src) {
-  return toInterleaved444(dst, src, mapped4(src));
+  return toInterleaved444(dst, src, fourBytePixelsOf(src));
 }
 KitStatus qrv_istab4_ImageUint8888_toYuv444Planar(Image* dst, const Image* src) {
-  return toPlanar444(dst, src, mapped4(src));
+  return toPlanar444(dst, src, fourBytePixelsOf(src));
 }
 
 KitStatus qrv_istab4_ImageRgb565_toYuv422Interleaved(Image* dst, const Image* src, const Rect* rect) {
