@@ -267,7 +267,7 @@ EyePair locateEyes(const EyeCascades& cs, const BgrFrame& frame, Rect given) {
   // Fine.
   const int w = r.right + 1 - r.left, h = r.bottom + 1 - r.top;
   int region[2][4];
-  double expect[2][2];
+  int expect[2][2];
   int height, stages, group;
   if (!coarsePair) {
     for (int v = 0; v < 2; ++v) {
@@ -301,7 +301,7 @@ EyePair locateEyes(const EyeCascades& cs, const BgrFrame& frame, Rect given) {
     closed = true;
     for (int v = 0; v < 2; ++v) got[v] = fineDetect(cs.closed, 100, half[v], group, det[v]);
   }
-  double centre[2][2], size[2][2];
+  int centre[2][2], size[2][2];
   for (int v = 0; v < 2; ++v) {
     if (!got[v]) continue;
     const int col = v == 0 ? det[v].x + det[v].w / 2 : 90 - det[v].x - det[v].w / 2;

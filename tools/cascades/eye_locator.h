@@ -14,8 +14,8 @@ namespace praxon::tools {
 
 struct EyeBox {
   int x = 0, y = 0, w = 0, h = 0;
-  double cx() const { return x + w / 2; }
-  double cy() const { return y + h / 2; }
+  int cx() const { return x + w / 2; }
+  int cy() const { return y + h / 2; }
 };
 
 struct EyePair {

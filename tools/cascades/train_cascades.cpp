@@ -431,6 +431,7 @@ StageResult boostStage(const Target& t, const std::vector<Sample>& pos, const st
 #pragma omp for schedule(dynamic, 16)
     for (size_t f = 0; f < pool.size(); ++f) {
       std::vector<Placed> placed;
+      placed.reserve(scales.size());
       for (const auto& sc : scales) placed.push_back(place(t.family, pool[f], sc));
       for (size_t i = 0; i < total; ++i) {
         const Sample& s = sampleAt(i);

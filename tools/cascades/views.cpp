@@ -41,8 +41,9 @@ GrayImage resampleRegion(const BgrFrame& f, int l, int t, int w, int h, int dstW
 }
 
 ViewPoint toView(double fx, double fy, int l, int t, int w, int h, int dstW, int dstH, bool mirror) {
-  const double stepX = double((int64_t(w) * 65536) / dstW) / 65536.0;
-  const double stepY = double((int64_t(h) * 65536) / dstH) / 65536.0;
+  // The resampler's 16.16 steps, truncated as it truncates them.
+  const int64_t qx = (int64_t(w) * 65536) / dstW, qy = (int64_t(h) * 65536) / dstH;
+  const double stepX = double(qx) / 65536.0, stepY = double(qy) / 65536.0;
   const double i = (fx - l) / stepX, j = (fy - t) / stepY;
   return {mirror ? dstW - 1 - i : i, j};
 }

@@ -191,8 +191,9 @@ struct EyeScore {
 
 // The worse eye's distance from its pupil in eye distances, over both ways of pairing the boxes.
 double pairError(const TQEL_EYERECORD& r, const double truth[4]) {
-  const double a[2] = {double(r.firstX + r.firstWidth / 2), double(r.firstY + r.firstHeight / 2)};
-  const double b[2] = {double(r.secondX + r.secondWidth / 2), double(r.secondY + r.secondHeight / 2)};
+  const int ax = r.firstX + r.firstWidth / 2, ay = r.firstY + r.firstHeight / 2;
+  const int bx = r.secondX + r.secondWidth / 2, by = r.secondY + r.secondHeight / 2;
+  const double a[2] = {double(ax), double(ay)}, b[2] = {double(bx), double(by)};
   const double d = std::hypot(truth[2] - truth[0], truth[3] - truth[1]);
   auto err = [d](const double* p, double x, double y) { return std::hypot(p[0] - x, p[1] - y) / d; };
   const double one = std::max(err(a, truth[0], truth[1]), err(b, truth[2], truth[3]));
