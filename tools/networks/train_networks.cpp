@@ -6,8 +6,9 @@
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
 // never trained on; they are measured after every epoch. With --cascades (a folder of eye cascades
 // such as agegender/models/) the eyes of every face are located as the engine locates them,
-// once, in a few jittered takes per training face, and the crops are cut from those eyes; without it
-// the eyes scatter about where the alignment puts them. A checkpoint is written to the work folder
+// once, in a few jittered takes per training face, and the crops are cut from those eyes (from epoch
+// --located-from N on; before it and without --cascades the eyes scatter about where the alignment
+// puts them). A checkpoint is written to the work folder
 // after every epoch and a run resumes from it. The model is written as little-endian floats in the
 // order the engine loads them. --measure only measures the model written so far, by group;
 // --locate-only only locates the eyes.
@@ -41,7 +42,7 @@ namespace {
 struct Options {
   std::string data, work = "build/train", out, preview, cascades;
   bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false, calibrate = false;
-  int takes = 3;
+  int takes = 3, locatedFrom = 0;
   NetKind kind = NetKind::kGender;
   int epochs = 40, threads = 3, batch = 64;
   uint32_t seed = 1;
@@ -92,6 +93,8 @@ Options parse(int argc, char** argv) {
       o.locateOnly = true;
     else if (a == "--calibrate")
       o.calibrate = true;
+    else if (a == "--located-from")
+      o.locatedFrom = std::stoi(value());
     else if (a == "--decay")
       o.decay = std::stof(value());
     else
@@ -501,7 +504,7 @@ int run(const Options& o) {
         for (int k = 0; k < o.batch; ++k) {
           const int index = order[size_t(b) * o.batch + k];
           std::mt19937 rng(mix(o.seed, uint32_t(epoch), uint32_t(index)));
-          if (trainEyes.empty()) {
+          if (trainEyes.empty() || epoch < o.locatedFrom) {
             makeSample(train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
           } else {
             const Located& l = trainEyes[size_t(index) * o.takes + rng() % uint32_t(o.takes)];
