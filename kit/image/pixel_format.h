@@ -247,13 +247,30 @@ constexpr const char* phaseOf(const char* name) {
   return s - 4;
 }
 
-constexpr FormatInfo bayer(const char* name, FormatFamily family, uint32_t traits, uint8_t unitPixels,
-                           uint8_t unitBytes, uint8_t shift) {
-  FormatInfo f = single(name, family, traits, unitPixels, unitBytes, unitPixels == 1, unitPixels == 1);
+// What the four phases of one sample depth share.
+struct BayerDepth {
+  FormatFamily family;
+  uint32_t traits;
+  uint8_t unitPixels;
+  uint8_t unitBytes;
+  uint8_t shift;  // from a sample to 8 bits
+};
+
+constexpr BayerDepth kBayer8{FormatFamily::Bayer8, TRAIT_BAYER8, 1, 1, 0};
+constexpr BayerDepth kBayer10Unpacked{FormatFamily::Bayer10Unpacked,
+                                      TRAIT_BAYER10_UNPACKED | TRAIT_BAYER_UNPACKED, 1, 2, 2};
+constexpr BayerDepth kBayer10Packed{FormatFamily::Bayer10Packed, TRAIT_BAYER10_PACKED, 4, 5, 0};
+constexpr BayerDepth kBayer12Unpacked{FormatFamily::Bayer12Unpacked,
+                                      TRAIT_BAYER12_UNPACKED | TRAIT_BAYER_UNPACKED, 1, 2, 4};
+constexpr BayerDepth kBayer16{FormatFamily::Bayer16, TRAIT_BAYER16 | TRAIT_BAYER_UNPACKED, 1, 2, 8};
+
+constexpr FormatInfo bayer(const char* name, const BayerDepth& d) {
+  const bool whole = d.unitPixels == 1;
+  FormatInfo f = single(name, d.family, d.traits, d.unitPixels, d.unitBytes, whole, whole);
   f.greenPhase = phaseOf(name)[0] == 'G' ? 0 : 1;
   f.redSite = indexOf(phaseOf(name), 'R');
-  f.sampleShift = shift;
-  if (unitPixels == 4) {  // five bytes for four samples: copies move whole groups and keep the phase
+  f.sampleShift = d.shift;
+  if (d.unitPixels == 4) {  // five bytes for four samples: copies move whole groups and keep the phase
     f.viewable = false;
     f.copyable = true;
     f.alignX = 4;
@@ -262,10 +279,6 @@ constexpr FormatInfo bayer(const char* name, FormatFamily family, uint32_t trait
   return f;
 }
 
-constexpr uint32_t kBayer10U = TRAIT_BAYER10_UNPACKED | TRAIT_BAYER_UNPACKED;
-constexpr uint32_t kBayer12U = TRAIT_BAYER12_UNPACKED | TRAIT_BAYER_UNPACKED;
-constexpr uint32_t kBayer16 = TRAIT_BAYER16 | TRAIT_BAYER_UNPACKED;
-using F = FormatFamily;
 using L = PlaneLayout;
 
 }  // namespace format_rows
@@ -311,38 +324,26 @@ inline constexpr FormatInfo kFormats[FORMAT_COUNT] = {
     format_rows::yuv444Interleaved("YUV444_UVY"),
     format_rows::yuv444Interleaved("YUV444_VUY"),
     format_rows::yuvPlanes("YUV444_PLANAR", format_rows::L::Planar, TRAIT_YUV444 | TRAIT_YUV_PLANAR, 0, 0),
-    format_rows::bayer("BAYER8_RGGB", format_rows::F::Bayer8, TRAIT_BAYER8, 1, 1, 0),
-    format_rows::bayer("BAYER8_GRBG", format_rows::F::Bayer8, TRAIT_BAYER8, 1, 1, 0),
-    format_rows::bayer("BAYER8_GBRG", format_rows::F::Bayer8, TRAIT_BAYER8, 1, 1, 0),
-    format_rows::bayer("BAYER8_BGGR", format_rows::F::Bayer8, TRAIT_BAYER8, 1, 1, 0),
-    format_rows::bayer("BAYER10_UNPACKED_RGGB", format_rows::F::Bayer10Unpacked, format_rows::kBayer10U, 1, 2,
-                       2),
-    format_rows::bayer("BAYER10_UNPACKED_GRBG", format_rows::F::Bayer10Unpacked, format_rows::kBayer10U, 1, 2,
-                       2),
-    format_rows::bayer("BAYER10_UNPACKED_GBRG", format_rows::F::Bayer10Unpacked, format_rows::kBayer10U, 1, 2,
-                       2),
-    format_rows::bayer("BAYER10_UNPACKED_BGGR", format_rows::F::Bayer10Unpacked, format_rows::kBayer10U, 1, 2,
-                       2),
-    format_rows::bayer("BAYER10_M8L2PACKED_RGGB", format_rows::F::Bayer10Packed, TRAIT_BAYER10_PACKED, 4, 5,
-                       0),
-    format_rows::bayer("BAYER10_M8L2PACKED_GRBG", format_rows::F::Bayer10Packed, TRAIT_BAYER10_PACKED, 4, 5,
-                       0),
-    format_rows::bayer("BAYER10_M8L2PACKED_GBRG", format_rows::F::Bayer10Packed, TRAIT_BAYER10_PACKED, 4, 5,
-                       0),
-    format_rows::bayer("BAYER10_M8L2PACKED_BGGR", format_rows::F::Bayer10Packed, TRAIT_BAYER10_PACKED, 4, 5,
-                       0),
-    format_rows::bayer("BAYER12_UNPACKED_RGGB", format_rows::F::Bayer12Unpacked, format_rows::kBayer12U, 1, 2,
-                       4),
-    format_rows::bayer("BAYER12_UNPACKED_GRBG", format_rows::F::Bayer12Unpacked, format_rows::kBayer12U, 1, 2,
-                       4),
-    format_rows::bayer("BAYER12_UNPACKED_GBRG", format_rows::F::Bayer12Unpacked, format_rows::kBayer12U, 1, 2,
-                       4),
-    format_rows::bayer("BAYER12_UNPACKED_BGGR", format_rows::F::Bayer12Unpacked, format_rows::kBayer12U, 1, 2,
-                       4),
-    format_rows::bayer("BAYER16_RGGB", format_rows::F::Bayer16, format_rows::kBayer16, 1, 2, 8),
-    format_rows::bayer("BAYER16_GRBG", format_rows::F::Bayer16, format_rows::kBayer16, 1, 2, 8),
-    format_rows::bayer("BAYER16_GBRG", format_rows::F::Bayer16, format_rows::kBayer16, 1, 2, 8),
-    format_rows::bayer("BAYER16_BGGR", format_rows::F::Bayer16, format_rows::kBayer16, 1, 2, 8),
+    format_rows::bayer("BAYER8_RGGB", format_rows::kBayer8),
+    format_rows::bayer("BAYER8_GRBG", format_rows::kBayer8),
+    format_rows::bayer("BAYER8_GBRG", format_rows::kBayer8),
+    format_rows::bayer("BAYER8_BGGR", format_rows::kBayer8),
+    format_rows::bayer("BAYER10_UNPACKED_RGGB", format_rows::kBayer10Unpacked),
+    format_rows::bayer("BAYER10_UNPACKED_GRBG", format_rows::kBayer10Unpacked),
+    format_rows::bayer("BAYER10_UNPACKED_GBRG", format_rows::kBayer10Unpacked),
+    format_rows::bayer("BAYER10_UNPACKED_BGGR", format_rows::kBayer10Unpacked),
+    format_rows::bayer("BAYER10_M8L2PACKED_RGGB", format_rows::kBayer10Packed),
+    format_rows::bayer("BAYER10_M8L2PACKED_GRBG", format_rows::kBayer10Packed),
+    format_rows::bayer("BAYER10_M8L2PACKED_GBRG", format_rows::kBayer10Packed),
+    format_rows::bayer("BAYER10_M8L2PACKED_BGGR", format_rows::kBayer10Packed),
+    format_rows::bayer("BAYER12_UNPACKED_RGGB", format_rows::kBayer12Unpacked),
+    format_rows::bayer("BAYER12_UNPACKED_GRBG", format_rows::kBayer12Unpacked),
+    format_rows::bayer("BAYER12_UNPACKED_GBRG", format_rows::kBayer12Unpacked),
+    format_rows::bayer("BAYER12_UNPACKED_BGGR", format_rows::kBayer12Unpacked),
+    format_rows::bayer("BAYER16_RGGB", format_rows::kBayer16),
+    format_rows::bayer("BAYER16_GRBG", format_rows::kBayer16),
+    format_rows::bayer("BAYER16_GBRG", format_rows::kBayer16),
+    format_rows::bayer("BAYER16_BGGR", format_rows::kBayer16),
     format_rows::single("UINT8", FormatFamily::Uint8, 0, 1, 1, true, true),
     format_rows::single("INT32", FormatFamily::Other, 0, 1, 4, true, true),
     format_rows::single("HSV", FormatFamily::Other, 0, 1, 3, false, false),
