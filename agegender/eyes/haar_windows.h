@@ -52,6 +52,25 @@ inline int64_t windowVariance(const IntegralSums& sum, int32_t base, const int32
   return area * s2 - s * s;
 }
 
+// A feature's boxes in window pixels: P at (px, py), dx x dy, which its type repeats or stretches, and
+// for types 5 and up Q at (qx, qy), qw x qh.
+struct FeatureBoxes {
+  int32_t px, py, dx, dy, qx, qy, qw, qh;
+};
+
+// The far corner (exclusive) of everything that a feature of geometry type 0 to 12 reads.
+inline void featureExtent(int32_t type, const FeatureBoxes& f, int32_t* ex, int32_t* ey) {
+  // How many of P's boxes the type lays side by side, and how many above each other.
+  constexpr int32_t kAcross[13] = {2, 1, 3, 1, 2, 1, 1, 3, 1, 4, 1, 2, 1};
+  constexpr int32_t kDown[13] = {1, 2, 1, 3, 2, 1, 1, 1, 3, 1, 4, 1, 2};
+  *ex = f.px + kAcross[type] * f.dx;
+  *ey = f.py + kDown[type] * f.dy;
+  if (type >= 5) {
+    *ex = std::max(*ex, f.qx + f.qw);
+    *ey = std::max(*ey, f.qy + f.qh);
+  }
+}
+
 // The raw value of a feature of geometry type 0 to 12 from its offset words o (P, width, height x row,
 // then Q, then Q's width and height x row for type 6), with the window at `base`.
 inline int32_t haarFeatureValue(const IntegralSums& s, int32_t type, const int32_t* o, int32_t base) {

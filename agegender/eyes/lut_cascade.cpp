@@ -141,35 +141,9 @@ bool insideWindow(const AGEGENDER_ecl_LUTFeature& f, int32_t ww, int32_t wh) {
   featureOffsets(f, 1024, row, o);
   const int32_t px = o[0] % row, py = o[0] / row, qx = o[3] % row, qy = o[3] / row;
   const int32_t dx = o[1], dy = o[2] / row;
-  int32_t ex = px + dx, ey = py + dy;
-  switch (f.layout) {
-    case 0:
-    case 4:
-      ex = px + 2 * dx;
-      ey = f.layout == 4 ? py + 2 * dy : ey;
-      break;
-    case 1:
-      ey = py + 2 * dy;
-      break;
-    case 2:
-    case 7:
-      ex = px + 3 * dx;
-      break;
-    case 3:
-    case 8:
-      ey = py + 3 * dy;
-      break;
-    case 9:
-      ex = px + 4 * dx;
-      break;
-    case 10:
-      ey = py + 4 * dy;
-      break;
-    default:
-      break;
-  }
-  const int32_t qw = f.layout == 6 ? o[4] : dx, qh = f.layout == 6 ? o[5] / row : dy;
-  if (f.layout >= 5) ex = std::max(ex, qx + qw), ey = std::max(ey, qy + qh);
+  const bool ownQ = f.layout == 6;  // else Q has P's size
+  int32_t ex, ey;
+  featureExtent(f.layout, {px, py, dx, dy, qx, qy, ownQ ? o[4] : dx, ownQ ? o[5] / row : dy}, &ex, &ey);
   return px >= 0 && py >= 0 && ex <= ww && ey <= wh && dx > 0 && dy > 0;
 }
 

@@ -64,49 +64,12 @@ Geometry geometryOf(int32_t type, const uint8_t* b, int32_t f) {
   return g;
 }
 
-// The far corner (exclusive) of everything that a feature reads, relative to the window.
+// The far corner (exclusive) of everything that a feature reads, relative to the window. Type 6's Q box
+// turns P's.
 void extentOf(int32_t type, const Geometry& g, int32_t* ex, int32_t* ey) {
-  int32_t x = g.px + g.dx, y = g.py + g.dy;
-  switch (type) {
-    case 0:
-      x = g.px + 2 * g.dx;
-      break;
-    case 1:
-      y = g.py + 2 * g.dy;
-      break;
-    case 2:
-    case 7:
-      x = g.px + 3 * g.dx;
-      break;
-    case 3:
-    case 8:
-      y = g.py + 3 * g.dy;
-      break;
-    case 4:
-      x = g.px + 2 * g.dx, y = g.py + 2 * g.dy;
-      break;
-    case 9:
-      x = g.px + 4 * g.dx;
-      break;
-    case 10:
-      y = g.py + 4 * g.dy;
-      break;
-    case 11:
-      x = g.px + 2 * g.dx;
-      break;
-    case 12:
-      y = g.py + 2 * g.dy;
-      break;
-    default:
-      break;
-  }
-  if (type >= 5) {
-    const int32_t qw = type == 6 ? g.dy : g.dx, qh = type == 6 ? g.dx : g.dy;
-    x = std::max(x, g.qx + qw);
-    y = std::max(y, g.qy + qh);
-  }
-  *ex = x;
-  *ey = y;
+  const bool turned = type == 6;
+  featureExtent(type, {g.px, g.py, g.dx, g.dy, g.qx, g.qy, turned ? g.dy : g.dx, turned ? g.dx : g.dy}, ex,
+                ey);
 }
 
 // Visits each feature of a stage with its type, in the stored order.

@@ -298,6 +298,28 @@ TEST(CoarseCascade, LadderPositionsSkipsAndFlatViews) {
   odd[0].features[0].type = 5;
   odd[0].features[0].rect[6] = 3;
   EXPECT_EQ(AGEGENDER_ecl_LoadLUTHidCascade(mem.get(), lutCascade(20, 20, odd).data(), 6, 1), nullptr);
+  // A feature that reaches the window's edge loads, one that reaches past it is refused: two boxes side
+  // by side, and a type 6 whose second box is the first one turned (10 x 10 in all).
+  struct Reach {
+    int32_t type;
+    uint8_t rect[8];
+    int32_t ww, wh;
+    bool loads;
+  };
+  for (const Reach& c :
+       {Reach{0, {0, 0, 20, 10, 10, 0, 10, 10}, 20, 20, true},
+        Reach{0, {1, 0, 20, 10, 11, 0, 10, 10}, 20, 20, false},
+        Reach{6, {0, 0, 4, 6, 5, 0, 1, 6}, 10, 10, true}, Reach{6, {0, 0, 4, 6, 5, 0, 1, 6}, 9, 10, false},
+        Reach{6, {0, 0, 4, 6, 5, 0, 1, 6}, 10, 9, false}}) {
+    std::vector<CascadeStage> reach = acceptAll(1);
+    reach[0].features[0].type = c.type;
+    std::memcpy(reach[0].features[0].rect, c.rect, sizeof c.rect);
+    AGEGENDER_ecl_LUTHidCascade* loaded =
+        AGEGENDER_ecl_LoadLUTHidCascade(mem.get(), lutCascade(c.ww, c.wh, reach).data(), 6, 1);
+    EXPECT_EQ(loaded != nullptr, c.loads) << c.type << " " << c.ww << " x " << c.wh;
+    void* loadedCell = loaded;
+    if (loaded) AGEGENDER_qvkFree(&loadedCell, mem.get());
+  }
 }
 
 TEST(CoarseCascade, DetectionsMapBackIntoTheFrame) {
