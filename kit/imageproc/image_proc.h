@@ -276,6 +276,22 @@ praxon::KitStatus qrv_istab4_ImageProc_filterRankMin3x3(qrv_istab4_ImageProc* ct
                                                         const qrv_istab4_Image* src);
 praxon::KitStatus qrv_istab4_ImageProc_filterRankMax5x5(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                         const qrv_istab4_Image* src);
+// One band of the 3 x 3 filters run by a caller: source rows y0 to y1, both included, of the whole
+// width (x0 = 0, x1 = the source's width - 1) into the same rows of dst, read from `copy` (the source
+// itself when NULL). `ring` holds three rows of w + 2 samples of the key's type (bytes, or floats for
+// "FLOAT"). Bands that run at once may write over their source only when they read a copy. 0;
+// STATUS_BAD_ARGUMENT for a job without images or ring, another key, or other columns.
+struct qrv_istab4_ImageProcRankJob {
+  int32_t band;
+  const qrv_istab4_Image* src;
+  qrv_istab4_Image* dst;
+  int32_t x0, y0, x1, y1;
+  int32_t dstX0, dstY0, dstX1, dstY1;  // not read
+  void* ring;
+  const qrv_istab4_Image* copy;
+};
+praxon::KitStatus qrv_istab4_ImageProc_filterRankMax3x3Worker(void* job);
+praxon::KitStatus qrv_istab4_ImageProc_filterRankMin3x3Worker(void* job);
 // Image_getSize(w, h, format, 0) + 44.
 int32_t qrv_istab4_ImageProc_filterRank_getBufferSize(int32_t width, int32_t height, int32_t format);
 
@@ -303,6 +319,25 @@ praxon::KitStatus qrv_istab4_ImageProc_resizerImageUV(void* job);
 praxon::KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* job);
 praxon::KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* job);
 praxon::KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* job);
+// The row interpolators of those tasks, on the terms of the 8-bit one above: row `row` of plane 0 of
+// `image` (elements at least as wide as the output's, aligned to them) into n outputs. 16-bit groups of
+// eight weight the high and the low byte apart, in 1/128; the 32-bit and float rows have no groups. 0;
+// STATUS_BAD_ARGUMENT for a missing or unreadable row, n or step below 0.
+praxon::KitStatus qrv_istab4_ImageProc_resizerLineUint16(uint16_t* out, int32_t n, int32_t nvec,
+                                                         const qrv_istab4_Image* image, int32_t row,
+                                                         int32_t step, int32_t start);
+praxon::KitStatus qrv_istab4_ImageProc_resizerLineInt32(int32_t* out, int32_t n,
+                                                        const qrv_istab4_Image* image, int32_t row,
+                                                        int32_t step, int32_t start);
+praxon::KitStatus qrv_istab4_ImageProc_resizerLineFloat(float* out, int32_t n, const qrv_istab4_Image* image,
+                                                        int32_t row, int32_t step, int32_t start);
+// Interleaved byte pairs of one row into `values` / 2 pairs of Q5 values (the sample times 32): `first`
+// points at the row's pair max(start >> 15, 0), `last` at its last pair, of `pairs` in the row. 0;
+// STATUS_BAD_ARGUMENT for missing pointers, an odd or negative count, a negative step, or pointers that
+// are not pairs of one row.
+praxon::KitStatus qrv_istab4_ImageProc_resizerLineUV(int16_t* out, int32_t values, const uint8_t* first,
+                                                     const uint8_t* last, int32_t pairs, int32_t step,
+                                                     int32_t start);
 // Area averages (coverage in 1/256 of a pixel) onto a destination no larger than the source.
 praxon::KitStatus qrv_istab4_ImageProc_shrinkImage(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                    const qrv_istab4_Image* src);

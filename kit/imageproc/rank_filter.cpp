@@ -31,16 +31,18 @@ struct PlaneView {
   int32_t pitch;
 };
 
-// Rows y0 ... y1 - 1 of the destination from a source of w x h samples; ring: 2R + 1 rows of w.
+// Rows y0 ... y1 - 1 of the destination from a source of w x h samples. The ring has 2R + 1 rows of
+// w + 2 samples, each row's w results one sample in: the layout that callers of the band tasks supply.
 template <class T, int R, class Pick>
 void rankRows(PlaneView src, PlaneView dst, int32_t w, int32_t h, int32_t y0, int32_t y1, T* ring) {
   constexpr int kRows = 2 * R + 1;
+  const ptrdiff_t ringPitch = ptrdiff_t{w} + 2;
   const Pick pick;
   int32_t loaded = std::max(y0 - R, 0);  // the next source row to enter the ring
   for (int32_t y = y0; y < y1; ++y) {
     for (; loaded <= std::min(y + R, h - 1); ++loaded) {
       const T* s = reinterpret_cast<const T*>(src.data + ptrdiff_t{loaded} * src.pitch);
-      T* r = ring + static_cast<ptrdiff_t>(loaded % kRows) * w;
+      T* r = ring + (loaded % kRows) * ringPitch + 1;
       for (int32_t x = 0; x < w; ++x) {
         T v = s[x];
         for (int i = -R; i <= R; ++i) v = pick(v, s[std::clamp(x + i, 0, w - 1)]);
@@ -50,7 +52,7 @@ void rankRows(PlaneView src, PlaneView dst, int32_t w, int32_t h, int32_t y0, in
     T* d = reinterpret_cast<T*>(dst.data + ptrdiff_t{y} * dst.pitch);
     const T* rows[kRows];
     for (int j = 0; j < kRows; ++j)
-      rows[j] = ring + static_cast<ptrdiff_t>(std::clamp(y - R + j, 0, h - 1) % kRows) * w;
+      rows[j] = ring + (std::clamp(y - R + j, 0, h - 1) % kRows) * ringPitch + 1;
     for (int32_t x = 0; x < w; ++x) {
       T v = rows[R][x];
       for (int j = 0; j < kRows; ++j) v = pick(v, rows[j][x]);
@@ -78,7 +80,7 @@ KitStatus rank(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, const qrv
                bool bands) {
   const int32_t w = src.width, h = src.height;
   if (w <= 0 || h <= 0) return STATUS_OK;
-  const int64_t ringValues = int64_t{2 * R + 1} * w;
+  const int64_t ringValues = int64_t{2 * R + 1} * (int64_t{w} + 2);
   const PlaneView out{dst.planes[0].data, dst.planes[0].pitch};
   if (!bands || !ctx.executor) {
     WorkBlock ring(ctx.arena, ringValues * int64_t{sizeof(T)});
@@ -101,21 +103,53 @@ KitStatus rank(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, const qrv
   });
 }
 
+// Runs run(T{}) with T the samples of the dispatch key: bytes for 8-bit planes and the luma of the 4:2:0
+// semiplanar formats, floats for "FLOAT".
+template <class Run>
+KitStatus bySampleType(int32_t dispatchKey, Run run) {
+  switch (dispatchKey) {
+    case key(FORMAT_UINT8, FORMAT_UINT8):
+    case key(FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR):
+    case key(FORMAT_UINT8, FORMAT_YVU420_SEMIPLANAR):
+      return run(uint8_t{});
+    case key(FORMAT_FLOAT, FORMAT_FLOAT):
+      return run(float{});
+    default:
+      return STATUS_BAD_ARGUMENT;
+  }
+}
+
 template <int R, class Pick>
 KitStatus rankFilter(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                      bool bands) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
   if (dst->width < src->width || dst->height < src->height) return STATUS_BAD_ARGUMENT;
-  switch (keyOf(*dst, *src)) {
-    case key(FORMAT_UINT8, FORMAT_UINT8):
-    case key(FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR):
-    case key(FORMAT_UINT8, FORMAT_YVU420_SEMIPLANAR):
-      return rank<uint8_t, R, Pick>(*ctx, *dst, *src, bands);
-    case key(FORMAT_FLOAT, FORMAT_FLOAT):
-      return rank<float, R, Pick>(*ctx, *dst, *src, bands);
-    default:
-      return STATUS_BAD_ARGUMENT;
-  }
+  return bySampleType(keyOf(*dst, *src),
+                      [&](auto sample) { return rank<decltype(sample), R, Pick>(*ctx, *dst, *src, bands); });
+}
+
+// A caller's 3 x 3 band: whole rows y0 to y1 (both included) of the source, read from the job's copy.
+template <class Pick>
+KitStatus callerBand(void* payload) {
+  const auto* j = static_cast<const qrv_istab4_ImageProcRankJob*>(payload);
+  if (!j || !j->ring || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
+  const qrv_istab4_Image* in = j->copy ? j->copy : j->src;
+  const int32_t w = j->src->width, h = j->src->height;
+  if (!usable(in) || in->width < w || in->height < h || j->dst->width < w || j->dst->height < h)
+    return STATUS_BAD_ARGUMENT;
+  if (w > 0 && (j->x0 != 0 || j->x1 != w - 1)) return STATUS_BAD_ARGUMENT;
+  return bySampleType(keyOf(*j->dst, *j->src), [&](auto sample) {
+    using T = decltype(sample);
+    const bool sameSamples =
+        std::is_same_v<T, float> ? in->format == FORMAT_FLOAT : elementBytes(in->format) == 1;
+    if (!sameSamples || reinterpret_cast<uintptr_t>(j->ring) % alignof(T) != 0) return STATUS_BAD_ARGUMENT;
+    const int32_t y0 = std::max(j->y0, 0), y1 = std::min(j->y1, h - 1) + 1;
+    if (w > 0 && y0 < y1)
+      rankRows<T, 1, Pick>({in->planes[0].data, in->planes[0].pitch},
+                           {j->dst->planes[0].data, j->dst->planes[0].pitch}, w, h, y0, y1,
+                           static_cast<T*>(j->ring));
+    return STATUS_OK;
+  });
 }
 
 }  // namespace
@@ -134,6 +168,9 @@ KitStatus qrv_istab4_ImageProc_filterRankMin3x3(qrv_istab4_ImageProc* ctx, qrv_i
                                                 const qrv_istab4_Image* src) {
   return rankFilter<1, Min>(ctx, dst, src, true);
 }
+
+KitStatus qrv_istab4_ImageProc_filterRankMax3x3Worker(void* job) { return callerBand<Max>(job); }
+KitStatus qrv_istab4_ImageProc_filterRankMin3x3Worker(void* job) { return callerBand<Min>(job); }
 
 KitStatus qrv_istab4_ImageProc_filterRankMax5x5(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                 const qrv_istab4_Image* src) {

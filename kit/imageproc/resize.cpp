@@ -86,25 +86,28 @@ void interpolateRow(T* out, int32_t n, const T* s, int32_t sw, const Positions& 
   for (; i < n; ++i) out[i] = s[sw - 1];
 }
 
-// Interleaved byte pairs into Q5 values (the sample times 32), each channel on its own.
-void interpolatePairs(int16_t* out, int32_t n, const uint8_t* s, int32_t sw, const Positions& p) {
-  int32_t pair = std::max(p.start >> 15, 0);
-  int64_t g = p.start < 32768 ? p.start : (p.start & 32767);
+// Interleaved byte pairs into Q5 values (the sample times 32), each channel on its own. `first` is the
+// pair at max(start >> 15, 0) of the row and `last` the row's last pair.
+void interpolatePairs(int16_t* out, int32_t n, const uint8_t* first, const uint8_t* last, int32_t step,
+                      int32_t start) {
+  const ptrdiff_t lastPair = (last - first) / 2;
+  ptrdiff_t pair = 0;
+  int64_t g = start < 32768 ? start : (start & 32767);
   int32_t i = 0;
-  for (; i < n && g < 0; ++i, g += p.step) {
-    out[2 * i] = static_cast<int16_t>(s[0] * 32);
-    out[2 * i + 1] = static_cast<int16_t>(s[1] * 32);
+  for (; i < n && g < 0; ++i, g += step) {
+    out[2 * i] = static_cast<int16_t>(first[0] * 32);
+    out[2 * i + 1] = static_cast<int16_t>(first[1] * 32);
   }
-  for (; i < n && pair < sw - 1; ++i) {
-    const uint8_t* c = s + 2 * pair;
+  for (; i < n && pair < lastPair; ++i) {
+    const uint8_t* c = first + 2 * pair;
     out[2 * i] = static_cast<int16_t>((c[0] * (32768 - g) + c[2] * g + 512) >> 10);
     out[2 * i + 1] = static_cast<int16_t>((c[1] * (32768 - g) + c[3] * g + 512) >> 10);
-    pair += static_cast<int32_t>((g + p.step) >> 15);
-    g = (g + p.step) & 32767;
+    pair += static_cast<ptrdiff_t>((g + step) >> 15);
+    g = (g + step) & 32767;
   }
   for (; i < n; ++i) {
-    out[2 * i] = static_cast<int16_t>(s[2 * (sw - 1)] * 32);
-    out[2 * i + 1] = static_cast<int16_t>(s[2 * (sw - 1) + 1] * 32);
+    out[2 * i] = static_cast<int16_t>(last[0] * 32);
+    out[2 * i + 1] = static_cast<int16_t>(last[1] * 32);
   }
 }
 
@@ -155,7 +158,8 @@ struct PairPath {
   using Buffer = int16_t;
   static constexpr int kValuesPerSample = 2;
   static void interpolate(Buffer* out, const PlaneRef& src, int32_t row, int32_t n, const Positions& p) {
-    interpolatePairs(out, n, src.data + ptrdiff_t{row} * src.pitch, src.width, p);
+    const uint8_t* s = src.data + ptrdiff_t{row} * src.pitch;
+    interpolatePairs(out, n, s + 2 * std::max(p.start >> 15, 0), s + 2 * (src.width - 1), p.step, p.start);
   }
   // Bytes in whole groups of eight take 1/16384 weights truncated per term, the rest 1/32768.
   static void blend(uint8_t* d, const Buffer* a, const Buffer* b, int32_t f, int32_t n) {
@@ -292,6 +296,21 @@ KitStatus callerBand(void* payload, int32_t bytes) {
   return job.y0 < job.y1 ? resizeBand<Path>(job) : STATUS_OK;
 }
 
+// A caller's row of `image` at positions start + i step: elements at least as wide as T, aligned to it.
+template <class T>
+KitStatus callerRow(T* out, int32_t n, int32_t limit, const qrv_istab4_Image* image, int32_t row,
+                    int32_t step, int32_t start) {
+  if (!out || n < 0 || step < 0 || !image || image->width < 1 || row < 0 || row >= image->height)
+    return STATUS_BAD_ARGUMENT;
+  const auto& plane = image->planes[0];
+  if (!plane.data || elementBytes(image->format) < int32_t{sizeof(T)} ||
+      reinterpret_cast<uintptr_t>(plane.data) % sizeof(T) != 0 ||
+      static_cast<uint32_t>(plane.pitch) % sizeof(T) != 0)
+    return STATUS_BAD_ARGUMENT;
+  interpolateRow(out, n, rowOf<const T>(*image, 0, row), image->width, Positions{step, start, limit});
+  return STATUS_OK;
+}
+
 }  // namespace
 }  // namespace praxon
 
@@ -303,6 +322,30 @@ KitStatus qrv_istab4_ImageProc_resizerImageUV(void* j) { return callerBand<PairP
 KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* j) { return callerBand<ScalarPath<uint16_t>>(j, 2); }
 KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* j) { return callerBand<ScalarPath<int32_t>>(j, 4); }
 KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* j) { return callerBand<ScalarPath<float>>(j, 4); }
+
+KitStatus qrv_istab4_ImageProc_resizerLineUint16(uint16_t* out, int32_t n, int32_t nvec,
+                                                 const qrv_istab4_Image* image, int32_t row, int32_t step,
+                                                 int32_t start) {
+  return callerRow(out, n, nvec, image, row, step, start);
+}
+KitStatus qrv_istab4_ImageProc_resizerLineInt32(int32_t* out, int32_t n, const qrv_istab4_Image* image,
+                                                int32_t row, int32_t step, int32_t start) {
+  return callerRow(out, n, 0, image, row, step, start);
+}
+KitStatus qrv_istab4_ImageProc_resizerLineFloat(float* out, int32_t n, const qrv_istab4_Image* image,
+                                                int32_t row, int32_t step, int32_t start) {
+  return callerRow(out, n, 0, image, row, step, start);
+}
+
+KitStatus qrv_istab4_ImageProc_resizerLineUV(int16_t* out, int32_t values, const uint8_t* first,
+                                             const uint8_t* last, int32_t pairs, int32_t step,
+                                             int32_t start) {
+  if (!out || values < 0 || values % 2 != 0 || step < 0 || !first || !last || last < first || pairs < 1)
+    return STATUS_BAD_ARGUMENT;
+  if ((last - first) % 2 != 0 || (last - first) / 2 > pairs - 1) return STATUS_BAD_ARGUMENT;
+  interpolatePairs(out, values / 2, first, last, step, start);
+  return STATUS_OK;
+}
 }  // extern "C"
 
 extern "C" KitStatus qrv_istab4_ImageProc_resizerImageUint8Wrapper(qrv_istab4_ImageProc* ctx,

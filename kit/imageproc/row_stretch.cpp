@@ -25,7 +25,9 @@ extern "C" praxon::KitStatus qrv_istab4_ImageProc_resizerLineUint8(uint8_t* out,
                                                                    const qrv_istab4_Image* image, int32_t row,
                                                                    int32_t step, int32_t start) {
   using namespace praxon;
-  if (!out || !image || !image->planes[0].data || image->width < 1 || row < 0 || row >= image->height)
+  // A step back would carry the positions below the row's start.
+  if (!out || step < 0 || !image || !image->planes[0].data || image->width < 1 || row < 0 ||
+      row >= image->height)
     return STATUS_BAD_ARGUMENT;
   const int32_t w = image->width;
   const uint8_t* r = rowOf<const uint8_t>(*image, 0, row);
