@@ -41,6 +41,10 @@ constexpr int32_t kBinShift = 21;  // the binning's scale b is Q21
 constexpr int32_t kMaxScales = 16;
 constexpr double kSmallestScale = 1.3225;
 constexpr double kScaleStep = 1.2;
+// The detection walks the ladder down from its largest scale by 1 / 1.2 (as a double), and stops below
+// a bound just under the smallest scale, so that the repeated products' rounding never loses it.
+constexpr double kScaleStepDown = 0.8333333333333334;
+constexpr double kLadderBottom = 1.3224;
 
 int32_t featureBytes(int32_t type) { return (type == 4 ? 12 : 8) + 4 * kTableSize + 8; }
 
@@ -363,7 +367,7 @@ extern "C" AGEGENDER_qvkSeq* AGEGENDER_ecl_HaarDetectObjects(AGEGENDER_qvkImage*
     ladder(c->scaleCount, scales);
     double s = scales[0];
     int32_t n = 0;
-    for (; n < c->scaleCount && s >= 1.3224; ++n, s *= 0.8333333333333334) {
+    for (; n < c->scaleCount && s >= kLadderBottom; ++n, s *= kScaleStepDown) {
       scales[n] = s;
       const int32_t q = saturateCast<int32_t>(1024 * s);
       for (int32_t st = 0; st < c->stageCount; ++st) {
