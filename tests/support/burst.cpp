@@ -29,51 +29,51 @@ void paintBlock(std::vector<uint8_t>& frame, int32_t width, int32_t height, int3
 
 }  // namespace
 
-Burst makeBurst(const BurstSpec& spec) {
+Burst makeBurst(const BurstPlan& plan) {
   Burst b;
-  b.width = spec.width;
-  b.height = spec.height;
-  const double roll = std::abs(spec.maxDegrees) * 3.14159265358979 / 180 * (spec.width + spec.height) / 2;
-  const int32_t margin = static_cast<int32_t>(spec.maxShift + roll) + 16;
-  const Scene luma = makeRectangleScene(spec.width, spec.height, margin, spec.seed, 900, 0.8);
-  const Scene u = makeRectangleScene(spec.width, spec.height, margin, spec.seed + 101, 600, 0.35);
-  const Scene v = makeRectangleScene(spec.width, spec.height, margin, spec.seed + 202, 600, 0.35);
-  Gaussian noise(spec.seed * 31 + 5);
+  b.width = plan.width;
+  b.height = plan.height;
+  const double roll = std::abs(plan.maxDegrees) * 3.14159265358979 / 180 * (plan.width + plan.height) / 2;
+  const int32_t margin = static_cast<int32_t>(plan.maxShift + roll) + 16;
+  const Scene luma = makeRectangleScene(plan.width, plan.height, margin, plan.seed, 900, 0.8);
+  const Scene u = makeRectangleScene(plan.width, plan.height, margin, plan.seed + 101, 600, 0.35);
+  const Scene v = makeRectangleScene(plan.width, plan.height, margin, plan.seed + 202, 600, 0.35);
+  Gaussian noise(plan.seed * 31 + 5);
   const size_t lumaBytes = b.lumaBytes();
-  for (int32_t i = 0; i < spec.frames; ++i) {
+  for (int32_t i = 0; i < plan.frames; ++i) {
     double motion[9];
     if (i == 0) {
-      rotationAndShift(motion, spec.width, spec.height, 0, 0, 0);
+      rotationAndShift(motion, plan.width, plan.height, 0, 0, 0);
     } else {
       const auto draw = [&] {
-        const double d = (2 * noise.uniform() - 1) * spec.maxShift;
-        return spec.shiftStep > 0 ? spec.shiftStep * std::round(d / spec.shiftStep) : d;
+        const double d = (2 * noise.uniform() - 1) * plan.maxShift;
+        return plan.shiftStep > 0 ? plan.shiftStep * std::round(d / plan.shiftStep) : d;
       };
       const double dx = draw();
       const double dy = draw();
-      const double deg = (2 * noise.uniform() - 1) * spec.maxDegrees;
-      rotationAndShift(motion, spec.width, spec.height, deg, dx, dy);
+      const double deg = (2 * noise.uniform() - 1) * plan.maxDegrees;
+      rotationAndShift(motion, plan.width, plan.height, deg, dx, dy);
     }
     b.motions.emplace_back(motion, motion + 9);
     std::vector<uint8_t> y = renderFrame(luma, motion, 0, 0);
     const std::vector<uint8_t> fu = renderFrame(u, motion, 0, 0);
     const std::vector<uint8_t> fv = renderFrame(v, motion, 0, 0);
-    if (spec.movingBlock) paintBlock(y, spec.width, spec.height, spec.blockX + 48 * i, spec.blockY);
+    if (plan.movingBlock) paintBlock(y, plan.width, plan.height, plan.blockX + 48 * i, plan.blockY);
     std::vector<uint8_t> clean(lumaBytes * 3 / 2);
     std::copy(y.begin(), y.end(), clean.begin());
-    for (int32_t r = 0; r < spec.height / 2; ++r)
-      for (int32_t c = 0; c < spec.width / 2; ++c) {
+    for (int32_t r = 0; r < plan.height / 2; ++r)
+      for (int32_t c = 0; c < plan.width / 2; ++c) {
         const auto mean = [&](const std::vector<uint8_t>& p) {
-          const size_t at = static_cast<size_t>(2 * r) * spec.width + 2 * c;
-          return (p[at] + p[at + 1] + p[at + spec.width] + p[at + spec.width + 1] + 2) / 4;
+          const size_t at = static_cast<size_t>(2 * r) * plan.width + 2 * c;
+          return (p[at] + p[at + 1] + p[at + plan.width] + p[at + plan.width + 1] + 2) / 4;
         };
-        uint8_t* pair = &clean[lumaBytes + static_cast<size_t>(r) * spec.width + 2 * c];
+        uint8_t* pair = &clean[lumaBytes + static_cast<size_t>(r) * plan.width + 2 * c];
         pair[0] = static_cast<uint8_t>(mean(fv));
         pair[1] = static_cast<uint8_t>(mean(fu));
       }
     std::vector<uint8_t> noisy(clean.size());
     for (size_t k = 0; k < clean.size(); ++k)
-      noisy[k] = clampByte(clean[k] + noise.next() * spec.noiseSigma * (k < lumaBytes ? 1.0 : 0.5));
+      noisy[k] = clampByte(clean[k] + noise.next() * plan.noiseSigma * (k < lumaBytes ? 1.0 : 0.5));
     b.clean.push_back(std::move(clean));
     b.noisy.push_back(std::move(noisy));
   }

@@ -10,7 +10,7 @@
 
 namespace praxon::test {
 
-struct BurstSpec {
+struct BurstPlan {
   int32_t width = 1280;
   int32_t height = 1024;
   int32_t frames = 6;
@@ -36,7 +36,7 @@ struct Burst {
   size_t lumaBytes() const { return static_cast<size_t>(width) * height; }
 };
 
-Burst makeBurst(const BurstSpec& spec);
+Burst makeBurst(const BurstPlan& plan);
 
 // Peak signal-to-noise ratio of b against a over the rectangle, one plane of `stride` bytes a row.
 double psnr(const uint8_t* a, const uint8_t* b, int32_t stride, int32_t x0, int32_t y0, int32_t x1,

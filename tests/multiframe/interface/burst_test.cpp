@@ -22,11 +22,11 @@ double lumaPsnr(const Burst& b, const uint8_t* image, int32_t x0, int32_t y0, in
 
 // The tracker registers whole tracked (quarter-size) pixels: shifts in steps of 4 pixels keep what the
 // merge gains apart from its registration.
-BurstSpec shaken() {
-  BurstSpec spec;  // six frames of 1280 x 1024, noise of sigma 10
-  spec.maxShift = 8;
-  spec.shiftStep = 4;
-  return spec;
+BurstPlan shaken() {
+  BurstPlan plan;  // six frames of 1280 x 1024, noise of sigma 10
+  plan.maxShift = 8;
+  plan.shiftStep = 4;
+  return plan;
 }
 
 TEST(Burst, MergeAloneGainsOverOneFrame) {
@@ -43,33 +43,33 @@ TEST(Burst, MergeAloneGainsOverOneFrame) {
 }
 
 TEST(Burst, MovingBlockLeavesNoGhost) {
-  BurstSpec spec = shaken();
-  spec.movingBlock = true;  // 96 x 96 at (200, 300) in frame 0, 48 pixels further in each next frame
-  const Burst b = makeBurst(spec);
+  BurstPlan plan = shaken();
+  plan.movingBlock = true;  // 96 x 96 at (200, 300) in frame 0, 48 pixels further in each next frame
+  const Burst b = makeBurst(plan);
   const BurstRun run = runBurst(b, 4, mergeAlone);
   ASSERT_EQ(run.status, 0u);
   // Where the block was in later frames, the output shows frame 0's background, not a faded block:
   // as close to it as a single noisy frame at least.
-  for (int32_t i = 2; i < spec.frames; ++i) {
-    const int32_t x0 = spec.blockX + 48 * i + 48, y0 = spec.blockY;
+  for (int32_t i = 2; i < plan.frames; ++i) {
+    const int32_t x0 = plan.blockX + 48 * i + 48, y0 = plan.blockY;
     const double single = lumaPsnr(b, b.noisy[0].data(), x0, y0, x0 + 48, y0 + 96);
     const double merged = lumaPsnr(b, run.output.data(), x0, y0, x0 + 48, y0 + 96);
     EXPECT_GE(merged, single) << "frame " << i << "'s block";
   }
   // The block of frame 0 itself keeps its brightness (235), not faded by the background of the others.
   double sum = 0;
-  for (int32_t y = spec.blockY + 8; y < spec.blockY + 88; ++y)
-    for (int32_t x = spec.blockX + 8; x < spec.blockX + 88; ++x)
+  for (int32_t y = plan.blockY + 8; y < plan.blockY + 88; ++y)
+    for (int32_t x = plan.blockX + 8; x < plan.blockX + 88; ++x)
       sum += run.output[static_cast<size_t>(y) * b.width + x];
   EXPECT_GE(sum / (80 * 80), 232.0);
 }
 
 TEST(Burst, SameBytesWhateverTheThreads) {
-  BurstSpec spec = shaken();
-  spec.maxShift = 11;
-  spec.shiftStep = 0;
-  spec.maxDegrees = 0.3;
-  const Burst b = makeBurst(spec);
+  BurstPlan plan = shaken();
+  plan.maxShift = 11;
+  plan.shiftStep = 0;
+  plan.maxDegrees = 0.3;
+  const Burst b = makeBurst(plan);
   const BurstRun one = runBurst(b, 1, nullptr);  // the default levels, sharpening and scaling
   ASSERT_EQ(one.status, 0u);
   for (int32_t threads : {4, 8}) {
@@ -86,12 +86,12 @@ namespace {
 using namespace praxon::test;
 
 TEST(Burst, TenFramesInsideTheirBuffer) {
-  BurstSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.frames = 10;
-  spec.maxShift = 6;
-  const BurstRun run = runBurst(makeBurst(spec), 3, nullptr);
+  BurstPlan plan;
+  plan.width = 640;
+  plan.height = 480;
+  plan.frames = 10;
+  plan.maxShift = 6;
+  const BurstRun run = runBurst(makeBurst(plan), 3, nullptr);
   EXPECT_EQ(run.status, 0u);
   EXPECT_EQ(run.finalize, 0u);
 }
@@ -99,12 +99,12 @@ TEST(Burst, TenFramesInsideTheirBuffer) {
 // A result asked for before every announced frame arrived measures the added frames against the base
 // again and leaves the empty slots out.
 TEST(Burst, EarlyResultUsesTheAddedFramesOnly) {
-  BurstSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.frames = 2;
-  spec.maxShift = 0;  // frames this small are merged without registration
-  Burst b = makeBurst(spec);
+  BurstPlan plan;
+  plan.width = 640;
+  plan.height = 480;
+  plan.frames = 2;
+  plan.maxShift = 0;  // frames this small are merged without registration
+  Burst b = makeBurst(plan);
   const int32_t w = b.width, h = b.height;
   std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(w, h, 4, "YVU420_SEMIPLANAR"));
   quorvi_ImageStabilizer4 cell = nullptr;

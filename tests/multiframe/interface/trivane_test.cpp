@@ -46,13 +46,13 @@ struct HostBurst {
   std::vector<std::vector<uint8_t>> buffers;
   android::Vector<Frame> frames;
   explicit HostBurst(std::vector<unsigned> ids) {
-    praxon::test::BurstSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    spec.frames = static_cast<int32_t>(ids.size());
-    spec.maxShift = 4;
-    spec.shiftStep = 4;
-    const praxon::test::Burst b = praxon::test::makeBurst(spec);
+    praxon::test::BurstPlan plan;
+    plan.width = kW;
+    plan.height = kH;
+    plan.frames = static_cast<int32_t>(ids.size());
+    plan.maxShift = 4;
+    plan.shiftStep = 4;
+    const praxon::test::Burst b = praxon::test::makeBurst(plan);
     for (size_t i = 0; i < ids.size(); ++i) buffers.push_back(padded(b.noisy[i].data()));
     for (size_t i = 0; i < ids.size(); ++i) frames.add(frameOf(ids[i], buffers[i]));
   }
