@@ -14,12 +14,6 @@
 namespace praxon::host {
 namespace {
 
-std::string hex(int status) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(status));
-  return text;
-}
-
 int level(const Args& args, const std::string& name, int fallback, int highest) {
   const int v = args.integer(name, fallback);
   if (v < 0 || v > highest) throw UsageError("--" + name + " takes 0 to " + std::to_string(highest));
@@ -72,7 +66,7 @@ int runBurst(const Args& args) {
   int status = engine.init(request);
   if (status != 0)
     throw UsageError("cannot start on frames of " + std::to_string(frames[0].width) + "x" +
-                     std::to_string(frames[0].height) + ": " + hex(status));
+                     std::to_string(frames[0].height) + ": " + statusText(status));
   android::Vector<android::QuorviTrivane::ZSLBuffers_t> inputs;
   for (int i = 0; i < count; ++i) {
     Frame& f = frames[static_cast<size_t>(i)];
@@ -83,13 +77,9 @@ int runBurst(const Args& args) {
       0, result.width, result.height, result.stride(), result.luma(), result.chroma()};
   android::QuorviTrivane::ZSLBuffers_t noScratch{};
   status = engine.processImages(inputs, noScratch, output);
-  if (status != 0) throw UsageError("the burst failed: " + hex(status));
+  if (status != 0) throw UsageError("the burst failed: " + statusText(status));
   writeFrame(out, result);
-  if (args.has("records")) {
-    android::Vector<VqStatsData::VqGenericDataPair_t> records;
-    engine.genExifPairs(records);
-    printRecords(records);
-  }
+  if (args.has("records")) printRecordsOf(engine);
   return 0;
 }
 

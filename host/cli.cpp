@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace praxon::host {
@@ -37,6 +38,12 @@ int parseInteger(const std::string& text, const std::string& what) {
   if (text.empty() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
     throw UsageError(what + ": \"" + text + "\" is not a whole number");
   return static_cast<int>(v);
+}
+
+std::string statusText(int status) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(status));
+  return text;
 }
 
 int Args::integer(const std::string& name, int fallback) const {

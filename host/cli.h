@@ -37,6 +37,9 @@ class Args {
 
 int parseInteger(const std::string& text, const std::string& what);
 
+// A status code as the library's headers write it, "0x80000001".
+std::string statusText(int status);
+
 struct Command {
   const char* name;
   const char* summary;

@@ -14,12 +14,6 @@
 namespace praxon::host {
 namespace {
 
-std::string hex(int status) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(status));
-  return text;
-}
-
 android::QuorviSpatialNR::quorvi_pass_t passOption(const Args& args, const std::string& name,
                                                    const std::vector<int>& fallback) {
   const std::vector<int> v = args.has(name) ? args.integers(name, 3) : fallback;
@@ -44,19 +38,15 @@ int runDenoise(const Args& args) {
 
   android::QuorviSpatialNR denoiser(nullptr, nullptr);
   int status = denoiser.init(params);
-  if (status != 0) throw UsageError("cannot initialise the denoiser: " + hex(status));
+  if (status != 0) throw UsageError("cannot initialise the denoiser: " + statusText(status));
   android::QuorviSpatialNR::ZSLBuffer_t in{frame.width, frame.height, frame.stride(), frame.luma(),
                                            frame.chroma()};
   android::QuorviSpatialNR::ZSLBuffer_t none{0, 0, 0, nullptr, nullptr};
   status = denoiser.processImage(in, none);
   denoiser.deinit();
-  if (status != 0) throw UsageError("the denoiser failed: " + hex(status));
+  if (status != 0) throw UsageError("the denoiser failed: " + statusText(status));
   writeFrame(out, frame);
-  if (args.has("records")) {
-    android::Vector<VqStatsData::VqGenericDataPair_t> records;
-    denoiser.genExifPairs(records);
-    printRecords(records);
-  }
+  if (args.has("records")) printRecordsOf(denoiser);
   return 0;
 }
 
