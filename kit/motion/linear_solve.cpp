@@ -133,4 +133,14 @@ int profileLdltSolve(double* a, int n, const int32_t* first, const uint8_t* mask
   return 0;
 }
 
+bool applyStepConverged(double* params, const double* step, const double* saved, int n) {
+  constexpr double kConverged = 1e-8;
+  double change = 0;
+  for (int i = 0; i < n; ++i) {
+    params[i] += step[i];
+    change = std::fmax(change, std::fabs(params[i] - saved[i]));
+  }
+  return change < kConverged;
+}
+
 }  // namespace praxon

@@ -27,4 +27,8 @@ bool solveSymmetric3(const double* h, const double* g, double* x, double minDet)
 // pivot below 1e-16, 2 a vanishing divisor.
 int profileLdltSolve(double* a, int n, const int32_t* first, const uint8_t* mask, const double* g, double* x);
 
+// One Gauss-Newton update of the solvers that iterate: adds step to params and tells whether no
+// parameter moved by 1e-8 or more from its value before the round (saved).
+bool applyStepConverged(double* params, const double* step, const double* saved, int n);
+
 }  // namespace praxon

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kSums = 13;
 constexpr int kMaxIterations = 100;
-constexpr double kConverged = 1e-8;
 constexpr double kVanishing = 1e-16;
 
 size_t blockCount(int32_t n) { return static_cast<size_t>(n) * static_cast<size_t>(n); }
@@ -131,12 +130,7 @@ void iterate(qrv_istab4_MILsm3R* o, Work& w) {
       o->failureCode = 2;
       return;
     }
-    double change = 0;
-    for (int i = 0; i < u; ++i) {
-      o->estimates[3 + i] += w.x[i];
-      change = std::fmax(change, std::fabs(o->estimates[3 + i] - w.saved[3 + i]));
-    }
-    if (change < kConverged) return;
+    if (applyStepConverged(o->estimates + 3, w.x, w.saved + 3, u)) return;
   }
   o->failureCode = 3;
 }

@@ -15,7 +15,6 @@ using namespace praxon;
 namespace {
 
 constexpr int kMaxIterations = 100;
-constexpr double kConverged = 1e-8;
 constexpr double kMinPivot = 1e-8;
 
 size_t cellCount(int32_t n) { return static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1); }
@@ -100,12 +99,7 @@ void iterate(qrv_istab4_MILsm8* obj, Work& w, int n) {
       obj->failureCode = 2;
       return;
     }
-    double change = 0;
-    for (int i = 0; i < n; ++i) {
-      obj->params[i] += w.step[i];
-      change = std::fmax(change, std::fabs(obj->params[i] - w.saved[i]));
-    }
-    if (change < kConverged) return;
+    if (applyStepConverged(obj->params, w.step, w.saved, n)) return;
   }
   obj->failureCode = 3;
 }

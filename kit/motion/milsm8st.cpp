@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kP = kHomographyParams;
 constexpr int kMaxIterations = 100;
-constexpr double kConverged = 1e-8;
 constexpr double kMinPivot = 1e-8;
 // Linear entries held on a scale of 1, translations practically free, perspective on 0.001.
 constexpr double kDefaultRestraint[kP] = {1, 1, 1e10, 1, 1, 1e10, 0.001, 0.001};
@@ -158,12 +157,7 @@ void iterate(qrv_istab4_MILsm8St* obj, Work& w, int n) {
       return;
     }
     ldltSolve(w.h, n, w.rhs, w.step, 0);
-    double change = 0;
-    for (int i = 0; i < n; ++i) {
-      obj->params[i] += w.step[i];
-      change = std::fmax(change, std::fabs(obj->params[i] - w.saved[i]));
-    }
-    if (change < kConverged) return;
+    if (applyStepConverged(obj->params, w.step, w.saved, n)) return;
   }
   obj->failureCode = 3;
 }
