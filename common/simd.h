@@ -201,6 +201,24 @@ inline u8x8 lookup32(const uint8_t* table, u8x8 index) {
 #endif
 }
 
+// table[index] per lane for a table of 16 bytes; indices must be below 16.
+inline u8x8 lookup16(const uint8_t* table, u8x8 index) {
+#if PRAXON_SIMD_NEON
+  uint8x8x2_t t;
+  t.val[0] = vld1_u8(table);
+  t.val[1] = vld1_u8(table + 8);
+  return std::bit_cast<u8x8>(vtbl2_u8(t, std::bit_cast<uint8x8_t>(index)));
+#elif PRAXON_SIMD_SSE
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+  const __m128i r = _mm_shuffle_epi8(t, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&index)));
+  return load<u8x8>(&r);
+#else
+  u8x8 r;
+  for (int k = 0; k < 8; ++k) r[k] = table[index[k]];
+  return r;
+#endif
+}
+
 // table[index] per lane for a table of 8 bytes; indices must be below 8.
 inline u8x8 lookup8(const uint8_t* table, u8x8 index) {
 #if PRAXON_SIMD_NEON

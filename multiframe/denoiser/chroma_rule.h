@@ -86,8 +86,10 @@ ChromaPair chromaPixel(const ChromaPattern& p, int32_t c1, int32_t c2, int32_t c
 
 // The group form on the eight chroma pixels at bytes 0 .. 15 of `chroma` (a chroma row), whose luma and
 // map bytes are the even bytes from `luma` and `mapRow`. Pitches in bytes; every tap inside the planes.
-inline void chromaGroup(const ChromaPattern& p, uint8_t* chroma, ptrdiff_t chromaPitch, const uint8_t* luma,
-                        ptrdiff_t lumaPitch, const uint8_t* mapRow, int32_t p1, int32_t p2) {
+// Inlined, so that a constant pattern unrolls its taps.
+[[gnu::always_inline]] inline void chromaGroup(const ChromaPattern& p, uint8_t* chroma, ptrdiff_t chromaPitch,
+                                               const uint8_t* luma, ptrdiff_t lumaPitch,
+                                               const uint8_t* mapRow, int32_t p1, int32_t p2) {
   using namespace simd;
   const u16x8 mm = min(static_cast<u16x8>(widen(deinterleave(mapRow).even) + 10), splat<u16x8>(255));
   const u8x8 tY = __builtin_convertvector(mm >> 1, u8x8);
@@ -103,6 +105,7 @@ inline void chromaGroup(const ChromaPattern& p, uint8_t* chroma, ptrdiff_t chrom
     s1 += widen(b.even), s2 += widen(b.odd);
   }
   u8x8 n = splat<u8x8>(5);
+#pragma GCC unroll 21
   for (const ChromaOffset& o : p.taps) {
     const Deinterleaved b = pairAt(o.dx, o.dy);
     const u8x8 y = deinterleave(luma + 2 * o.dy * lumaPitch + 2 * o.dx).even;

@@ -38,8 +38,10 @@ void chromaTileClamped(const ChromaPattern& pattern, const qrv_istab4_Image& ima
     }
 }
 
-void chromaTileGroups(const ChromaPattern& pattern, const qrv_istab4_Image& image,
-                      const qrv_istab4_Image& map, const Tile& t, int32_t p1, int32_t p2) {
+// The pattern is a template argument, so that its taps become constants of the loop.
+template <const ChromaPattern& Pattern>
+void chromaTileGroups(const qrv_istab4_Image& image, const qrv_istab4_Image& map, const Tile& t, int32_t p1,
+                      int32_t p2) {
   const ptrdiff_t lumaPitch = image.planes[0].pitch, chromaPitch = image.planes[1].pitch;
   const ptrdiff_t mapPitch = map.planes[0].pitch;
   for (int32_t y = t.y0; y < t.y1; y += 2) {
@@ -47,7 +49,7 @@ void chromaTileGroups(const ChromaPattern& pattern, const qrv_istab4_Image& imag
     const uint8_t* luma = image.planes[0].data + y * lumaPitch;
     const uint8_t* mapRow = map.planes[0].data + y * mapPitch;
     for (int32_t x = t.x0; x < t.x1; x += 16)
-      chromaGroup(pattern, chroma + x, chromaPitch, luma + x, lumaPitch, mapRow + x, p1, p2);
+      chromaGroup(Pattern, chroma + x, chromaPitch, luma + x, lumaPitch, mapRow + x, p1, p2);
   }
 }
 
@@ -62,7 +64,7 @@ KitStatus chromaTileStep(const qrv_istab4_DenoiseChromaTileJob* job) {
   if (job->border || (t.y0 & 1) || !groupsFit(t, image.width, image.height, 2 * Pattern.reach))
     chromaTileClamped(Pattern, image, *shared.map, t, p1, p2);
   else
-    chromaTileGroups(Pattern, image, *shared.map, t, p1, p2);
+    chromaTileGroups<Pattern>(image, *shared.map, t, p1, p2);
   return STATUS_OK;
 }
 

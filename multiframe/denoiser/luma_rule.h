@@ -110,9 +110,9 @@ inline constexpr ReciprocalTables kReciprocalsFrom3{3};
 inline constexpr ReciprocalTables kReciprocalsFrom5{5};
 
 // The group form on pixels x .. x + 7 of a row: `p` points at the first of them, `mapRow` at its map
-// byte. Every tap must lie inside the plane.
-inline void lumaGroup(const LumaPattern& pattern, uint8_t* p, ptrdiff_t pitch, const uint8_t* mapRow,
-                      int32_t s) {
+// byte. Every tap must lie inside the plane. Inlined, so that a constant pattern unrolls its taps.
+[[gnu::always_inline]] inline void lumaGroup(const LumaPattern& pattern, uint8_t* p, ptrdiff_t pitch,
+                                             const uint8_t* mapRow, int32_t s) {
   using namespace simd;
   auto at = [&](int32_t dx, int32_t dy) { return widenSigned(load<u8x8>(p + dy * pitch + dx)); };
   const i16x8 c = at(0, 0);
@@ -127,6 +127,7 @@ inline void lumaGroup(const LumaPattern& pattern, uint8_t* p, ptrdiff_t pitch, c
     sum += (4 * c) & take;
     n += 4 & take;
   }
+#pragma GCC unroll 24
   for (int32_t i = 0; i < pattern.count; ++i) {
     const LumaTap& t = pattern.taps[i];
     const i16x8 v = at(t.dx, t.dy);

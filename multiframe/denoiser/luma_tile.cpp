@@ -26,13 +26,14 @@ void lumaTileClamped(const LumaPattern& pattern, const qrv_istab4_Image& image, 
     }
 }
 
-void lumaTileGroups(const LumaPattern& pattern, const qrv_istab4_Image& image, const qrv_istab4_Image& map,
-                    const Tile& t, int32_t s) {
+// The pattern is a template argument, so that its taps become constants of the loop.
+template <const LumaPattern& Pattern>
+void lumaTileGroups(const qrv_istab4_Image& image, const qrv_istab4_Image& map, const Tile& t, int32_t s) {
   const ptrdiff_t pitch = image.planes[0].pitch;
   for (int32_t y = t.y0; y < t.y1; ++y) {
     uint8_t* row = image.planes[0].data + y * pitch;
     const uint8_t* mapRow = map.planes[0].data + y * static_cast<ptrdiff_t>(map.planes[0].pitch);
-    for (int32_t x = t.x0; x < t.x1; x += 8) lumaGroup(pattern, row + x, pitch, mapRow + x, s);
+    for (int32_t x = t.x0; x < t.x1; x += 8) lumaGroup(Pattern, row + x, pitch, mapRow + x, s);
   }
 }
 
@@ -45,7 +46,7 @@ KitStatus lumaTileStep(const qrv_istab4_DenoiseTileJob* job) {
   if (job->border || !groupsFit(t, image.width, image.height, Pattern.reach))
     lumaTileClamped(Pattern, image, *shared.map, t, job->param);
   else
-    lumaTileGroups(Pattern, image, *shared.map, t, job->param);
+    lumaTileGroups<Pattern>(image, *shared.map, t, job->param);
   return STATUS_OK;
 }
 

@@ -52,42 +52,61 @@ inline int32_t sampleQ7(const SourcePlane& p, const Position& q, int32_t c) {
   return ((128 - fy) * h0 + fy * h1 + 8192) >> 14;
 }
 
-// 16 bytes of a row from byte `first`, the bytes past `valid` repeating the last valid one; padded to
-// 32 for the table look-ups.
-inline void window16(uint8_t out[32], const uint8_t* row, int32_t first, int32_t valid) {
+// 16 bytes of a row from byte `first`, the bytes past `valid` repeating the last valid one. Where all
+// 16 lie inside the row they are read in place.
+inline const uint8_t* window16(uint8_t out[16], const uint8_t* row, int32_t first, int32_t valid) {
+  if (valid - first >= 16) return row + first;
   const int32_t have = std::clamp(valid - first, 1, 16);
   std::memcpy(out, row + first, static_cast<size_t>(have));
-  std::memset(out + have, row[first + have - 1], static_cast<size_t>(32 - have));
+  std::memset(out + have, row[first + have - 1], static_cast<size_t>(16 - have));
+  return out;
 }
 
-// The group form: eight luma samples from `q` on by steps (sx, sy), or four chroma pairs (both bytes
-// of pair j at lanes 2j and 2j + 1). Every lane uses the rows of the first sample.
+// The group form: eight luma samples from a position on by steps (sx, sy), or four chroma pairs (both
+// bytes of pair j at lanes 2j and 2j + 1). Every lane uses the rows of the first sample. The parts that
+// depend on the steps alone are made once per run.
+class GroupSampler {
+ public:
+  GroupSampler(const SourcePlane& p, int32_t sx, int32_t sy) : p_(p) {
+    using namespace simd;
+    i32x8 k{};
+    for (int32_t i = 0; i < 8; ++i) k[i] = i / p.stride, lane_[i] = i % p.stride;
+    stepX_ = (128 + k * sx) >> 8;
+    stepY_ = (128 + k * sy) >> 8;
+    lastOffset_ = 16 / p.stride - 2;
+  }
+
+  simd::u8x8 operator()(const Position& q) const {
+    using namespace simd;
+    const int32_t xi = q.xi(), yi = q.yi();
+    const int32_t valid = p_.stride * p_.width;
+    alignas(16) uint8_t b0[16], b1[16];
+    const uint8_t* w0 = window16(b0, p_.row(yi), p_.stride * xi, valid);
+    const uint8_t* w1 = window16(b1, p_.row(yi + 1), p_.stride * xi, valid);
+    const i32x8 a = ((q.fx() + 128) >> 8) + stepX_;
+    const i32x8 g = ((q.fy() + 128) >> 8) + stepY_;
+    // Offsets beyond the window (steps of two pixels or more, mirrored motions) stay at its ends.
+    i32x8 offset = a >> 7;
+    offset = select(offset < 0, splat<i32x8>(0), offset);
+    offset = select(offset > lastOffset_, splat<i32x8>(lastOffset_), offset);
+    const u8x8 il = __builtin_convertvector(p_.stride * offset + lane_, u8x8);
+    const u8x8 ir = il + static_cast<uint8_t>(p_.stride);
+    const u16x8 f = __builtin_convertvector(a & 127, u16x8);
+    const u16x8 t0 = (widen(lookup16(w0, il)) * (128 - f) + widen(lookup16(w0, ir)) * f) >> 7;
+    const u16x8 t1 = (widen(lookup16(w1, il)) * (128 - f) + widen(lookup16(w1, ir)) * f) >> 7;
+    const i32x8 gc = select(g < 0, splat<i32x8>(0), select(g > 128, splat<i32x8>(128), g));
+    const u16x8 g16 = __builtin_convertvector(gc, u16x8);
+    return narrowSaturate(static_cast<u16x8>((t0 * (128 - g16) + t1 * g16 + 64) >> 7));
+  }
+
+ private:
+  const SourcePlane& p_;
+  simd::i32x8 stepX_, stepY_, lane_{};
+  int32_t lastOffset_;
+};
+
 inline simd::u8x8 sampleGroup(const SourcePlane& p, const Position& q, int32_t sx, int32_t sy) {
-  using namespace simd;
-  const int32_t xi = q.xi(), yi = q.yi();
-  const int32_t valid = p.stride * p.width;
-  alignas(16) uint8_t w0[32], w1[32];
-  window16(w0, p.row(yi), p.stride * xi, valid);
-  window16(w1, p.row(yi + 1), p.stride * xi, valid);
-  const int32_t lastOffset = 16 / p.stride - 2;
-  i32x8 k{};
-  for (int32_t i = 0; i < 8; ++i) k[i] = i / p.stride;
-  const i32x8 a = ((q.fx() + 128) >> 8) + ((128 + k * sx) >> 8);
-  const i32x8 g = ((q.fy() + 128) >> 8) + ((128 + k * sy) >> 8);
-  // Offsets beyond the window (steps of two pixels or more, mirrored motions) stay at its ends.
-  i32x8 offset = a >> 7;
-  offset = select(offset < 0, splat<i32x8>(0), offset);
-  offset = select(offset > lastOffset, splat<i32x8>(lastOffset), offset);
-  i32x8 lane{};
-  for (int32_t i = 0; i < 8; ++i) lane[i] = i % p.stride;
-  const u8x8 il = __builtin_convertvector(p.stride * offset + lane, u8x8);
-  const u8x8 ir = il + static_cast<uint8_t>(p.stride);
-  const u16x8 f = __builtin_convertvector(a & 127, u16x8);
-  const u16x8 t0 = (widen(lookup32(w0, il)) * (128 - f) + widen(lookup32(w0, ir)) * f) >> 7;
-  const u16x8 t1 = (widen(lookup32(w1, il)) * (128 - f) + widen(lookup32(w1, ir)) * f) >> 7;
-  const i32x8 gc = select(g < 0, splat<i32x8>(0), select(g > 128, splat<i32x8>(128), g));
-  const u16x8 g16 = __builtin_convertvector(gc, u16x8);
-  return narrowSaturate(static_cast<u16x8>((t0 * (128 - g16) + t1 * g16 + 64) >> 7));
+  return GroupSampler(p, sx, sy)(q);
 }
 
 // The blend of a warped sample s into the output's o: the map weight m of the output kept, in 1/128,

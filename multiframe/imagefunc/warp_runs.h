@@ -50,11 +50,12 @@ inline bool groupStaysInRow(const Position& q, int32_t lanes, int32_t sy) {
 template <class Sink>
 void lumaRunInside(const Sink& sink, int32_t n, const SourcePlane& p, Position q, int32_t sx, int32_t sy) {
   const int32_t groups = n & ~7;
+  const GroupSampler group(p, sx, sy);
   int32_t k = 0;
   for (; k < groups; k += 8) {
     const Position g = advanced(q, k, sx, sy);
     if (groupStaysInRow(g, 8, sy)) {
-      sink.putGroup(k, sampleGroup(p, g, sx, sy));
+      sink.putGroup(k, group(g));
     } else {
       for (int32_t i = 0; i < 8; ++i) sink.put(k + i, k + i, sampleQ7(p, advanced(q, k + i, sx, sy), 0));
     }
@@ -74,6 +75,7 @@ template <class Sink, bool Q7Single, bool Shortcut>
 void lumaRun(const Sink& sink, int32_t n, const SourcePlane& p, Position q, int32_t sx, int32_t sy) {
   if (Shortcut && runWithin(q, n, sx, sy, p.width - 15, p.height - 1))
     return lumaRunInside(sink, n, p, q, sx, sy);
+  const GroupSampler group(p, sx, sy);
   for (int32_t k = 0; k < n;) {
     const Position c = advanced(q, k, sx, sy);
     const int32_t xi = c.xi(), yi = c.yi();
@@ -83,7 +85,7 @@ void lumaRun(const Sink& sink, int32_t n, const SourcePlane& p, Position q, int3
       sink.put(k, k, p.at(xi, yi, 0));
       ++k;
     } else if (xi < p.width - 8 && groupStaysInRow(c, 8, sy) && n - k > 8) {
-      sink.putGroup(k, sampleGroup(p, c, sx, sy));
+      sink.putGroup(k, group(c));
       k += 8;
     } else {
       sink.put(k, k, Q7Single ? sampleQ7(p, c, 0) : sampleQ15(p, c, 0));
@@ -103,11 +105,12 @@ void chromaRun(const Sink& sink, int32_t n, const SourcePlane& p, Position q, in
   };
   if (runWithin(q, n, sx, sy, p.width - 7, p.height - 1)) {
     const int32_t groupPairs = (n & ~15) / 2;
+    const GroupSampler group(p, sx, sy);
     int32_t j = 0;
     for (; j < groupPairs; j += 4) {
       const Position g = advanced(q, j, sx, sy);
       if (groupStaysInRow(g, 4, sy)) {
-        sink.putGroup(2 * j, sampleGroup(p, g, sx, sy));
+        sink.putGroup(2 * j, group(g));
       } else {
         for (int32_t i = 0; i < 4; ++i) q15Pair(j + i);
       }

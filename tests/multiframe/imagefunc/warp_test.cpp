@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "func_fixture.h"
@@ -30,7 +31,8 @@ qrv_istab4_Mvec8Real rolled(double degrees, double cx, double cy, double dx, dou
 }
 
 // The group form against the eight-sample formula written out, on random rows, positions and steps
-// below two pixels, for luma (eight samples) and chroma (four pairs).
+// below two pixels, for luma (eight samples) and chroma (four pairs); near the row's end the window
+// repeats the row's last byte, and offsets stay inside the window.
 TEST(Render, GroupFormMatchesThePlainFormula) {
   std::mt19937 rng(test::testSeed());
   std::vector<uint8_t> rows(2 * 64);
@@ -40,15 +42,16 @@ TEST(Render, GroupFormMatchesThePlainFormula) {
     const SourcePlane p{rows.data(), 64, 64 / stride, 2, stride};
     const int32_t sx = static_cast<int32_t>(rng() % 65536), sy = static_cast<int32_t>(rng() % 2048) - 1024;
     const int32_t fy = 8192 + static_cast<int32_t>(rng() % 16384);
-    const Position q{static_cast<int64_t>(rng() % 20) * 32768 + static_cast<int64_t>(rng() % 32768), fy};
+    const Position q{
+        static_cast<int64_t>(rng() % (64 / stride)) * 32768 + static_cast<int64_t>(rng() % 32768), fy};
     const simd::u8x8 v = sampleGroup(p, q, sx, sy);
     for (int32_t lane = 0; lane < 8; ++lane) {
       const int32_t k = lane / stride, c = lane % stride;
       const int32_t a = ((q.fx() + 128) >> 8) + ((128 + k * sx) >> 8),
                     g = ((fy + 128) >> 8) + ((128 + k * sy) >> 8);
-      const int32_t o = a >> 7, f = a & 127;
+      const int32_t o = std::clamp(a >> 7, 0, 16 / stride - 2), f = a & 127;
       auto byte = [&](int32_t row, int32_t pixel) {
-        return int{rows[static_cast<size_t>(row * 64 + stride * (q.xi() + pixel) + c)]};
+        return int{rows[static_cast<size_t>(row * 64 + std::min(stride * (q.xi() + pixel) + c, 63))]};
       };
       const int32_t t0 = (byte(0, o) * (128 - f) + byte(0, o + 1) * f) >> 7;
       const int32_t t1 = (byte(1, o) * (128 - f) + byte(1, o + 1) * f) >> 7;
