@@ -112,6 +112,8 @@ const char* TellanLustra::getVersion() {
   return algorithm_ ? algorithm_->ops->version(algorithm_) : "Unknown";
 }
 
+int TellanLustra::getMinNumSamples() const { return 1; }
+
 bool TellanLustra::checkEarlyExit() const {
   return earlyExit_ && earlyExitContext_ && earlyExit_(earlyExitContext_);
 }
@@ -166,6 +168,8 @@ void TellanLustra::setAgeGender(const VQ_age_gender_t* ageGender) {
 void TellanLustra::getFaceData(faceData_t* out) const {
   if (out) *out = faces_;
 }
+
+TellanLustra::faceData_t* TellanLustra::getFaceDataPtr() { return &faces_; }
 
 void TellanLustra::convertImageData(ZSLBuffers_t& frame, TQVL_OFFSCREEN* out) {
   if (!out) return;

@@ -37,8 +37,8 @@ class FaceDetectOffline2 {
     Vector<VQ_cam_face_detection_info_t> faces;
   };
 
-  FaceDetectOffline2() = default;
-  ~FaceDetectOffline2() = default;
+  FaceDetectOffline2();
+  ~FaceDetectOffline2();
 
   // Always 0.
   int init();

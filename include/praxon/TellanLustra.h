@@ -102,7 +102,7 @@ class TellanLustra {
   int init();
   // The library's version text, or "Unknown" without an interface.
   const char* getVersion();
-  int getMinNumSamples() const { return 1; }
+  int getMinNumSamples() const;
   bool checkEarlyExit() const;
 
   void setBeautyModeParam(const VQ_beauty_params_t* params);
@@ -117,7 +117,7 @@ class TellanLustra {
   // Sets the age and gender of the first min(count, 5) faces.
   void setAgeGender(const VQ_age_gender_t* ageGender);
   void getFaceData(faceData_t* out) const;
-  faceData_t* getFaceDataPtr() { return &faces_; }
+  faceData_t* getFaceDataPtr();
 
   // The library's descriptor of a frame: format 0x802, planes {luma, chroma}, pitches {stride, stride}.
   void convertImageData(ZSLBuffers_t& frame, TQVL_OFFSCREEN* out);
