@@ -46,11 +46,9 @@ struct PixelFormat {
   uint16_t users;
 };
 
-inline constexpr uint32_t kFormatBGR888 = 0x201;
 inline constexpr uint32_t kFormatI420 = 0x601;
 inline constexpr uint32_t kFormatYUYV = 0x501;
 inline constexpr uint32_t kFormatGray = 0x701;
-inline constexpr uint32_t kFormatNV21 = 0x802;
 
 inline constexpr PixelFormat kPixelFormats[] = {
     {0x101, Layout::kRgb565, kCoarseResampler},
