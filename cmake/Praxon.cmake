@@ -1,5 +1,7 @@
 # Build conventions shared by every folder.
 
+include(GNUInstallDirs)
+
 # Flags for everything that we compile, library, tests and tools alike.
 add_library(praxon_options INTERFACE)
 target_compile_options(praxon_options INTERFACE
@@ -48,12 +50,19 @@ function(praxon_platform_library target soname)
   else()
     add_library(${target} SHARED ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE praxon_options ${ARG_DEPENDS})
-    target_include_directories(${target} PUBLIC ${ARG_INCLUDE})
+    target_include_directories(${target} PUBLIC
+      $<BUILD_INTERFACE:${ARG_INCLUDE}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/praxon-platform>)
     # With type information: the host's code, built with it, derives from these classes.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
     set_target_properties(${target} PROPERTIES
       OUTPUT_NAME ${soname}
-      LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform)
+      EXPORT_NAME ${soname}
+      LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/platform
+      INSTALL_RPATH "$ORIGIN")
+    # Installed beside the library, where its run path looks, so that it loads from any prefix.
+    install(TARGETS ${target} EXPORT praxoncoreTargets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/praxon-platform)
+    install(DIRECTORY ${ARG_INCLUDE}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/praxon-platform)
   endif()
   add_library(platform::${soname} ALIAS ${target})
   set_property(GLOBAL APPEND PROPERTY PRAXON_PLATFORM_LIBRARIES ${target})
@@ -69,7 +78,9 @@ function(praxon_add_shared_library)
     target_sources(praxoncore PRIVATE $<TARGET_OBJECTS:${component}>)
     add_dependencies(praxoncore ${component})
   endforeach()
-  target_link_libraries(praxoncore PRIVATE ${platform_libraries})
+  # The public headers use the containers and the memory manager of the device's libraries, so a
+  # caller links them too.
+  target_link_libraries(praxoncore PUBLIC praxon_headers ${platform_libraries})
   target_link_options(praxoncore PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map
     -Wl,-z,now -Wl,--as-needed)
@@ -81,6 +92,28 @@ function(praxon_add_shared_library)
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map
     BUILD_RPATH "$ORIGIN/platform"
     INSTALL_RPATH "$ORIGIN/praxon-platform")
+endfunction()
+
+# `cmake --install`: the library, its stand-ins, the public headers and a CMake package, so that a
+# program elsewhere finds it with find_package(praxoncore) and links praxon::praxoncore. A build
+# against the device's libraries installs the library and headers alone: the device has the rest.
+function(praxon_install)
+  include(CMakePackageConfigHelpers)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/praxon DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  if(PRAXON_DEVICE_LIBS)
+    install(TARGETS praxoncore LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    return()
+  endif()
+  install(TARGETS praxoncore praxon_headers EXPORT praxoncoreTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/praxoncore)
+  install(EXPORT praxoncoreTargets NAMESPACE praxon:: DESTINATION ${package_dir})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/praxoncoreConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/praxoncoreConfig.cmake INSTALL_DESTINATION ${package_dir})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/praxoncoreConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/praxoncoreConfig.cmake ${PROJECT_BINARY_DIR}/praxoncoreConfigVersion.cmake
+    DESTINATION ${package_dir})
 endfunction()
 
 # praxon_test(<name> SOURCES ... [DEPENDS ...])
