@@ -1,5 +1,4 @@
-// Prints a digest of the spatial kit's outputs for fixed inputs, one line per case, so that two builds
-// can be compared: the same lines mean the same pixels.
+// The spatial denoiser: the class over every level, and the kit's filters and tone enhancement.
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,25 +8,20 @@
 #include "denoiser/engine/tone_enhancement.h"
 #include "denoiser/filters/gaussian_filters.h"
 #include "denoiser/filters/neighbourhood_filters.h"
+#include "digest/digest.h"
 #include "praxon/QuorviSpatialNR.h"
 
+namespace praxon::digest {
 namespace {
 
-// FNV-1a over the bytes.
-uint64_t digest(const std::vector<uint8_t>& bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
+uint64_t digest(const std::vector<uint8_t>& bytes) { return fnv(bytes); }
 
-// A gradient with a fixed pseudo-random texture (a linear congruential sequence, the same everywhere).
+// A gradient with a fixed pseudo-random texture.
 std::vector<uint8_t> scene(size_t n, int width) {
   std::vector<uint8_t> v(n);
-  uint32_t s = 12345;
-  for (size_t i = 0; i < n; ++i) {
-    s = s * 1103515245u + 12345u;
-    v[i] = static_cast<uint8_t>(40 + (i % width) / 2 + (i / width) % 60 + (s >> 27));
-  }
+  Sequence s{12345};
+  for (size_t i = 0; i < n; ++i)
+    v[i] = static_cast<uint8_t>(40 + (i % width) / 2 + (i / width) % 60 + (s.next() >> 27));
   return v;
 }
 
@@ -94,8 +88,9 @@ void filters() {
 
 }  // namespace
 
-int main() {
+void spatial() {
   frames();
   filters();
-  return 0;
 }
+
+}  // namespace praxon::digest
