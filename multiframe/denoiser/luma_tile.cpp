@@ -10,20 +10,29 @@
 namespace praxon {
 namespace {
 
-// One pixel at a time with every neighbour limited to the frame, each result stored at once.
-void lumaTileClamped(const LumaPattern& pattern, const qrv_istab4_Image& image, const qrv_istab4_Image& map,
-                     const Tile& t, int32_t s) {
+// One pixel at a time with every neighbour limited to the frame, each result stored at once. Pixels
+// whose taps all lie inside the frame read them directly, as the limits would leave them.
+template <const LumaPattern& Pattern>
+void lumaTileClamped(const qrv_istab4_Image& image, const qrv_istab4_Image& map, const Tile& t, int32_t s) {
   uint8_t* plane = image.planes[0].data;
   const ptrdiff_t pitch = image.planes[0].pitch;
-  const int32_t w = image.width, h = image.height;
-  for (int32_t y = t.y0; y < t.y1; ++y)
+  const int32_t w = image.width, h = image.height, reach = Pattern.reach;
+  for (int32_t y = t.y0; y < t.y1; ++y) {
+    const bool rowsInside = y >= reach && y + reach < h;
     for (int32_t x = t.x0; x < t.x1; ++x) {
+      uint8_t* own = plane + y * pitch + x;
+      const int32_t m = map.planes[0].data[y * static_cast<ptrdiff_t>(map.planes[0].pitch) + x];
+      if (rowsInside && x >= reach && x + reach < w) {
+        *own = lumaPixel(Pattern, *own, m, s,
+                         [&](int32_t dx, int32_t dy) -> int32_t { return own[dy * pitch + dx]; });
+        continue;
+      }
       auto at = [&](int32_t dx, int32_t dy) -> int32_t {
         return plane[std::clamp(y + dy, 0, h - 1) * pitch + std::clamp(x + dx, 0, w - 1)];
       };
-      const int32_t m = map.planes[0].data[y * static_cast<ptrdiff_t>(map.planes[0].pitch) + x];
-      plane[y * pitch + x] = lumaPixel(pattern, plane[y * pitch + x], m, s, at);
+      *own = lumaPixel(Pattern, *own, m, s, at);
     }
+  }
 }
 
 // The pattern is a template argument, so that its taps become constants of the loop.
@@ -44,7 +53,7 @@ KitStatus lumaTileStep(const qrv_istab4_DenoiseTileJob* job) {
   if (t.empty()) return STATUS_OK;
   const qrv_istab4_Image& image = *shared.image;
   if (job->border || !groupsFit(t, image.width, image.height, Pattern.reach))
-    lumaTileClamped(Pattern, image, *shared.map, t, job->param);
+    lumaTileClamped<Pattern>(image, *shared.map, t, job->param);
   else
     lumaTileGroups<Pattern>(image, *shared.map, t, job->param);
   return STATUS_OK;
