@@ -4,7 +4,7 @@
 
 #include "multiframe/denoiser/chroma_rule.h"
 #include "multiframe/denoiser/denoiser.h"
-#include "multiframe/denoiser/kernel_protocol.h"
+#include "kit/runtime/kernel_protocol.h"
 #include "multiframe/denoiser/tile_grid.h"
 
 namespace praxon {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "multiframe/denoiser/denoiser.h"
-#include "multiframe/denoiser/kernel_protocol.h"
+#include "kit/runtime/kernel_protocol.h"
 #include "multiframe/denoiser/luma_rule.h"
 #include "multiframe/denoiser/tile_grid.h"
 

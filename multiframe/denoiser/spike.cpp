@@ -5,7 +5,7 @@
 
 #include "common/saturate.h"
 #include "multiframe/denoiser/denoiser.h"
-#include "multiframe/denoiser/kernel_protocol.h"
+#include "kit/runtime/kernel_protocol.h"
 #include "multiframe/denoiser/spike_rule.h"
 #include "multiframe/denoiser/tile_grid.h"
 

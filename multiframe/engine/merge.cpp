@@ -8,8 +8,8 @@
 
 #include "kit/image/scoped_image.h"
 #include "kit/motion/kinetra_util.h"
-#include "multiframe/engine/bands.h"
 #include "multiframe/engine/image_stab4.h"
+#include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
 
 namespace praxon {
@@ -104,7 +104,7 @@ KitStatus correctLuminance(qrv_istab4_ImageStab4& e) {
   PRAXON_TRY(qrv_istab4_ImageProc_pgaussBlur(e.imageProc, blurredFrame.get(), frameLuma.get(), sigma));
   PRAXON_TRY(
       qrv_istab4_ImageProc_pgaussBlur(e.imageProc, blurredReference.get(), referenceLuma.get(), sigma));
-  return forkBands<ClippedDiffJob>(
+  return forkRowBands<ClippedDiffJob>(
       e.imageProc->executor, qrv_istab4_ImageStab4_accumClippedDiffBand, h, quadBand, [&](RowBand band) {
         return ClippedDiffJob{
             e.imageProc, &e.mapFrame, blurredReference.get(), blurredFrame.get(), 0, band.begin, w, band.end};
@@ -122,12 +122,12 @@ KitStatus ratioMap(qrv_istab4_ImageStab4& e, qrv_istab4_Image* ratios) {
                                                               16 * e.invMapDivisor));
   uint8_t ghostWeights[256];
   buildGhostWeights(e.params.objBlurStrength, ghostWeights);
-  return forkBands<WeightRatioJob>(e.imageProc->executor, qrv_istab4_ImageStab4_weightRatioBand,
-                                   ratios->height, quadBand, [&](RowBand band) {
-                                     return WeightRatioJob{e.imageProc, ratios,        &e.weightSums,
-                                                           &e.diffMap,  ghostWeights,  0,
-                                                           band.begin,  ratios->width, band.end};
-                                   });
+  return forkRowBands<WeightRatioJob>(e.imageProc->executor, qrv_istab4_ImageStab4_weightRatioBand,
+                                      ratios->height, quadBand, [&](RowBand band) {
+                                        return WeightRatioJob{e.imageProc, ratios,        &e.weightSums,
+                                                              &e.diffMap,  ghostWeights,  0,
+                                                              band.begin,  ratios->width, band.end};
+                                      });
 }
 
 KitStatus blendFrame(qrv_istab4_ImageStab4& e, qrv_istab4_Image& frame, const qrv_istab4_Mvec8Real& motion,

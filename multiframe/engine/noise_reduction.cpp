@@ -10,8 +10,8 @@
 #include "kit/image/scoped_image.h"
 #include "kit/runtime/kit_math.h"
 #include "multiframe/denoiser/denoiser.h"
-#include "multiframe/engine/bands.h"
 #include "multiframe/engine/image_stab4.h"
+#include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
 
 namespace praxon {
@@ -95,7 +95,7 @@ KitStatus denoise(qrv_istab4_ImageStab4& e, qrv_istab4_Image* view) {
 
 KitStatus forkChroma(qrv_istab4_ImageStab4& e, rt::TaskFunction task, qrv_istab4_Image* image,
                      ChromaBand record) {
-  return forkBands<ChromaBand>(e.imageProc->executor, task, image->height, quadBand, [&](RowBand band) {
+  return forkRowBands<ChromaBand>(e.imageProc->executor, task, image->height, quadBand, [&](RowBand band) {
     ChromaBand job = record;
     job.image = image;
     job.x1 = image->width;

@@ -6,7 +6,7 @@
 #include "kit/image/pixel_format.h"
 #include "kit/image/scoped_image.h"
 #include "kit/imageproc/image_proc.h"
-#include "multiframe/denoiser/kernel_protocol.h"
+#include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/image_func.h"
 #include "multiframe/imagefunc/warp_runs.h"
 

@@ -1,7 +1,8 @@
 #pragma once
-// Band rules and fork/join helpers of the engine's image functions.
+// How the engine and its image functions cut a plane of rows into band tasks: as many bands as the
+// executor's task queue holds (one without an executor), each forked with its own copy of a small
+// record, then one join.
 
-#include <algorithm>
 #include <cstdint>
 
 #include "common/status.h"
@@ -10,29 +11,55 @@
 
 namespace praxon {
 
-// The band count of the engine's band operations: the capacity of the executor's task queue, 1 without
-// an executor.
+// The band count: the capacity of the executor's task queue, 1 without an executor.
 inline int32_t bandCount(const qrv_istab4_ParallelExecutor* executor) {
   return executor ? qrv_istab4_LinkedBlockingQueue_getCapacity(&executor->taskQueue) : 1;
 }
+
+struct RowBand {
+  int32_t begin;
+  int32_t end;  // exclusive; a band with begin >= end does nothing
+};
 
 // Edge i of n over h rows, even (the shrinks and the image update).
 inline int32_t evenEdge(int32_t i, int32_t n, int32_t h) {
   return static_cast<int32_t>(int64_t{i} * h / n) & ~1;
 }
 
-// Forks Task(job) for every band, job = make(i); the first refused fork ends the forking. Joins in any
-// case, so that no task outlives the records it points at, and returns the refusal or the join's status.
-template <class Job, KitStatus (*Task)(Job*), class Make>
-KitStatus forkBands(qrv_istab4_ParallelExecutor* executor, int32_t n, Make make) {
-  constexpr auto trampoline = [](void* payload) -> KitStatus { return Task(static_cast<Job*>(payload)); };
+// Band i of n over h rows, its edges rounded up to a multiple of 4 and the last clamped to h.
+inline RowBand quadBand(int32_t i, int32_t n, int32_t h) {
+  const auto edge = [&](int32_t k) { return static_cast<int32_t>((int64_t{k} * h / n + 3) & ~int64_t{3}); };
+  const int32_t end = edge(i + 1);
+  return {edge(i), end < h ? end : h};
+}
+
+// Forks task(job) for bands i = 0 .. n - 1, job = make(i); the first refused fork ends the forking.
+// Joins in any case, so that no task outlives the records it points at, and returns the refusal or the
+// join's status.
+template <class Job, class Make>
+KitStatus forkBands(qrv_istab4_ParallelExecutor* executor, rt::TaskFunction task, int32_t n, Make make) {
   KitStatus refused = STATUS_OK;
   for (int32_t i = 0; i < n && !failed(refused); ++i) {
-    Job job = make(i);
-    refused = qrv_istab4_ParallelExecutor_fork(executor, trampoline, &job, static_cast<int32_t>(sizeof job));
+    const Job job = make(i);
+    refused = qrv_istab4_ParallelExecutor_fork(executor, task, &job, static_cast<int32_t>(sizeof job));
   }
   const KitStatus joined = qrv_istab4_ParallelExecutor_join(executor);
   return failed(refused) ? refused : joined;
+}
+
+// The same with a task typed on its record.
+template <class Job, KitStatus (*Task)(Job*), class Make>
+KitStatus forkBands(qrv_istab4_ParallelExecutor* executor, int32_t n, Make make) {
+  constexpr auto trampoline = [](void* payload) -> KitStatus { return Task(static_cast<Job*>(payload)); };
+  return forkBands<Job>(executor, trampoline, n, make);
+}
+
+// Forks task(make(band)) for the bands of `rule` (quadBand) over h rows.
+template <class Job, class Rule, class Make>
+KitStatus forkRowBands(qrv_istab4_ParallelExecutor* executor, rt::TaskFunction task, int32_t h, Rule rule,
+                       Make make) {
+  const int32_t n = bandCount(executor);
+  return forkBands<Job>(executor, task, n, [&](int32_t i) { return make(rule(i, n, h)); });
 }
 
 }  // namespace praxon

@@ -7,7 +7,7 @@
 // source images and their settings. Band tasks get their own copy of a small band record; every block
 // taken from the arena is given back before the operation returns, and nothing returns while a task
 // that uses the caller's records may still run. Scheduler kernels follow the one kernel protocol of the
-// engine (multiframe/denoiser/kernel_protocol.h).
+// engine (kit/runtime/kernel_protocol.h).
 //
 // Warps read a motion as a map from destination pixel coordinates to source coordinates, pixel centres
 // at integers; source positions are signed Q15 (32768 = one pixel, for chroma one pair and one chroma

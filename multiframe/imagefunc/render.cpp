@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "kit/image/pixel_format.h"
-#include "multiframe/denoiser/kernel_protocol.h"
+#include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
 #include "multiframe/imagefunc/warp_runs.h"

@@ -1,6 +1,6 @@
-// The kernel protocol every scheduler kernel of the engine follows: claims, pinning, statuses.
+// The kernel protocol every scheduler kernel of the multi-frame engine follows: claims, pinning, statuses.
 
-#include "multiframe/denoiser/kernel_protocol.h"
+#include "kit/runtime/kernel_protocol.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
