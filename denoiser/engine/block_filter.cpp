@@ -37,6 +37,8 @@ using praxon::KitStatus;
 extern "C" {
 
 int32_t qrv_nr_NRBlockFilter_getBufferSize(void) {
+  // The reserve that the work-buffer formula counts for the pool: eight threads, queues of eight and
+  // 1024 tasks of 208 bytes.
   return qrv_nr_ParallelExecutor_getBufferSize(8, 8, 208, 1024);
 }
 
@@ -77,6 +79,7 @@ KitStatus qrv_nr_NRBlockFilter_init(qrv_nr_NRBlockFilter* filter, qrv_nr_Rect* o
   if (!filter->grid) return praxon::STATUS_NO_MEMORY;
   filter->pool.callerJoins = 0;
   filter->count = 0;
+  // At most 16 threads, and room in the queues for a task per block.
   return qrv_nr_ParallelExecutor_init(&filter->pool, 16, std::max(cells, 1));
 }
 

@@ -19,6 +19,13 @@ constexpr int32_t kMarginLumaOnly = 5;
 constexpr int32_t kChromaThreshold = 12;
 constexpr int32_t kTableEntries = 256;
 
+// The engine's pool: at most 16 threads, queues of 16 tasks, and room for 16 tasks of 64 bytes.
+constexpr int32_t kPoolThreads = 16, kPoolQueue = 16, kPoolPayloadBytes = 64, kPoolTasks = 16;
+// The work-buffer formula that hosts size their buffers by: the quarter-size image never smaller than
+// that of a 2880 x 2160 frame, and 7936 bytes for the tables beside it.
+constexpr int32_t kLeastFullWidth = 2880, kLeastFullHeight = 2160;
+constexpr uint64_t kTableBytes = 7936;
+
 // Luma thresholds by level (rows 1 to 4) and zoom interval (r <= 1.5, <= 2, <= 3, above).
 constexpr int32_t kLumaThresholds[4][4] = {{8, 7, 6, 5}, {16, 14, 12, 10}, {12, 10, 8, 7}, {16, 14, 12, 10}};
 
@@ -175,10 +182,11 @@ using praxon::KitStatus;
 extern "C" {
 
 uint32_t qrv_nr_DeNoise_getBufferSize(int32_t width, int32_t height) {
-  const uint64_t a = width <= 2880 ? 1440 : static_cast<uint64_t>(width >> 1);
-  const uint64_t b = height <= 2160 ? 1080 : static_cast<uint64_t>(height >> 1);
-  const uint64_t bytes = a * b + 7936 + uint64_t(qrv_nr_NRBlockFilter_getBufferSize()) +
-                         uint64_t(qrv_nr_ParallelExecutor_getBufferSize(16, 16, 64, 16));
+  const uint64_t a = static_cast<uint64_t>(std::max(width, kLeastFullWidth) >> 1);
+  const uint64_t b = static_cast<uint64_t>(std::max(height, kLeastFullHeight) >> 1);
+  const uint64_t bytes = a * b + kTableBytes + uint64_t(qrv_nr_NRBlockFilter_getBufferSize()) +
+                         uint64_t(qrv_nr_ParallelExecutor_getBufferSize(kPoolThreads, kPoolQueue,
+                                                                        kPoolPayloadBytes, kPoolTasks));
   return bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0;
 }
 
@@ -193,7 +201,7 @@ KitStatus qrv_nr_construct_DeNoise(qrv_nr_DeNoise* engine, qrv_nr_Environment* e
   engine->gammaHigh = 100;
   PRAXON_TRY(qrv_nr_construct_ParallelExecutor(&engine->executor, env));
   engine->executor.callerJoins = 1;
-  const KitStatus started = qrv_nr_ParallelExecutor_init(&engine->executor, 16, 16);
+  const KitStatus started = qrv_nr_ParallelExecutor_init(&engine->executor, kPoolThreads, kPoolQueue);
   if (failed(started)) return started | qrv_nr_destruct_ParallelExecutor(&engine->executor);
   return praxon::STATUS_OK;
 }

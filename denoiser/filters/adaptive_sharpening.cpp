@@ -19,9 +19,6 @@ constexpr int kRadius = 3;
 constexpr int32_t kBandRows = 3 * kRadius + 1;
 constexpr int32_t kTaps = 2 * kRadius + 1;
 
-bool isInterleaved422(int32_t format) { return format >= 15 && format <= 22; }
-bool hasLumaPlane(int32_t format) { return format >= 23 && format <= 28; }
-
 struct Kernels {
   int16_t k1[kTaps], k2[kTaps];
 };

@@ -14,8 +14,9 @@ using Band = qrv_nr_ImageProc_Averaging3x3BandArgs;
 // 3640 / 32768 for a ninth.
 constexpr int32_t kNinthQ15 = 3640;
 
-bool averagingPair(int32_t key) {
-  return key == 0x1A1A || key == 0x1C1C || key == 0x381A || key == 0x381C || key == 0x3838;
+// A semiplanar 4:2:0 frame into one of its format, or any 8-bit luma into an 8-bit image.
+bool averagingPair(int32_t dst, int32_t src) {
+  return (dst == src && isSemiplanar420(src)) || (dst == kFormatUint8 && hasByteLuma(src));
 }
 
 void rowSums(const Band& b, int16_t* out, int32_t row) {
@@ -67,7 +68,7 @@ KitStatus qrv_nr_ImageProc_filterAveraging3x3_band(void* payload) {
 KitStatus qrv_nr_ImageProc_filterAveraging3x3(qrv_nr_ImageProc* ctx, qrv_nr_Image* dst,
                                               const qrv_nr_Image* src) {
   if (!ctx || !dst || !src) return praxon::STATUS_BAD_ARGUMENT;
-  if (!averagingPair(src->format | dst->format << 8)) return praxon::STATUS_UNSUPPORTED;
+  if (!averagingPair(dst->format, src->format)) return praxon::STATUS_UNSUPPORTED;
   if (!src->plane0 || !dst->plane0 || src->width < 2 || src->height < 1 || dst->width != src->width ||
       dst->height != src->height) {
     return praxon::STATUS_BAD_ARGUMENT;

@@ -32,6 +32,8 @@ KitStatus qrv_nr_ImageProc_setParallelExecutor(qrv_nr_ImageProc* ctx, qrv_nr_Par
 uint32_t qrv_nr_ImageProc_getBufferSize(int32_t width, int32_t height, int32_t format) {
   // The rank filters' work copy: one image of the format, plus 32.
   const uint64_t rank = uint64_t{qrv_nr_Image_getSize(width, height, format, praxon::nr::kTotalBytes)} + 32;
+  // A quarter-size image, never smaller than that of a 2880 x 2160 frame, and a fixed reserve of
+  // 1056256 bytes: the work-buffer formula that hosts size their buffers by.
   const uint64_t quarter = uint64_t(std::max(width, 2880) >> 1) * uint64_t(std::max(height, 2160) >> 1);
   const uint64_t total = 1056256 + rank + quarter;
   return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The 3 x 3 box average of an 8-bit luma plane, and the 3 x 3 maximum and minimum and 5 x 5 maximum of
 // an 8-bit or float plane. Neighbours outside the image take the nearest edge value; every filter may
-// work in place. A filter recognises its pair of formats by source | destination << 8.
+// work in place. Each filter takes the pairs of source and destination formats that it lists.
 
 #include <cstdint>
 

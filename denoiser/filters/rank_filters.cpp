@@ -14,9 +14,9 @@ using Band = qrv_nr_ImageProc_RankBandArgs;
 
 enum class Samples { None, Bytes, Floats };
 
-Samples samplesOf(int32_t key) {
-  if (key == 0x381A || key == 0x381C || key == 0x3838) return Samples::Bytes;
-  if (key == 0x3E3E) return Samples::Floats;
+Samples samplesOf(int32_t dst, int32_t src) {
+  if (dst == kFormatUint8 && hasByteLuma(src)) return Samples::Bytes;
+  if (dst == kFormatFloat && src == kFormatFloat) return Samples::Floats;
   return Samples::None;
 }
 
@@ -88,8 +88,9 @@ template <class Op>
 KitStatus bandTask(void* payload) {
   const Band& b = *static_cast<const Band*>(payload);
   if (b.y1 < b.y0) return STATUS_OK;
-  const Samples s =
-      b.dst->format == 62 ? Samples::Floats : (b.dst->format == 56 ? Samples::Bytes : Samples::None);
+  const Samples s = b.dst->format == kFormatFloat
+                        ? Samples::Floats
+                        : (b.dst->format == kFormatUint8 ? Samples::Bytes : Samples::None);
   if (s == Samples::None) return STATUS_OK;
   ringPassOf<1, Op>(s, b.ring, b.copy, b.dst, b.y0, b.y1);
   return STATUS_OK;
@@ -98,7 +99,7 @@ KitStatus bandTask(void* payload) {
 template <class Op>
 KitStatus rank3x3(qrv_nr_ImageProc* ctx, qrv_nr_Image* dst, const qrv_nr_Image* src) {
   if (!ctx || !dst || !src) return STATUS_BAD_ARGUMENT;
-  const Samples s = samplesOf(src->format | dst->format << 8);
+  const Samples s = samplesOf(dst->format, src->format);
   if (s == Samples::None || !sameShape(dst, src, 2)) return STATUS_BAD_ARGUMENT;
   qrv_nr_Environment* env = ctx->env;
   if (!ctx->executor) {
@@ -158,7 +159,7 @@ KitStatus qrv_nr_ImageProc_filterRankMin3x3_band(void* band) { return bandTask<M
 KitStatus qrv_nr_ImageProc_filterRankMax5x5(qrv_nr_ImageProc* ctx, qrv_nr_Image* dst,
                                             const qrv_nr_Image* src) {
   if (!ctx || !dst || !src) return praxon::STATUS_BAD_ARGUMENT;
-  const Samples s = samplesOf(src->format | dst->format << 8);
+  const Samples s = samplesOf(dst->format, src->format);
   // Other pairs are refused here rather than filtered as 32-bit integers and reported as refused after.
   if (s == Samples::None || !sameShape(dst, src, 5)) return praxon::STATUS_BAD_ARGUMENT;
   void* ring = qrv_nr_Heap_malloc(&ctx->env->heap, ringBytes(s, src->width, 5));

@@ -26,8 +26,8 @@ constexpr FormatRow rowOf(int32_t code) {
       return {Layout::Semiplanar420, 0};
     case kFormatUint8:
       return {Layout::Packed, 1};
-    case 57:
-      return {Layout::Packed, 4};  // "INT32"
+    case kFormatInt32:
+      return {Layout::Packed, 4};
     case kFormatUint16:
       return {Layout::Packed, 2};
     case kFormatRgb161616:

@@ -34,10 +34,14 @@ uint32_t qrv_nr_Image_getSize(int32_t width, int32_t height, int32_t format, int
 namespace praxon::nr {
 
 inline constexpr int32_t kFormatRgb888 = 1;
+inline constexpr int32_t kFormatYuv422Yuyv = 15;    // the first of the eight interleaved 4:2:2 layouts
+inline constexpr int32_t kFormatYuv422Uvyy = 22;    // the last of them
+inline constexpr int32_t kFormatYuv422Planar = 23;  // the first of the six formats with a luma plane
 inline constexpr int32_t kFormatYuv420Planar = 25;
 inline constexpr int32_t kFormatYuv420Semiplanar = 26;
 inline constexpr int32_t kFormatYvu420Semiplanar = 28;
 inline constexpr int32_t kFormatUint8 = 56;
+inline constexpr int32_t kFormatInt32 = 57;
 inline constexpr int32_t kFormatUint16 = 60;
 inline constexpr int32_t kFormatRgb161616 = 61;
 inline constexpr int32_t kFormatFloat = 62;
@@ -56,5 +60,14 @@ constexpr bool isSemiplanar420(int32_t code) {
   return code == kFormatYuv420Semiplanar || code == kFormatYvu420Semiplanar;
 }
 constexpr bool isProcessed(int32_t code) { return code == kFormatYuv420Planar || isSemiplanar420(code); }
+constexpr bool isInterleaved422(int32_t code) {
+  return code >= kFormatYuv422Yuyv && code <= kFormatYuv422Uvyy;
+}
+// "YUV422_PLANAR" to "YVU420_SEMIPLANAR": the planar and semiplanar 4:2:2 and 4:2:0 formats.
+constexpr bool hasLumaPlane(int32_t code) {
+  return code >= kFormatYuv422Planar && code <= kFormatYvu420Semiplanar;
+}
+// 8-bit samples read from plane 0: an 8-bit image, or the luma of a semiplanar 4:2:0 frame.
+constexpr bool hasByteLuma(int32_t code) { return code == kFormatUint8 || isSemiplanar420(code); }
 
 }  // namespace praxon::nr
