@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "kit/image/bt601.h"
 #include "kit/imageproc/element_map.h"
 
 namespace praxon {
@@ -54,9 +55,9 @@ KitStatus colourDifferenceTask(ColourJob& job) {
     };
     auto block = [&](int32_t x, int32_t columns) {
       const int32_t du = ca[x + u] - cb[x + u], dv = ca[x + v] - cb[x + v];
-      const int32_t tr = (45941 * dv + 16384) >> 15;
-      const int32_t tg = (16384 - 11272 * du - 23396 * dv) >> 15;
-      const int32_t tb = (58065 * du + 16384) >> 15;
+      const int32_t tr = (bt601::kRFromV * dv + 16384) >> 15;
+      const int32_t tg = (16384 - bt601::kGFromU * du - bt601::kGFromV * dv) >> 15;
+      const int32_t tb = (bt601::kBFromU * du + 16384) >> 15;
       for (int32_t row : rows)
         for (int32_t c = 0; c < columns; ++c) pixel(x + c, row, tr, tg, tb);
     };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kit/image/bt601.h"
 #include "kit/imageproc/bands.h"
 #include "kit/imageproc/pixels.h"
 
@@ -10,6 +11,9 @@ namespace praxon {
 namespace {
 
 uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// The chroma's 128 in Q15.
+constexpr int32_t kChromaOffset = 128 << 15;
 
 // Byte positions of R, G, B and alpha (-1 for none) in a destination pixel.
 struct RgbLayout {
@@ -39,7 +43,9 @@ struct ToRgbJob {
   int32_t y0, y1;
 };
 
-// The offsets fold the chroma offset of 128 and the rounding into their constants.
+// The offsets fold the chroma offset of 128 and the rounding into their constants: 5864064 is
+// 45941 x 128 - 16384 and 7415936 is 58065 x 128 - 16384, but 4455168 is (23396 + 11272) x 128 + 17664,
+// a rounding term a little above a half.
 KitStatus toRgbTask(ToRgbJob& job) {
   const qrv_istab4_Image& d = *job.dst;
   const qrv_istab4_Image& s = *job.src;
@@ -49,9 +55,9 @@ KitStatus toRgbTask(ToRgbJob& job) {
     const int32_t rows = std::min(2, d.height - y);
     for (int32_t x = 0; x < d.width; x += 2) {
       const int32_t u = chroma[x + (job.vFirst ? 1 : 0)], v = chroma[x + (job.vFirst ? 0 : 1)];
-      const int32_t rOff = (45941 * v - 5864064) >> 15;
-      const int32_t gOff = (4455168 - 23396 * v - 11272 * u) >> 15;
-      const int32_t bOff = (58065 * u - 7415936) >> 15;
+      const int32_t rOff = (bt601::kRFromV * v - 5864064) >> 15;
+      const int32_t gOff = (4455168 - bt601::kGFromV * v - bt601::kGFromU * u) >> 15;
+      const int32_t bOff = (bt601::kBFromU * u - 7415936) >> 15;
       for (int32_t dy = 0; dy < rows; ++dy) {
         const uint8_t* luma = rowOf<const uint8_t>(s, 0, y + dy);
         uint8_t* out = rowOf<uint8_t>(d, 0, y + dy);
@@ -87,13 +93,15 @@ KitStatus toYuvTask(ToYuvJob& job) {
         uint8_t* luma = rowOf<uint8_t>(d, 0, y + dy);
         for (int32_t px = x; px < std::min(x + 2, d.width); ++px) {
           const uint8_t* p = in + 3 * px;
-          luma[px] = static_cast<uint8_t>((9798 * p[0] + 19235 * p[1] + 3735 * p[2] + 16384) >> 15);
+          luma[px] = static_cast<uint8_t>(
+              (bt601::kLumaR * p[0] + bt601::kLumaG * p[1] + bt601::kLumaB * p[2] + 16384) >> 15);
         }
       }
       const uint8_t* p = rowOf<const uint8_t>(s, 0, y) + 3 * x;
       const int32_t r = p[0], g = p[1], b = p[2];
-      chroma[x] = clampByte((-5538 * r - 10846 * g + 16384 * b + 4194304 + 16384) >> 15);
-      chroma[x + 1] = clampByte((16384 * r - 13730 * g - 2654 * b + 4194304 + 16384) >> 15);
+      chroma[x] = clampByte((bt601::kUR * r + bt601::kUG * g + bt601::kUB * b + kChromaOffset + 16384) >> 15);
+      chroma[x + 1] =
+          clampByte((bt601::kVR * r + bt601::kVG * g + bt601::kVB * b + kChromaOffset + 16384) >> 15);
     }
   }
   return STATUS_OK;
