@@ -93,7 +93,10 @@ uint32_t quorvi_NoiseReduction_initialize(void** cell, void* buffer, int32_t siz
   qrv_nr_Environment local;
   qrv_nr_construct_Environment(&local, buffer, static_cast<uint32_t>(size));
   auto* instance = praxon::allocateRecord<Instance>(&local);
-  if (!instance) return praxon::STATUS_NO_MEMORY;
+  if (!instance) {
+    qrv_nr_destruct_Environment(&local);
+    return praxon::STATUS_NO_MEMORY;
+  }
   std::memset(static_cast<void*>(instance), 0, sizeof *instance);
   qrv_nr_construct_Environment(&instance->env, nullptr, 0);
   qrv_nr_swap_Environment(&instance->env, &local);

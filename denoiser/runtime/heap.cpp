@@ -1,10 +1,16 @@
-// The first-fit heap: headers of offsets, an address-ordered free list, merging on release.
+// The first-fit heap: headers of offsets, an address-ordered free list, merging on release. Under the
+// address sanitizer only the bytes asked for of an allocated block are addressable: headers, the slack
+// of a block and free blocks are poisoned, and the heap's own functions, which read and write
+// headers, are not instrumented.
 
 #include "denoiser/runtime/heap.h"
 
 #include <cstring>
 
+#include "common/asan_poison.h"
 #include "denoiser/runtime/spin_guard.h"
+
+#define HEAP_FN PRAXON_NO_SANITIZE_ADDRESS
 
 namespace praxon {
 namespace {
@@ -26,27 +32,29 @@ static_assert(sizeof(Header) == kHeaderBytes);
 
 class HeapView {
  public:
-  explicit HeapView(qrv_nr_Heap* heap) : heap_(heap) {}
+  HEAP_FN explicit HeapView(qrv_nr_Heap* heap) : heap_(heap) {}
 
-  Header* at(uint32_t link) const {
+  HEAP_FN Header* at(uint32_t link) const {
     return link ? reinterpret_cast<Header*>(heap_->start + link - 1) : nullptr;
   }
-  uint32_t link(const Header* h) const {
+  HEAP_FN uint32_t link(const Header* h) const {
     return h ? static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(h) - heap_->start) + 1 : 0;
   }
-  uint8_t* blockEnd(const Header* h) const {
+  HEAP_FN uint8_t* blockEnd(const Header* h) const {
     return h->addrNext ? reinterpret_cast<uint8_t*>(at(h->addrNext)) : heap_->end;
   }
-  static bool allocated(const Header* h) {
+  HEAP_FN static bool allocated(const Header* h) {
     return h->freePrev == kAllocatedMarker && h->freeNext == kAllocatedMarker;
   }
-  bool inside(const void* p) const {
+  HEAP_FN bool inside(const void* p) const {
     auto* b = static_cast<const uint8_t*>(p);
     return b >= heap_->start && b < heap_->end;
   }
-  bool linkInside(uint32_t l) const { return l == 0 || (l - 1 < uint32_t(heap_->end - heap_->start)); }
+  HEAP_FN bool linkInside(uint32_t l) const {
+    return l == 0 || (l - 1 < uint32_t(heap_->end - heap_->start));
+  }
 
-  void unlinkFree(Header* h) const {
+  HEAP_FN void unlinkFree(Header* h) const {
     if (h->freePrev)
       at(h->freePrev)->freeNext = h->freeNext;
     else
@@ -56,13 +64,13 @@ class HeapView {
   }
 
   // `h` absorbs its address-order successor.
-  void absorbNext(Header* h) const {
+  HEAP_FN void absorbNext(Header* h) const {
     Header* next = at(h->addrNext);
     h->addrNext = next->addrNext;
     if (h->addrNext) at(h->addrNext)->addrPrev = link(h);
   }
 
-  void insertFreeSorted(Header* h) const {
+  HEAP_FN void insertFreeSorted(Header* h) const {
     Header* before = nullptr;
     for (Header* f = head(); f && f < h; f = at(f->freeNext)) before = f;
     h->freePrev = link(before);
@@ -74,7 +82,7 @@ class HeapView {
       heap_->freeHead = reinterpret_cast<uint8_t*>(h);
   }
 
-  Header* head() const { return reinterpret_cast<Header*>(heap_->freeHead); }
+  HEAP_FN Header* head() const { return reinterpret_cast<Header*>(heap_->freeHead); }
 
  private:
   qrv_nr_Heap* heap_;
@@ -89,7 +97,7 @@ using praxon::KitStatus;
 
 extern "C" {
 
-KitStatus qrv_nr_construct_Heap(qrv_nr_Heap* heap, void* buffer, uint32_t size) {
+HEAP_FN KitStatus qrv_nr_construct_Heap(qrv_nr_Heap* heap, void* buffer, uint32_t size) {
   *heap = qrv_nr_Heap{};
   if (!buffer) return praxon::STATUS_OK;
   const uintptr_t first = (reinterpret_cast<uintptr_t>(buffer) + 3) & ~uintptr_t{3};
@@ -101,12 +109,17 @@ KitStatus qrv_nr_construct_Heap(qrv_nr_Heap* heap, void* buffer, uint32_t size) 
   if (heap->end - heap->start < ptrdiff_t{praxon::kHeaderBytes}) return praxon::STATUS_OK;
   std::memset(heap->start, 0, sizeof(Header));
   heap->freeHead = heap->start;
+  praxon::asanPoison(heap->start, static_cast<size_t>(heap->end - heap->start));
   return praxon::STATUS_OK;
 }
 
-KitStatus qrv_nr_destruct_Heap(qrv_nr_Heap*) { return praxon::STATUS_OK; }
+HEAP_FN KitStatus qrv_nr_destruct_Heap(qrv_nr_Heap* heap) {
+  // The bytes go back to the caller, whatever blocks are still handed out.
+  if (heap->start) praxon::asanUnpoison(heap->start, static_cast<size_t>(heap->end - heap->start));
+  return praxon::STATUS_OK;
+}
 
-void* qrv_nr_Heap_malloc(qrv_nr_Heap* heap, uint32_t size) {
+HEAP_FN void* qrv_nr_Heap_malloc(qrv_nr_Heap* heap, uint32_t size) {
   if (size == 0) return nullptr;
   const uint64_t wanted = (uint64_t{size} + 19) & ~uint64_t{3};
   if (wanted > UINT32_MAX) return nullptr;
@@ -132,10 +145,12 @@ void* qrv_nr_Heap_malloc(qrv_nr_Heap* heap, uint32_t size) {
   v.unlinkFree(h);
   h->freePrev = h->freeNext = praxon::kAllocatedMarker;
   if (v.blockEnd(h) > heap->highWater) heap->highWater = v.blockEnd(h);
-  return reinterpret_cast<uint8_t*>(h) + praxon::kHeaderBytes;
+  uint8_t* payload = reinterpret_cast<uint8_t*>(h) + praxon::kHeaderBytes;
+  praxon::asanUnpoison(payload, size);
+  return payload;
 }
 
-KitStatus qrv_nr_Heap_free(qrv_nr_Heap* heap, void* payload) {
+HEAP_FN KitStatus qrv_nr_Heap_free(qrv_nr_Heap* heap, void* payload) {
   if (!payload) return praxon::STATUS_OK;
   const praxon::nr::SpinGuard guard(heap->lock);
   const HeapView v(heap);
@@ -149,6 +164,7 @@ KitStatus qrv_nr_Heap_free(qrv_nr_Heap* heap, void* payload) {
   }
   auto* h = reinterpret_cast<Header*>(bytes - praxon::kHeaderBytes);
   if (!v.inside(h) || !HeapView::allocated(h)) return praxon::STATUS_FAILED;
+  praxon::asanPoison(bytes, static_cast<size_t>(v.blockEnd(h) - bytes));
   h->freePrev = h->freeNext = 0;
   if (Header* prev = v.at(h->addrPrev); prev && !HeapView::allocated(prev)) {
     v.unlinkFree(prev);
@@ -167,7 +183,7 @@ uint32_t qrv_nr_Heap_getMaxUsedSize(const qrv_nr_Heap* heap) {
   return static_cast<uint32_t>(heap->highWater - heap->start);
 }
 
-int32_t qrv_nr_Heap_checks(const qrv_nr_Heap* heap) {
+HEAP_FN int32_t qrv_nr_Heap_checks(const qrv_nr_Heap* heap) {
   const HeapView v(const_cast<qrv_nr_Heap*>(heap));
   if (!heap->start) return 1;
   if (heap->freeHead && !v.inside(heap->freeHead)) return 0;

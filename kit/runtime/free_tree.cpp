@@ -1,6 +1,6 @@
 #include "kit/runtime/free_tree.h"
 
-#include "kit/runtime/asan_poison.h"
+#include "common/asan_poison.h"
 
 // Every node lies in a free block, which the address sanitizer sees as poisoned.
 #define TREE_FN PRAXON_NO_SANITIZE_ADDRESS

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "kit/runtime/asan_poison.h"
+#include "common/asan_poison.h"
 #include "kit/runtime/env.h"
 #include "kit/runtime/free_tree.h"
 

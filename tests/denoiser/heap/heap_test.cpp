@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/asan_poison.h"
 #include "denoiser/runtime/environment.h"
 #include "support/seed.h"
 
@@ -115,6 +116,8 @@ TEST(DenoiserHeap, RefusesForeignAndDoubleFrees) {
   EXPECT_EQ(qrv_nr_Heap_free(h.heap(), static_cast<uint8_t*>(a) + 4), STATUS_FAILED);
   EXPECT_EQ(qrv_nr_Heap_free(h.heap(), a), STATUS_OK);
   const qrv_nr_Heap before = *h.heap();
+  // The test reads what the heap keeps from the address sanitizer.
+  asanUnpoison(h.heap()->start, distance(h.heap()->start, h.heap()->end));
   std::vector<uint8_t> bytes(h.heap()->start, h.heap()->end);
   EXPECT_EQ(qrv_nr_Heap_free(h.heap(), a), STATUS_FAILED);
   EXPECT_EQ(std::memcmp(&before, h.heap(), sizeof before), 0);
@@ -126,8 +129,30 @@ TEST(DenoiserHeap, ChecksFindADamagedHeader) {
   auto* a = static_cast<uint32_t*>(qrv_nr_Heap_malloc(h.heap(), 32));
   qrv_nr_Heap_malloc(h.heap(), 32);
   EXPECT_EQ(qrv_nr_Heap_checks(h.heap()), 1);
+  asanUnpoison(a - 4, 16);
   a[-4] = 12345;  // the first link of the block's header
   EXPECT_EQ(qrv_nr_Heap_checks(h.heap()), 0);
+}
+
+TEST(DenoiserHeap, AddressSanitizerSeesOnlyTheBytesAskedFor) {
+#ifndef PRAXON_ASAN
+  GTEST_SKIP() << "built without the address sanitizer";
+#else
+  TestHeap h(512);
+  auto* a = static_cast<uint8_t*>(qrv_nr_Heap_malloc(h.heap(), 20));
+  auto* b = static_cast<uint8_t*>(qrv_nr_Heap_malloc(h.heap(), 16));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(__asan_region_is_poisoned(a, 20), nullptr);
+  EXPECT_EQ(__asan_region_is_poisoned(b, 16), nullptr);
+  EXPECT_TRUE(__asan_address_is_poisoned(a + 20));  // slack behind the request
+  EXPECT_TRUE(__asan_address_is_poisoned(a - 1));   // header
+  EXPECT_TRUE(__asan_address_is_poisoned(b - 16));
+  EXPECT_TRUE(__asan_address_is_poisoned(b + 16));  // free rest of the heap
+  EXPECT_EQ(qrv_nr_Heap_free(h.heap(), a), STATUS_OK);
+  EXPECT_TRUE(__asan_address_is_poisoned(a));  // released
+  EXPECT_EQ(qrv_nr_destruct_Environment(h.env()), STATUS_OK);
+  EXPECT_EQ(__asan_region_is_poisoned(h.heap()->start, 512), nullptr);  // the caller's bytes again
+#endif
 }
 
 TEST(DenoiserHeap, RandomUseReturnsToOneBlockAndKeepsTheHighWater) {

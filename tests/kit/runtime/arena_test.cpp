@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/runtime/asan_poison.h"
+#include "common/asan_poison.h"
 #include "kit/runtime/env.h"
 #include "support/guarded_buffer.h"
 #include "support/seed.h"
