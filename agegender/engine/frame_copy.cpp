@@ -82,11 +82,13 @@ bool sameLayout(const TQVL_OFFSCREEN* copy, const TQVL_OFFSCREEN* frame) {
   return true;
 }
 
+// The padding behind a plane's last row may not be the host's to read: it is left out.
 void copyFramePixels(TQVL_OFFSCREEN* copy, const TQVL_OFFSCREEN* frame) {
   Planes l{};
   layoutOf(frame, &l);
   for (int k = 0; k < l.planes; ++k) {
-    std::memcpy(copy->planes[k], frame->planes[k], static_cast<size_t>(planeBytes(frame, l, k)));
+    const int64_t bytes = planeBytes(frame, l, k) - frame->pitches[k] + l.rowBytes[k];
+    std::memcpy(copy->planes[k], frame->planes[k], static_cast<size_t>(bytes));
   }
 }
 
