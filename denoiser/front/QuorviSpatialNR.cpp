@@ -19,6 +19,7 @@ constexpr const char* kTag = "QuorviSpatialNR";
 constexpr const char* kFormat = "YVU420_SEMIPLANAR";
 constexpr int kAbandoned = static_cast<int>(0xC0000000u);
 constexpr int kNoMemory = static_cast<int>(0x80000004u);
+constexpr int kBadArgument = static_cast<int>(0x80000001u);
 
 using Record = VqStatsData::VqGenericDataPair_t;
 
@@ -229,6 +230,12 @@ int QuorviSpatialNR::processImage(ZSLBuffer_t& in, ZSLBuffer_t& out) {
     return kAbandoned;
   }
   if (parameters_.numPasses < 1) return kAbandoned;
+  // Rows shorter than the width would make the packing read past the host's planes.
+  if (in.width <= 0 || in.height <= 0 || in.stride < in.width) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: Frame %dx%d, stride %d", "processImage", in.width,
+                        in.height, in.stride);
+    return kBadArgument;
+  }
   log_.params = parameters_;
   logParameters(log_);
 

@@ -15,8 +15,9 @@
 // thread to CPU 0 until deinit, which allows it every CPU again.
 //
 // Results: 0 success; 0xC0000000 for an abandoned request (early exit), a missing frame or instance, no
-// passes, or no memory for temporary planes; otherwise the failing kit call's status (0x80000004 when
-// the work buffer cannot be allocated). Failures are logged with the tag "QuorviSpatialNR".
+// passes, or no memory for temporary planes; 0x80000001 for a frame without pixels or with a stride below
+// its width; otherwise the failing kit call's status (0x80000004 when the work buffer cannot be
+// allocated). Failures are logged with the tag "QuorviSpatialNR".
 
 #include <praxon/host_types.h>
 #include <praxon/quorvi_image_data.h>
