@@ -7,15 +7,22 @@
 // as I420 for FFmpeg, whose hqdn3d filter is the yardstick of the denoisers: its time is that of a run
 // with the filter less that of a run with a null filter over the same file, which FFmpeg spends
 // reading the frames.
+//
+// The memory row counts what the heap holds during one burst, beyond what it held before, by wrapping
+// the allocator of this program; thread stacks come from the system, not the heap, and are counted
+// apart from their threads.
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +37,88 @@
 #include "praxon/QuorviSpatialNR.h"
 #include "praxon/QuorviTrivane.h"
 #include "praxon/TellanAgeGenderPreview.h"
+
+// The allocator, wrapped to count the heap's live bytes and their peak while `gCounting` is set.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<int64_t> gLive{0}, gPeak{0}, gBlocks{0}, gLargest{0}, gThreads{0}, gStackBytes{0};
+
+void counted(void* p) {
+  if (!p || !gCounting.load(std::memory_order_relaxed)) return;
+  const auto n = static_cast<int64_t>(malloc_usable_size(p));
+  const int64_t live = gLive.fetch_add(n) + n;
+  for (int64_t peak = gPeak.load(); live > peak && !gPeak.compare_exchange_weak(peak, live);) {
+  }
+  for (int64_t big = gLargest.load(); n > big && !gLargest.compare_exchange_weak(big, n);) {
+  }
+  gBlocks.fetch_add(1);
+}
+void uncounted(void* p) {
+  if (p && gCounting.load(std::memory_order_relaxed))
+    gLive.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+  void* p = __libc_malloc(n);
+  counted(p);
+  return p;
+}
+void* calloc(size_t n, size_t size) {
+  void* p = __libc_calloc(n, size);
+  counted(p);
+  return p;
+}
+void* realloc(void* old, size_t n) {
+  uncounted(old);
+  void* p = __libc_realloc(old, n);
+  counted(p);
+  return p;
+}
+void* memalign(size_t alignment, size_t n) {
+  void* p = __libc_memalign(alignment, n);
+  counted(p);
+  return p;
+}
+void* aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
+int posix_memalign(void** out, size_t alignment, size_t n) {
+  *out = memalign(alignment, n);
+  return *out ? 0 : 12;  // ENOMEM
+}
+void free(void* p) {
+  uncounted(p);
+  __libc_free(p);
+}
+
+// Threads started while counting, and the stack each reserves (the default when its attributes give
+// none).
+using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* argument) {
+  static const auto next = reinterpret_cast<PthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+  if (gCounting.load(std::memory_order_relaxed)) {
+    size_t stack = 0;
+    pthread_attr_t defaults;
+    if (attr)
+      pthread_attr_getstacksize(attr, &stack);
+    else if (pthread_getattr_default_np(&defaults) == 0) {
+      pthread_attr_getstacksize(&defaults, &stack);
+      pthread_attr_destroy(&defaults);
+    }
+    gThreads.fetch_add(1);
+    gStackBytes.fetch_add(static_cast<int64_t>(stack));
+  }
+  return next(thread, attr, start, argument);
+}
+}
 
 namespace {
 
@@ -148,39 +237,104 @@ void BM_SpatialNR(benchmark::State& state) {
   }
 }
 
-// A burst of six frames, default levels, sharpening on, from init to the end of processImages; the
-// frames are copied in afresh outside the time.
+// One burst of `burst`, default levels, sharpening on, from init to the end of processImages, in
+// seconds (below 0 when it failed); the frames are copied into `frames` afresh outside the time.
+// With `count` the heap is counted from init to the end of processImages.
+double burstSeconds(const std::vector<Frame>& burst, int threads, std::vector<std::vector<uint8_t>>& frames,
+                    std::vector<uint8_t>& out, bool count = false) {
+  const int width = burst[0].width, height = burst[0].height;
+  const size_t lumaBytes = static_cast<size_t>(width) * height;
+  frames.resize(burst.size());
+  out.resize(burst[0].nv21.size());
+  android::Vector<android::QuorviTrivane::ZSLBuffers_t> inputs;
+  for (size_t i = 0; i < burst.size(); ++i) {
+    frames[i] = burst[i].nv21;
+    inputs.add(
+        {static_cast<uint32_t>(i + 1), width, height, width, frames[i].data(), frames[i].data() + lumaBytes});
+  }
+  android::QuorviTrivane::ZSLBuffers_t output{100, width, height, width, out.data(), out.data() + lumaBytes};
+  android::QuorviTrivane::ZSLBuffers_t scratch{};
+  android::QuorviTrivane::quorvi_input_t p{};
+  p.numImages = static_cast<int32_t>(burst.size());
+  p.width = width;
+  p.height = height;
+  p.unsharpMaskEnable = 1;
+  p.blurCorrectLevel = p.lumaNoiseReductionLevel = p.chromaNoiseReductionLevel = -1;
+  p.gain = p.saturation = p.gamma = p.unsharpMaskWeight = -1;
+  p.numThreads = threads;
+  gCounting = count;
+  const Clock::time_point start = Clock::now();
+  android::QuorviTrivane trivane(nullptr, nullptr, nullptr, nullptr);
+  const bool ok = trivane.init(p) == 0 && trivane.processImages(inputs, scratch, output) == 0;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  gCounting = false;
+  return ok ? seconds : -1;
+}
+
+// The six-frame burst on the given number of threads.
 void BM_Trivane(benchmark::State& state) {
-  const int threads = static_cast<int>(state.range(0));
-  std::vector<std::vector<uint8_t>> frames(gBurst.size());
-  std::vector<uint8_t> out(gFrame.nv21.size());
-  const size_t lumaBytes = static_cast<size_t>(kWidth) * kHeight;
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<uint8_t> out;
   for (auto _ : state) {
-    android::Vector<android::QuorviTrivane::ZSLBuffers_t> inputs;
-    for (size_t i = 0; i < gBurst.size(); ++i) {
-      frames[i] = gBurst[i].nv21;
-      inputs.add({static_cast<uint32_t>(i + 1), kWidth, kHeight, kWidth, frames[i].data(),
-                  frames[i].data() + lumaBytes});
-    }
-    android::QuorviTrivane::ZSLBuffers_t output{100,    kWidth,     kHeight,
-                                                kWidth, out.data(), out.data() + lumaBytes};
-    android::QuorviTrivane::ZSLBuffers_t scratch{};
-    android::QuorviTrivane::quorvi_input_t p{};
-    p.numImages = static_cast<int32_t>(gBurst.size());
-    p.width = kWidth;
-    p.height = kHeight;
-    p.unsharpMaskEnable = 1;
-    p.blurCorrectLevel = p.lumaNoiseReductionLevel = p.chromaNoiseReductionLevel = -1;
-    p.gain = p.saturation = p.gamma = p.unsharpMaskWeight = -1;
-    p.numThreads = threads;
-    const Clock::time_point start = Clock::now();
-    android::QuorviTrivane trivane(nullptr, nullptr, nullptr, nullptr);
-    if (trivane.init(p) != 0 || trivane.processImages(inputs, scratch, output) != 0) {
+    const double s = burstSeconds(gBurst, static_cast<int>(state.range(0)), frames, out);
+    if (s < 0) {
       state.SkipWithError("the multi-frame denoiser failed");
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(s);
   }
+}
+
+// Bursts of other lengths and sizes on four threads: the frames of 12 megapixels, or six frames of
+// another size (its index in kSizes).
+struct Size {
+  int width, height;
+};
+constexpr Size kSizes[] = {{1632, 1224}, {2304, 1728}, {3264, 2448}, {kWidth, kHeight}, {4608, 3456}};
+constexpr int kScaleFrames[] = {3, 6, 10};
+std::vector<Frame> gLongBurst;                // ten frames of 12 megapixels
+std::vector<std::vector<Frame>> gSizedBurst;  // six frames of each size
+constexpr int kScaleThreads = 4;
+
+void BM_TrivaneFrames(benchmark::State& state) {
+  const std::vector<Frame> burst(gLongBurst.begin(), gLongBurst.begin() + state.range(0));
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    const double s = burstSeconds(burst, kScaleThreads, frames, out);
+    if (s < 0) {
+      state.SkipWithError("the multi-frame denoiser failed");
+      return;
+    }
+    state.SetIterationTime(s);
+  }
+}
+
+void BM_TrivaneSize(benchmark::State& state) {
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    const double s =
+        burstSeconds(gSizedBurst[static_cast<size_t>(state.range(0))], kScaleThreads, frames, out);
+    if (s < 0) {
+      state.SkipWithError("the multi-frame denoiser failed");
+      return;
+    }
+    state.SetIterationTime(s);
+  }
+}
+
+// The heap and the threads of one six-frame burst on four threads, beyond what the host holds.
+struct BurstMemory {
+  bool ran;
+  int64_t peak, largest, blocks, threads, stackBytes;
+};
+BurstMemory burstMemory() {
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<uint8_t> out;
+  gLive = gPeak = gBlocks = gLargest = gThreads = gStackBytes = 0;
+  const bool ran = burstSeconds(gBurst, kScaleThreads, frames, out, true) >= 0;
+  return {ran, gPeak.load(), gLargest.load(), gBlocks.load(), gThreads.load(), gStackBytes.load()};
 }
 
 // One face in the middle of the preview frame.
@@ -300,6 +454,17 @@ int main(int argc, char** argv) {
   gPreview = makeFrame(rgb, w, h, kPreviewWidth, kPreviewHeight, 2);
   for (uint32_t i = 0; i < kFfmpegFrames; ++i)
     gBurst.push_back(makeFrame(rgb, w, h, kWidth, kHeight, 10 + i));
+  gLongBurst = gBurst;
+  for (uint32_t i = kFfmpegFrames; i < 10; ++i)
+    gLongBurst.push_back(makeFrame(rgb, w, h, kWidth, kHeight, 10 + i));
+  for (const Size& size : kSizes) {
+    std::vector<Frame> burst;
+    for (uint32_t i = 0; i < kFfmpegFrames; ++i)
+      burst.push_back(size.width == kWidth && size.height == kHeight
+                          ? gBurst[i]
+                          : makeFrame(rgb, w, h, size.width, size.height, 10 + i));
+    gSizedBurst.push_back(std::move(burst));
+  }
   stbi_image_free(rgb);
   const std::string folder = argv[2];
   gI420Path = folder + "/frames.i420";
@@ -319,6 +484,15 @@ int main(int argc, char** argv) {
   timed(benchmark::RegisterBenchmark("ffmpeg_null", BM_FfmpegNull), true);
   timed(benchmark::RegisterBenchmark("spatial_nr", BM_SpatialNR), true);
   timed(benchmark::RegisterBenchmark("trivane", BM_Trivane), true)->Arg(4)->Arg(1);
+  const int scaleRepetitions = 5;
+  auto scaled = [&](benchmark::internal::Benchmark* b) {
+    timed(b, true)->Repetitions(scaleRepetitions);
+    return b;
+  };
+  for (int frames : kScaleFrames)
+    scaled(benchmark::RegisterBenchmark("trivane_frames", BM_TrivaneFrames))->Arg(frames);
+  for (size_t i = 0; i < std::size(kSizes); ++i)
+    scaled(benchmark::RegisterBenchmark("trivane_size", BM_TrivaneSize))->Arg(static_cast<int64_t>(i));
   timed(benchmark::RegisterBenchmark("agegender_preview_call", BM_AgeGenderPreviewCall), false);
   timed(benchmark::RegisterBenchmark("two_copies_and_a_thread", BM_TwoCopiesAndAThread), false)
       ->Iterations(20);
@@ -371,10 +545,64 @@ int main(int argc, char** argv) {
         "-");
   }
 
-  row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%",
-      "not measured yet", "-");
-  row("memory of a burst beyond the host's frames", "the work buffer and the thread stacks",
-      "not measured yet", "-");
+  // Time per pixel and frame of each burst against that of the smallest burst of its series (frames at
+  // 12 megapixels, sizes at six frames); the growth is the largest excess.
+  double growth = -1;
+  std::string scaleFigures;
+  auto perUnit = [&](const std::string& name, double pixelFrames) {
+    const double t = median(name.c_str());
+    return t > 0 ? t / pixelFrames : -1;
+  };
+  bool scaleComplete = true;
+  {
+    const double base = perUnit("trivane_frames/3", 3.0 * kWidth * kHeight);
+    for (int frames : kScaleFrames) {
+      const double u =
+          perUnit("trivane_frames/" + std::to_string(frames), static_cast<double>(frames) * kWidth * kHeight);
+      if (u < 0 || base < 0)
+        scaleComplete = false;
+      else
+        growth = std::max(growth, u / base - 1);
+      std::snprintf(figure, sizeof figure, "%s%d fr %.2f", scaleFigures.empty() ? "" : ", ", frames, u * 1e9);
+      scaleFigures += figure;
+    }
+    const double sizeBase = perUnit("trivane_size/0", 6.0 * kSizes[0].width * kSizes[0].height);
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+      const double pixels = static_cast<double>(kSizes[i].width) * kSizes[i].height;
+      const double u = perUnit("trivane_size/" + std::to_string(i), 6 * pixels);
+      if (u < 0 || sizeBase < 0)
+        scaleComplete = false;
+      else
+        growth = std::max(growth, u / sizeBase - 1);
+      std::snprintf(figure, sizeof figure, ", %.0f MP %.2f", pixels / 1e6, u * 1e9);
+      scaleFigures += figure;
+    }
+  }
+  if (scaleComplete && growth > -1) {
+    std::snprintf(figure, sizeof figure, "growth %.0f%%", growth * 100);
+    row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%", figure,
+        growth <= 0.25 ? "yes" : "no");
+    std::printf("  ns per pixel and frame, 4 threads: %s\n", scaleFigures.c_str());
+  } else {
+    row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%",
+        "no figure: not run, or it failed", "-");
+  }
+  const BurstMemory memory = burstMemory();
+  if (memory.ran) {
+    const int64_t beyond = memory.peak - memory.largest;
+    std::snprintf(figure, sizeof figure, "%.1f kB beyond the buffer", static_cast<double>(beyond) / 1024);
+    row("memory of a burst beyond the host's frames", "the work buffer and the thread stacks", figure,
+        beyond <= 64 * 1024 ? "yes" : "no");
+    std::printf(
+        "  heap peak %.1f MB, of which the work buffer %.1f MB; %lld blocks; %lld threads reserving "
+        "%.0f MB of stack\n",
+        static_cast<double>(memory.peak) / 1048576, static_cast<double>(memory.largest) / 1048576,
+        static_cast<long long>(memory.blocks), static_cast<long long>(memory.threads),
+        static_cast<double>(memory.stackBytes) / 1048576);
+  } else {
+    row("memory of a burst beyond the host's frames", "the work buffer and the thread stacks",
+        "no figure: the burst failed", "-");
+  }
   if (nr > 0 && hq > 0) {
     std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.1f ms)", nr / hq, nr * 1e3);
     row("QuorviSpatialNR: one pass over one 4000 x 3000 frame, luma 2, chroma 2, spike on",
