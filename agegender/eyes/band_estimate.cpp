@@ -52,41 +52,15 @@ void twoMeans(const AGEGENDER_qvkImage* image, Centre* first, Centre* second) {
   *second = c[1];
 }
 
-}  // namespace
-}  // namespace praxon::agegender
-
-using namespace praxon::agegender;
-
-extern "C" int32_t TQEL_EyeCenterLocation_Band_AGEGENDER(const TQVL_OFFSCREEN* frame, int32_t left,
-                                                         int32_t top, int32_t right, int32_t bottom,
-                                                         int32_t orientation, TQEL_EYERESULT* result,
-                                                         MHandle manager) {
-  if (!frame || !result || !result->records || !result->found) return kBadArgument;
-  const int32_t fw = right - left, fh = bottom - top;
-  const int32_t bandLeft = left + fw / 10, bandTop = top + 4 * fh / 25;
-  const int32_t bandW = 4 * fw / 5, bandH = 9 * fh / 25;
-  AGEGENDER_qvkImage* band = createImage({kBandW, kBandH}, kDepth8U, 1, manager);
-  AGEGENDER_qvkImage* normalised = createImage({kBandW, kBandH}, kDepth8U, 1, manager);
-  auto* responses = allocCleared<int32_t>(sizeof(int32_t) * kBandW * kBandH, manager);
-  AGEGENDER_qvkImage* sums = createImage({kBandW + 1, kBandH + 1}, kDepth32S, 1, manager);
-  const auto release = [&] {
-    releaseImage(&band, manager);
-    releaseImage(&normalised, manager);
-    releaseImage(&sums, manager);
-    freeCell(&responses, manager);
-  };
-  if (!band || !normalised || !responses || !sums) {
-    release();
-    return kNoMemory;
-  }
-  AGEGENDER_vkCvtSizeColor(band, bandLeft, bandTop, bandW, bandH, frame, 0, orientation);
-  integral(band, sums, nullptr);
+// The dark-bar response of the band into `normalised`, scaled so that the strongest is 255: at each
+// position, the pairs of rows above and below minus twice the middle pair, over four columns, from
+// the integral image `sums`; positions without a positive response stay 0.
+void darkBars(const AGEGENDER_qvkImage* sums, int32_t* responses, AGEGENDER_qvkImage* normalised) {
   const auto* I = reinterpret_cast<const int32_t*>(sums->data);
   const int32_t row = kBandW + 1;
   const auto box = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {  // inclusive corners
     return I[(y1 + 1) * row + x1 + 1] - I[y0 * row + x1 + 1] - I[(y1 + 1) * row + x0] + I[y0 * row + x0];
   };
-  // Dark bars: the pairs of rows above and below minus twice the middle pair, over four columns.
   int32_t most = 0;
   for (int32_t y = 4; y <= kBandH - 3; ++y) {
     for (int32_t x = 2; x <= kBandW - 3; ++x) {
@@ -105,31 +79,76 @@ extern "C" int32_t TQEL_EyeCenterLocation_Band_AGEGENDER(const TQVL_OFFSCREEN* f
           std::min<int64_t>(int64_t{responses[y * kBandW + x]} * 255 / (int64_t{most} + 1), 255));
     }
   }
-  Centre first, second;
-  twoMeans(normalised, &first, &second);
-  release();
+}
 
-  const int64_t s16 = (int64_t{std::max(bandW, bandH)} << 16) / kBandW;
+// Where the band lies in the face: a tenth in from each side, from 4/25 to 13/25 of the height.
+struct Band {
+  int32_t left, top, width, height;
+};
+Band bandOf(int32_t left, int32_t top, int32_t fw, int32_t fh) {
+  return {left + fw / 10, top + 4 * fh / 25, 4 * fw / 5, 9 * fh / 25};
+}
+
+// The pair of eye boxes, each an eighth of the face wide and high, centred on the two cluster centres
+// mapped back into the frame and pushed inside it.
+TQEL_EYERECORD eyeBoxes(const Band& b, Centre first, Centre second, int32_t fw, int32_t frameW,
+                        int32_t frameH) {
+  const int64_t s16 = (int64_t{std::max(b.width, b.height)} << 16) / kBandW;
   const int32_t e = fw >> 4;
   const auto place = [&](int32_t centre, int32_t limit) {
     if (centre - e < 0) return 0;
     if (centre + e >= limit) return limit - 1 - e;
     return centre - e;
   };
-  TQEL_EYERECORD& r = result->records[0];
-  const int32_t x1 = bandLeft + static_cast<int32_t>((first.x * s16) >> 16);
-  const int32_t y1 = bandTop + static_cast<int32_t>((first.y * s16) >> 16);
-  const int32_t x2 = bandLeft + static_cast<int32_t>((second.x * s16) >> 16);
-  const int32_t y2 = bandTop + static_cast<int32_t>((second.y * s16) >> 16);
-  r = {place(x1, frame->width),
-       place(y1, frame->height),
-       2 * e,
-       2 * e,
-       place(x2, frame->width),
-       place(y2, frame->height),
-       2 * e,
-       2 * e,
-       2};
+  const int32_t x1 = b.left + static_cast<int32_t>((first.x * s16) >> 16);
+  const int32_t y1 = b.top + static_cast<int32_t>((first.y * s16) >> 16);
+  const int32_t x2 = b.left + static_cast<int32_t>((second.x * s16) >> 16);
+  const int32_t y2 = b.top + static_cast<int32_t>((second.y * s16) >> 16);
+  return {place(x1, frameW),
+          place(y1, frameH),
+          2 * e,
+          2 * e,
+          place(x2, frameW),
+          place(y2, frameH),
+          2 * e,
+          2 * e,
+          2};
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+using namespace praxon::agegender;
+
+extern "C" int32_t TQEL_EyeCenterLocation_Band_AGEGENDER(const TQVL_OFFSCREEN* frame, int32_t left,
+                                                         int32_t top, int32_t right, int32_t bottom,
+                                                         int32_t orientation, TQEL_EYERESULT* result,
+                                                         MHandle manager) {
+  if (!frame || !result || !result->records || !result->found) return kBadArgument;
+  const int32_t fw = right - left, fh = bottom - top;
+  const Band b = bandOf(left, top, fw, fh);
+  AGEGENDER_qvkImage* band = createImage({kBandW, kBandH}, kDepth8U, 1, manager);
+  AGEGENDER_qvkImage* normalised = createImage({kBandW, kBandH}, kDepth8U, 1, manager);
+  auto* responses = allocCleared<int32_t>(sizeof(int32_t) * kBandW * kBandH, manager);
+  AGEGENDER_qvkImage* sums = createImage({kBandW + 1, kBandH + 1}, kDepth32S, 1, manager);
+  const auto release = [&] {
+    releaseImage(&band, manager);
+    releaseImage(&normalised, manager);
+    releaseImage(&sums, manager);
+    freeCell(&responses, manager);
+  };
+  if (!band || !normalised || !responses || !sums) {
+    release();
+    return kNoMemory;
+  }
+  AGEGENDER_vkCvtSizeColor(band, b.left, b.top, b.width, b.height, frame, 0, orientation);
+  integral(band, sums, nullptr);
+  darkBars(sums, responses, normalised);
+  Centre first, second;
+  twoMeans(normalised, &first, &second);
+  release();
+
+  result->records[0] = eyeBoxes(b, first, second, fw, frame->width, frame->height);
   result->found[0] = 1;
   result->foundCount = 1;
   result->faceCount = 1;
