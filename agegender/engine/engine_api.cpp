@@ -50,6 +50,75 @@ void joinWorker(TQAE_PREVIEWWORKER* w) {
   }
 }
 
+// The engine's copies of a frame and of a face list, made at the first preview call.
+int32_t makeCopies(TQAE_ENGINE* e, const TQVL_OFFSCREEN* frame, void* manager) {
+  if (!e->frameCopy && !(e->frameCopy = createFrameCopy(frame, manager))) return kNoMemory;
+  if (!e->faceCopy) {
+    e->faceCopy = allocCleared<TQAE_FACECOPY>(sizeof(TQAE_FACECOPY), manager);
+    if (!e->faceCopy) return kNoMemory;
+    e->faceCopy->faces = {e->faceCopy->rects, e->faceCopy->orientations, 0};
+  }
+  return kOk;
+}
+
+// Joins a run that has finished and publishes its table (or, after a reset, clears both tables);
+// kOk, or the failure of the run, which stays failed.
+int32_t collectFinishedRun(TQAE_ENGINE* e) {
+  TQAE_PREVIEWWORKER* w = e->worker;
+  if (loadState(w) != kFinished) return kOk;
+  joinWorker(w);
+  if (w->resultCode != kOk) return w->resultCode;
+  *w = {};
+  if (e->resetFlag) {
+    for (int32_t t = 0; t < kTables; ++t) clearTable(e, t);
+  } else {
+    std::memcpy(table(e, kPublishedTable), table(e, kWorkerTable), sizeof(TQAE_TRACKEDFACE) * TQAE_MAX_FACES);
+  }
+  return kOk;
+}
+
+// Copies the frame and the faces and starts a run on the copies.
+int32_t startRun(TQAE_ENGINE* e, const TQVL_OFFSCREEN* frame, const TQAE_FACEINPUT* faces, void* manager) {
+  // A frame of another format or size gets a copy of its own.
+  if (!sameLayout(e->frameCopy, frame)) {
+    freeCell(&e->frameCopy, manager);
+    if (!(e->frameCopy = createFrameCopy(frame, manager))) return kNoMemory;
+  }
+  copyFramePixels(e->frameCopy, frame);
+  e->faceCopy->faces.count = faces->count;
+  std::memcpy(e->faceCopy->rects, faces->rects, sizeof(TQAE_RECT) * static_cast<size_t>(faces->count));
+  std::memcpy(e->faceCopy->orientations, faces->orientations,
+              sizeof(int32_t) * static_cast<size_t>(faces->count));
+  TQAE_PREVIEWWORKER* w = e->worker;
+  *w = {};
+  w->manager = manager;
+  w->engine = e;
+  w->frame = e->frameCopy;
+  w->faces = e->faceCopy;
+  storeState(w, kRunning);
+  const uintptr_t thread = vkq_MThreadCreate(TQAE_AgeGenderEstimation_PreviewThread, w);
+  if (!thread) {
+    storeState(w, kIdle);
+    return kNoMemory;
+  }
+  e->resetFlag = 0;
+  w->thread = thread;
+  return kOk;
+}
+
+// Each face takes the answer of the published track that it matches.
+void publishAnswers(TQAE_ENGINE* e, const TQAE_FACEINPUT* faces) {
+  const TQAE_TRACKEDFACE* published = table(e, kPublishedTable);
+  for (int32_t i = 0; i < faces->count; ++i) {
+    const TQAE_RECT& r = faces->rects[i];
+    const int32_t k =
+        vkagFaceRectMatching_DistanceFrame(published, TQAE_MAX_FACES, r.left, r.top, r.right, r.bottom);
+    if (k < 0) continue;
+    e->results->gender[i] = publishedGender(published[k].gender);
+    e->results->age[i] = publishedAge(published[k].age);
+  }
+}
+
 TQAE_ENGINE* engineOf(void* manager, void* engine, const TQVL_OFFSCREEN* frame, const TQAE_FACEINPUT* faces,
                       TQAE_AGEGENDERRESULT* result) {
   if (!manager || !engine || !frame || !faces || !result) return nullptr;
@@ -115,66 +184,20 @@ extern "C" int32_t TQAE_AgeGenderEstimation_Preview(void* manager, void* engine,
   TQAE_ENGINE* e = engineOf(manager, engine, frame, faces, result);
   if (!e) return kBadArgument;
   fillDefaults(e, faces->count, result);
-  if (!e->frameCopy && !(e->frameCopy = createFrameCopy(frame, manager))) return kNoMemory;
-  if (!e->faceCopy) {
-    e->faceCopy = allocCleared<TQAE_FACECOPY>(sizeof(TQAE_FACECOPY), manager);
-    if (!e->faceCopy) return kNoMemory;
-    e->faceCopy->faces = {e->faceCopy->rects, e->faceCopy->orientations, 0};
-  }
+  if (const int32_t code = makeCopies(e, frame, manager); code != kOk) return code;
   if (e->previousFaceCount != 0 && faces->count == 0) {
     e->resetFlag = 1;
     clearTable(e, kPublishedTable);
   }
-  TQAE_PREVIEWWORKER* w = e->worker;
-  if (loadState(w) == kFinished) {
-    joinWorker(w);
-    if (w->resultCode != kOk) return w->resultCode;  // a failed run stays failed
-    *w = {};
-    if (e->resetFlag) {
-      for (int32_t t = 0; t < kTables; ++t) clearTable(e, t);
-    } else {
-      std::memcpy(table(e, kPublishedTable), table(e, kWorkerTable),
-                  sizeof(TQAE_TRACKEDFACE) * TQAE_MAX_FACES);
-    }
-  }
-  if (loadState(w) == kIdle) {
+  if (const int32_t code = collectFinishedRun(e); code != kOk) return code;
+  if (loadState(e->worker) == kIdle) {
     if (faces->count == 0) {
       e->previousFaceCount = 0;
       return kOk;
     }
-    // A frame of another format or size gets a copy of its own.
-    if (!sameLayout(e->frameCopy, frame)) {
-      freeCell(&e->frameCopy, manager);
-      if (!(e->frameCopy = createFrameCopy(frame, manager))) return kNoMemory;
-    }
-    copyFramePixels(e->frameCopy, frame);
-    e->faceCopy->faces.count = faces->count;
-    std::memcpy(e->faceCopy->rects, faces->rects, sizeof(TQAE_RECT) * static_cast<size_t>(faces->count));
-    std::memcpy(e->faceCopy->orientations, faces->orientations,
-                sizeof(int32_t) * static_cast<size_t>(faces->count));
-    *w = {};
-    w->manager = manager;
-    w->engine = e;
-    w->frame = e->frameCopy;
-    w->faces = e->faceCopy;
-    storeState(w, kRunning);
-    const uintptr_t thread = vkq_MThreadCreate(TQAE_AgeGenderEstimation_PreviewThread, w);
-    if (!thread) {
-      storeState(w, kIdle);
-      return kNoMemory;
-    }
-    e->resetFlag = 0;
-    w->thread = thread;
+    if (const int32_t code = startRun(e, frame, faces, manager); code != kOk) return code;
   }
-  const TQAE_TRACKEDFACE* published = table(e, kPublishedTable);
-  for (int32_t i = 0; i < faces->count; ++i) {
-    const TQAE_RECT& r = faces->rects[i];
-    const int32_t k =
-        vkagFaceRectMatching_DistanceFrame(published, TQAE_MAX_FACES, r.left, r.top, r.right, r.bottom);
-    if (k < 0) continue;
-    e->results->gender[i] = publishedGender(published[k].gender);
-    e->results->age[i] = publishedAge(published[k].age);
-  }
+  publishAnswers(e, faces);
   e->previousFaceCount = faces->count;
   return kOk;
 }
