@@ -1,12 +1,14 @@
 // Kind 0: a rigid motion per image, T_k(p) = R(theta_k) p + t_k into the frame of image 0, fitted by
 // Gauss-Newton iterations from the identity on 13 sums per image pair.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "kit/motion/affine_output.h"
 #include "kit/motion/arena_arrays.h"
+#include "kit/motion/block_storage.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
 #include "kit/runtime/kit_math.h"
@@ -24,6 +26,16 @@ double* blockOf(qrv_istab4_MILsm3R* o, int32_t a, int32_t b) {
   return o->pairSums + (static_cast<ptrdiff_t>(a) * o->rowLength + b) * kSums;
 }
 bool ready(const qrv_istab4_MILsm3R* o) { return o->pairSums && o->estimates; }
+
+// N x N pair blocks, and theta, tx, ty per image.
+using Arrays = BlockArrays<kSums, 1>;
+constexpr std::array<int, 1> kWidths = {3};
+Arrays held(const qrv_istab4_MILsm3R* o) { return {o->pairSums, {o->estimates}}; }
+void hold(qrv_istab4_MILsm3R* o, const Arrays& a, int32_t n) {
+  o->pairSums = a.grid;
+  o->estimates = a.vectors[0];
+  o->imageNum = o->rowLength = n;
+}
 bool validPair(const qrv_istab4_MILsm3R* o, int32_t i, int32_t j) {
   return i != j && i >= 0 && j >= 0 && i < o->imageNum && j < o->imageNum;
 }
@@ -166,13 +178,13 @@ KitStatus qrv_istab4_destruct_MILsm3R(qrv_istab4_MILsm3R* obj) { return qrv_ista
 
 KitStatus qrv_istab4_MILsm3R_init(qrv_istab4_MILsm3R* obj, int32_t imageNum) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  const KitStatus released = qrv_istab4_MILsm3R_memClear(obj);
-  if (imageNum < 2) return released | STATUS_BAD_ARGUMENT;
+  qrv_istab4_MILsm3R_memClear(obj);
+  if (imageNum < 2) return STATUS_BAD_ARGUMENT;
   obj->imageNum = obj->rowLength = imageNum;
-  obj->pairSums = takeArray<double>(obj->heap, blockCount(imageNum) * kSums);
-  obj->estimates = takeArray<double>(obj->heap, 3 * static_cast<size_t>(imageNum));
-  if (!ready(obj)) return released | STATUS_NO_MEMORY;
-  return qrv_istab4_MILsm3R_clear(obj) | released;
+  Arrays a;
+  PRAXON_TRY(Arrays::take(obj->heap, imageNum, kWidths, a));
+  hold(obj, a, imageNum);
+  return STATUS_OK;
 }
 
 KitStatus qrv_istab4_MILsm3R_clear(qrv_istab4_MILsm3R* obj) {
@@ -187,22 +199,11 @@ KitStatus qrv_istab4_MILsm3R_changeImageNum(qrv_istab4_MILsm3R* obj, int32_t ima
   if (!obj || imageNum < 2) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
   if (imageNum == obj->imageNum) return STATUS_OK;
-  double* sums = takeZeroed<double>(obj->heap, blockCount(imageNum) * kSums);
-  double* est = takeZeroed<double>(obj->heap, 3 * static_cast<size_t>(imageNum));
-  if (!sums || !est) {
-    giveBack(obj->heap, sums);
-    giveBack(obj->heap, est);
-    return STATUS_NO_MEMORY;
-  }
-  const int32_t m = obj->imageNum < imageNum ? obj->imageNum : imageNum;
-  for (int32_t a = 0; a < m; ++a)
-    std::memcpy(sums + static_cast<ptrdiff_t>(a) * imageNum * kSums, blockOf(obj, a, 0),
-                m * kSums * sizeof(double));
-  std::memcpy(est, obj->estimates, 3 * static_cast<size_t>(m) * sizeof(double));
+  Arrays a;
+  PRAXON_TRY(Arrays::take(obj->heap, imageNum, kWidths, a));
+  a.carry(imageNum, held(obj), obj->rowLength, std::min(obj->imageNum, imageNum), kWidths);
   qrv_istab4_MILsm3R_memClear(obj);
-  obj->pairSums = sums;
-  obj->estimates = est;
-  obj->imageNum = obj->rowLength = imageNum;
+  hold(obj, a, imageNum);
   return STATUS_OK;
 }
 
@@ -214,8 +215,8 @@ KitStatus qrv_istab4_MILsm3R_copy(qrv_istab4_MILsm3R* dst, const qrv_istab4_MILs
     st = qrv_istab4_MILsm3R_init(dst, src->imageNum);
     if (failed(st)) return st;
   }
-  std::memcpy(dst->pairSums, src->pairSums, blockCount(src->imageNum) * kSums * sizeof(double));
-  std::memcpy(dst->estimates, src->estimates, 3 * static_cast<size_t>(src->imageNum) * sizeof(double));
+  Arrays to = held(dst);
+  to.carry(src->imageNum, held(src), src->imageNum, src->imageNum, kWidths);
   return st;
 }
 

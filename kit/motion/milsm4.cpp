@@ -1,11 +1,13 @@
 // Kind 1: a similarity per image, S_k(p) = (a x - b y + tx, b x + a y + ty) into the frame of image 0.
 // The model is linear: the matches are folded into the normal equations at once and solved directly.
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "kit/motion/affine_output.h"
 #include "kit/motion/arena_arrays.h"
+#include "kit/motion/block_storage.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
 
@@ -22,22 +24,16 @@ double* blockOf(qrv_istab4_MILsm4* o, int32_t r, int32_t c) {
 }
 bool ready(const qrv_istab4_MILsm4* o) { return o->blockSums && o->rightSides && o->solutions; }
 
-struct Arrays {
-  double* blocks;
-  double* rights;
-  double* solutions;
-};
-
-Arrays takeArrays(qrv_istab4_Env* heap, int32_t m) {
-  return {takeZeroed<double>(heap, blockCount(m) * kSums),
-          takeZeroed<double>(heap, 4 * static_cast<size_t>(m)),
-          takeZeroed<double>(heap, 4 * static_cast<size_t>(m))};
-}
-
-void giveBackArrays(qrv_istab4_Env* heap, Arrays& a) {
-  giveBack(heap, a.blocks);
-  giveBack(heap, a.rights);
-  giveBack(heap, a.solutions);
+// (N-1) x (N-1) blocks, and four right sides and four solutions per free image.
+using Arrays = BlockArrays<kSums, 2>;
+constexpr std::array<int, 2> kWidths = {4, 4};
+Arrays held(const qrv_istab4_MILsm4* o) { return {o->blockSums, {o->rightSides, o->solutions}}; }
+void hold(qrv_istab4_MILsm4* o, const Arrays& a, int32_t n) {
+  o->blockSums = a.grid;
+  o->rightSides = a.vectors[0];
+  o->solutions = a.vectors[1];
+  o->imageNum = n;
+  o->freeNum = n - 1;
 }
 
 template <class T, class Mul>
@@ -116,19 +112,12 @@ KitStatus qrv_istab4_destruct_MILsm4(qrv_istab4_MILsm4* obj) { return qrv_istab4
 
 KitStatus qrv_istab4_MILsm4_init(qrv_istab4_MILsm4* obj, int32_t imageNum) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  const KitStatus released = qrv_istab4_MILsm4_memClear(obj);
-  if (imageNum < 2) return released | STATUS_BAD_ARGUMENT;
-  Arrays a = takeArrays(obj->heap, imageNum - 1);
-  if (!a.blocks || !a.rights || !a.solutions) {
-    giveBackArrays(obj->heap, a);
-    return released | STATUS_NO_MEMORY;
-  }
-  obj->imageNum = imageNum;
-  obj->freeNum = imageNum - 1;
-  obj->blockSums = a.blocks;
-  obj->rightSides = a.rights;
-  obj->solutions = a.solutions;  // zero: no motion until the first solve
-  return qrv_istab4_MILsm4_clear(obj) | released;
+  qrv_istab4_MILsm4_memClear(obj);
+  if (imageNum < 2) return STATUS_BAD_ARGUMENT;
+  Arrays a;
+  PRAXON_TRY(Arrays::take(obj->heap, imageNum - 1, kWidths, a));
+  hold(obj, a, imageNum);  // the solutions zero: no motion until the first solve
+  return STATUS_OK;
 }
 
 KitStatus qrv_istab4_MILsm4_clear(qrv_istab4_MILsm4* obj) {
@@ -143,23 +132,11 @@ KitStatus qrv_istab4_MILsm4_changeImageNum(qrv_istab4_MILsm4* obj, int32_t image
   if (!obj || imageNum < 2) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
   const int32_t m = imageNum - 1;
-  Arrays a = takeArrays(obj->heap, m);
-  if (!a.blocks || !a.rights || !a.solutions) {
-    giveBackArrays(obj->heap, a);
-    return STATUS_NO_MEMORY;
-  }
-  const int32_t keep = obj->freeNum < m ? obj->freeNum : m;
-  for (int32_t r = 0; r < keep; ++r)
-    std::memcpy(a.blocks + static_cast<ptrdiff_t>(r) * m * kSums, blockOf(obj, r, 0),
-                keep * kSums * sizeof(double));
-  std::memcpy(a.rights, obj->rightSides, 4 * static_cast<size_t>(keep) * sizeof(double));
-  std::memcpy(a.solutions, obj->solutions, 4 * static_cast<size_t>(keep) * sizeof(double));
+  Arrays a;
+  PRAXON_TRY(Arrays::take(obj->heap, m, kWidths, a));
+  a.carry(m, held(obj), obj->freeNum, std::min(obj->freeNum, m), kWidths);
   qrv_istab4_MILsm4_memClear(obj);
-  obj->blockSums = a.blocks;
-  obj->rightSides = a.rights;
-  obj->solutions = a.solutions;
-  obj->imageNum = imageNum;
-  obj->freeNum = m;
+  hold(obj, a, imageNum);
   return STATUS_OK;
 }
 
@@ -171,9 +148,8 @@ KitStatus qrv_istab4_MILsm4_copy(qrv_istab4_MILsm4* dst, const qrv_istab4_MILsm4
     st = qrv_istab4_MILsm4_init(dst, src->imageNum);
     if (failed(st)) return st;
   }
-  std::memcpy(dst->blockSums, src->blockSums, blockCount(src->freeNum) * kSums * sizeof(double));
-  std::memcpy(dst->rightSides, src->rightSides, 4 * static_cast<size_t>(src->freeNum) * sizeof(double));
-  std::memcpy(dst->solutions, src->solutions, 4 * static_cast<size_t>(src->freeNum) * sizeof(double));
+  Arrays to = held(dst);
+  to.carry(src->freeNum, held(src), src->freeNum, src->freeNum, kWidths);
   return st;
 }
 

@@ -11,33 +11,20 @@
 #include "kit/motion/camera_model.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
+#include "kit/motion/rotation_storage.h"
 #include "kit/runtime/kit_math.h"
 
 using namespace praxon;
 
 namespace {
 
-constexpr int kImageSums = 15;
-constexpr int kPairSums = 10;
+using Storage = rotation_storage::Storage<qrv_istab4_MILsm8R>;
+
 constexpr int kMaxIterations = 100;
 constexpr double kMinDet = 1e-8;
 constexpr double kVanishing = 1e-16;
 
-size_t pairCount(int32_t n) {
-  const size_t p = static_cast<size_t>(n - 1) * static_cast<size_t>(n - 2) / 2;
-  return p < 1 ? 1 : p;
-}
-// Pairs (1, 2), (1, 3) .. (1, N-1), (2, 3) ..
-int32_t pairIndex(int32_t n, int32_t a, int32_t b) { return (b - 1) + (a - 1) * (n - 1) - a * (a + 1) / 2; }
-
 bool ready(const qrv_istab4_MILsm8R* o) { return o->angles && o->imageSums && o->pairSums && o->reserved; }
-
-int32_t matchCount(const double* pair) {
-  int32_t c;
-  std::memcpy(&c, pair, sizeof(c));
-  return c;
-}
-void setMatchCount(double* pair, int32_t c) { std::memcpy(pair, &c, sizeof(c)); }
 
 void ray(const qrv_istab4_MILsm8R* o, double x, double y, double u[3]) {
   const double dx = x - o->cx, dy = y - o->cy;
@@ -58,28 +45,6 @@ void addSymmetric(double* s, const double u[3], double w) {
 void addCross(double* s, const double a[3], const double b[3], double w) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) s[3 * r + c] += w * a[r] * b[c];
-}
-
-struct Arrays {
-  double* angles = nullptr;
-  double* images = nullptr;
-  double* pairs = nullptr;
-  uint8_t* reserved = nullptr;
-  bool complete() const { return angles && images && pairs && reserved; }
-};
-
-Arrays takeArrays(qrv_istab4_Env* heap, int32_t n) {
-  return {takeZeroed<double>(heap, 3 * static_cast<size_t>(n - 1) + 1),
-          takeZeroed<double>(heap, kImageSums * static_cast<size_t>(n - 1)),
-          takeZeroed<double>(heap, kPairSums * pairCount(n)),
-          takeZeroed<uint8_t>(heap, 3 * static_cast<size_t>(n))};
-}
-
-void giveBackArrays(qrv_istab4_Env* heap, Arrays& a) {
-  giveBack(heap, a.angles);
-  giveBack(heap, a.images);
-  giveBack(heap, a.pairs);
-  giveBack(heap, a.reserved);
 }
 
 // R = Ry(a) Rx(b) Rz(c), carrying rays of the image onto those of image 0, and its derivatives.
@@ -159,7 +124,7 @@ void buildSystem(const qrv_istab4_MILsm8R* o, const Work& w, int u) {
   for (int32_t k = 0; k < m; ++k) {
     const Rotation& t = w.rot[k];
     const double* d[3] = {t.da, t.db, t.dc};
-    const double* s = o->imageSums + kImageSums * k;
+    const double* s = Storage::imageRecord(o, k + 1);
     for (int a = 0; a < 3; ++a) {
       for (int b = a; b < 3; ++b) at(3 * k + a, 3 * k + b) = rowsSym(d[a], d[b], s);
       w.g[3 * k + a] = dot9(d[a], s + 6) - rowsSym(t.r, d[a], s);
@@ -167,15 +132,16 @@ void buildSystem(const qrv_istab4_MILsm8R* o, const Work& w, int u) {
   }
   for (int32_t a = 1; a < m + 1; ++a)
     for (int32_t b = a + 1; b < m + 1; ++b) {
-      const double* pair = o->pairSums + kPairSums * pairIndex(o->imageNum, a, b);
+      const double* pair = Storage::pairRecord(o, a, b);
       const Rotation& ta = w.rot[a - 1];
       const Rotation& tb = w.rot[b - 1];
       const double* da[3] = {ta.da, ta.db, ta.dc};
       const double* db[3] = {tb.da, tb.db, tb.dc};
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-          at(3 * (a - 1) + i, 3 * (b - 1) + j) = matchCount(pair) ? -rowsCross(da[i], db[j], pair + 1) : 0;
-      if (!matchCount(pair)) continue;
+          at(3 * (a - 1) + i, 3 * (b - 1) + j) =
+              Storage::matchCount(pair) ? -rowsCross(da[i], db[j], pair + 1) : 0;
+      if (!Storage::matchCount(pair)) continue;
       for (int i = 0; i < 3; ++i) {
         w.g[3 * (a - 1) + i] += rowsCross(da[i], tb.r, pair + 1);
         w.g[3 * (b - 1) + i] += rowsCross(ta.r, db[i], pair + 1);
@@ -231,10 +197,7 @@ KitStatus qrv_istab4_construct_MILsm8R(qrv_istab4_MILsm8R* obj, qrv_istab4_Env* 
 
 KitStatus qrv_istab4_MILsm8R_memClear(qrv_istab4_MILsm8R* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  giveBack(obj->heap, obj->angles);
-  giveBack(obj->heap, obj->imageSums);
-  giveBack(obj->heap, obj->pairSums);
-  giveBack(obj->heap, obj->reserved);
+  Storage::release(obj);
   return STATUS_OK;
 }
 
@@ -242,18 +205,7 @@ KitStatus qrv_istab4_destruct_MILsm8R(qrv_istab4_MILsm8R* obj) { return qrv_ista
 
 KitStatus qrv_istab4_MILsm8R_init(qrv_istab4_MILsm8R* obj, int32_t imageNum) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  qrv_istab4_MILsm8R_memClear(obj);
-  if (imageNum < 2) return STATUS_BAD_ARGUMENT;
-  Arrays a = takeArrays(obj->heap, imageNum);
-  if (!a.complete()) {
-    giveBackArrays(obj->heap, a);
-    return STATUS_NO_MEMORY;
-  }
-  obj->imageNum = imageNum;
-  obj->angles = a.angles;
-  obj->imageSums = a.images;
-  obj->pairSums = a.pairs;
-  obj->reserved = a.reserved;
+  PRAXON_TRY(Storage::allocate(obj, imageNum));
   std::memset(obj->image0Rotation, 0, sizeof(obj->image0Rotation));
   return qrv_istab4_MILsm8R_clear(obj);
 }
@@ -261,10 +213,7 @@ KitStatus qrv_istab4_MILsm8R_init(qrv_istab4_MILsm8R* obj, int32_t imageNum) {
 KitStatus qrv_istab4_MILsm8R_clear(qrv_istab4_MILsm8R* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  const int32_t n = obj->imageNum;
-  std::memset(obj->angles, 0, (3 * static_cast<size_t>(n - 1) + 1) * sizeof(double));
-  std::memset(obj->imageSums, 0, kImageSums * static_cast<size_t>(n - 1) * sizeof(double));
-  std::memset(obj->pairSums, 0, kPairSums * pairCount(n) * sizeof(double));
+  Storage::zero(obj);
   qrv_istab4_Mvec8Real_setIdentity(&obj->image0Motion);
   obj->image0Rotation[0] = obj->image0Rotation[4] = obj->image0Rotation[8] = 1.0;
   return STATUS_OK;
@@ -273,42 +222,13 @@ KitStatus qrv_istab4_MILsm8R_clear(qrv_istab4_MILsm8R* obj) {
 KitStatus qrv_istab4_MILsm8R_changeImageNum(qrv_istab4_MILsm8R* obj, int32_t imageNum) {
   if (!obj || imageNum < 2) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  Arrays a = takeArrays(obj->heap, imageNum);
-  if (!a.complete()) {
-    giveBackArrays(obj->heap, a);
-    return STATUS_NO_MEMORY;
-  }
-  const int32_t m = std::min(obj->imageNum, imageNum);
-  std::memcpy(a.angles, obj->angles, 3 * static_cast<size_t>(m - 1) * sizeof(double));
-  std::memcpy(a.images, obj->imageSums, kImageSums * static_cast<size_t>(m - 1) * sizeof(double));
-  std::memcpy(a.reserved, obj->reserved, 3 * static_cast<size_t>(m));
-  for (int32_t i = 1; i < m; ++i)
-    for (int32_t j = i + 1; j < m; ++j)
-      std::memcpy(a.pairs + kPairSums * pairIndex(imageNum, i, j),
-                  obj->pairSums + kPairSums * pairIndex(obj->imageNum, i, j), kPairSums * sizeof(double));
-  qrv_istab4_MILsm8R_memClear(obj);
-  obj->angles = a.angles;
-  obj->imageSums = a.images;
-  obj->pairSums = a.pairs;
-  obj->reserved = a.reserved;
-  obj->imageNum = imageNum;
-  return STATUS_OK;
+  return Storage::resize(obj, imageNum);
 }
 
 KitStatus qrv_istab4_MILsm8R_copy(qrv_istab4_MILsm8R* dst, const qrv_istab4_MILsm8R* src) {
   if (!dst || !src) return STATUS_BAD_ARGUMENT;
   if (!ready(dst) || !ready(src) || dst->imageNum != src->imageNum) return STATUS_BAD_STATE;
-  const int32_t n = src->imageNum;
-  dst->width = src->width;
-  dst->height = src->height;
-  dst->fovDeg = src->fovDeg;
-  dst->focal = src->focal;
-  dst->cx = src->cx;
-  dst->cy = src->cy;
-  std::memcpy(dst->angles, src->angles, (3 * static_cast<size_t>(n - 1) + 1) * sizeof(double));
-  std::memcpy(dst->imageSums, src->imageSums, kImageSums * static_cast<size_t>(n - 1) * sizeof(double));
-  std::memcpy(dst->pairSums, src->pairSums, kPairSums * pairCount(n) * sizeof(double));
-  std::memcpy(dst->reserved, src->reserved, 3 * static_cast<size_t>(n));
+  Storage::copy(dst, src);
   dst->image0Motion = src->image0Motion;
   std::memcpy(dst->image0Rotation, src->image0Rotation, sizeof(dst->image0Rotation));
   return STATUS_OK;
@@ -327,15 +247,15 @@ KitStatus qrv_istab4_MILsm8R_addReal(qrv_istab4_MILsm8R* obj, int32_t i, double 
   double ua[3], ub[3];
   ray(obj, xi, yi, ua);
   ray(obj, xj, yj, ub);
-  double* recB = obj->imageSums + kImageSums * (j - 1);
+  double* recB = Storage::imageRecord(obj, j);
   addSymmetric(recB, ub, w);
   if (i == 0) {
     addCross(recB + 6, ua, ub, w);
     return STATUS_OK;
   }
-  addSymmetric(obj->imageSums + kImageSums * (i - 1), ua, w);
-  double* pair = obj->pairSums + kPairSums * pairIndex(obj->imageNum, i, j);
-  setMatchCount(pair, matchCount(pair) + 1);
+  addSymmetric(Storage::imageRecord(obj, i), ua, w);
+  double* pair = Storage::pairRecord(obj, i, j);
+  Storage::setMatchCount(pair, Storage::matchCount(pair) + 1);
   addCross(pair + 1, ua, ub, w);
   return STATUS_OK;
 }

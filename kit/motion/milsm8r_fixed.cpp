@@ -15,6 +15,7 @@
 #include "kit/motion/fixed_math.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
+#include "kit/motion/rotation_storage.h"
 #include "kit/runtime/kit_math.h"
 
 using namespace praxon;
@@ -22,35 +23,15 @@ using namespace praxon;
 namespace {
 
 using Obj = qrv_istab4_MILsm8RFixedPoint;
+using Storage = rotation_storage::Storage<Obj>;
 
-constexpr int kImageBytes = 120;
-constexpr int kPairBytes = 80;
 constexpr int32_t kFixedLimit = 80;  // frames up to this size keep their sums in 32 bits
 constexpr double kMinDet = 1e-8;
 constexpr int32_t kHalfPi = 51472;
 
-size_t pairCount(int32_t n) {
-  const size_t p = static_cast<size_t>(n - 1) * static_cast<size_t>(n - 2) / 2;
-  return p < 1 ? 1 : p;
-}
-int32_t pairIndex(int32_t n, int32_t a, int32_t b) { return (b - 1) + (a - 1) * (n - 1) - a * (a + 1) / 2; }
 bool ready(const Obj* o) {
   return o->imageNum >= 2 && o->angles && o->imageSums && o->pairSums && o->reserved;
 }
-
-uint8_t* imageRecord(const Obj* o, int32_t k) {
-  return o->imageSums + static_cast<ptrdiff_t>(kImageBytes) * (k - 1);
-}
-uint8_t* pairRecord(const Obj* o, int32_t a, int32_t b) {
-  return o->pairSums + static_cast<ptrdiff_t>(kPairBytes) * pairIndex(o->imageNum, a, b);
-}
-
-int32_t countOf(const uint8_t* pair) {
-  int32_t c;
-  std::memcpy(&c, pair, sizeof(c));
-  return c;
-}
-void setCount(uint8_t* pair, int32_t c) { std::memcpy(pair, &c, sizeof(c)); }
 
 // The sums of a record, as doubles whatever the mode.
 void readSums(const Obj* o, const uint8_t* at, int n, double* out) {
@@ -102,7 +83,7 @@ void addFixed(Obj* o, int32_t i, int32_t xi, int32_t yi, int32_t j, int32_t xj, 
   }
   const int64_t wq = w >> 10;
   const RayQ5 ua = rayQ5(o, xi, yi), ub = rayQ5(o, xj, yj);
-  uint8_t* recB = imageRecord(o, j);
+  uint8_t* recB = Storage::imageRecord(o, j);
   addSymQ5(recB, ub, wq);
   uint8_t* cross;
   int base;
@@ -110,9 +91,9 @@ void addFixed(Obj* o, int32_t i, int32_t xi, int32_t yi, int32_t j, int32_t xj, 
     cross = recB;
     base = 6;
   } else {
-    addSymQ5(imageRecord(o, i), ua, wq);
-    cross = pairRecord(o, i, j);
-    setCount(cross, countOf(cross) + 1);
+    addSymQ5(Storage::imageRecord(o, i), ua, wq);
+    cross = Storage::pairRecord(o, i, j);
+    Storage::setMatchCount(cross, Storage::matchCount(cross) + 1);
     base = 1;
   }
   for (int r = 0; r < 3; ++r)
@@ -139,14 +120,14 @@ void addDoubles(Obj* o, int32_t i, double xi, double yi, int32_t j, double xj, d
     const int pairs[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
     for (int k = 0; k < 6; ++k) addDouble(at, k, w * u[pairs[k][0]] * u[pairs[k][1]]);
   };
-  uint8_t* recB = imageRecord(o, j);
+  uint8_t* recB = Storage::imageRecord(o, j);
   sym(recB, ub);
   // Pair records keep their count in the first eight bytes, the doubles after it.
   uint8_t* cross = recB + 6 * 8;
   if (i != 0) {
-    sym(imageRecord(o, i), ua);
-    uint8_t* pair = pairRecord(o, i, j);
-    setCount(pair, countOf(pair) + 1);
+    sym(Storage::imageRecord(o, i), ua);
+    uint8_t* pair = Storage::pairRecord(o, i, j);
+    Storage::setMatchCount(pair, Storage::matchCount(pair) + 1);
     cross = pair + 8;
   }
   for (int r = 0; r < 3; ++r)
@@ -245,7 +226,7 @@ void buildProfile(const Obj* o, Work& w, int u) {
   for (int32_t b = 0; b < m; ++b) {
     w.first[b] = b;
     for (int32_t a = 0; a < b; ++a)
-      if (countOf(pairRecord(o, a + 1, b + 1)) != 0) {
+      if (Storage::matchCount(Storage::pairRecord(o, a + 1, b + 1)) != 0) {
         w.first[b] = a;
         break;
       }
@@ -266,7 +247,7 @@ void buildSystem(const Obj* o, const Work& w, int u) {
   std::memset(w.g, 0, u * sizeof(double));
   for (int32_t k = 0; k < m; ++k) {
     double s[15];
-    readSums(o, imageRecord(o, k + 1), 15, s);
+    readSums(o, Storage::imageRecord(o, k + 1), 15, s);
     const RotationQ15& t = w.rot[k];
     const int32_t* d[3] = {t.da, t.db, t.dc};
     for (int a = 0; a < 3; ++a) {
@@ -279,8 +260,8 @@ void buildSystem(const Obj* o, const Work& w, int u) {
   }
   for (int32_t a = 1; a <= m; ++a)
     for (int32_t b = a + 1; b <= m; ++b) {
-      const uint8_t* rec = pairRecord(o, a, b);
-      if (countOf(rec) == 0) continue;  // the block stays zero
+      const uint8_t* rec = Storage::pairRecord(o, a, b);
+      if (Storage::matchCount(rec) == 0) continue;  // the block stays zero
       double p[9];
       readSums(o, rec + (o->fixedSums ? 4 : 8), 9, p);
       const RotationQ15& ta = w.rot[a - 1];
@@ -293,28 +274,6 @@ void buildSystem(const Obj* o, const Work& w, int u) {
         w.g[3 * (b - 1) + i] += rowsCross(ta.r, db[i], p);
       }
     }
-}
-
-struct Arrays {
-  double* angles = nullptr;
-  uint8_t* images = nullptr;
-  uint8_t* pairs = nullptr;
-  uint8_t* reserved = nullptr;
-  bool complete() const { return angles && images && pairs && reserved; }
-};
-
-Arrays takeArrays(qrv_istab4_Env* heap, int32_t n) {
-  return {takeZeroed<double>(heap, 3 * static_cast<size_t>(n - 1) + 1),
-          takeZeroed<uint8_t>(heap, kImageBytes * static_cast<size_t>(n - 1)),
-          takeZeroed<uint8_t>(heap, kPairBytes * pairCount(n)),
-          takeZeroed<uint8_t>(heap, 3 * static_cast<size_t>(n))};
-}
-
-void giveBackArrays(qrv_istab4_Env* heap, Arrays& a) {
-  giveBack(heap, a.angles);
-  giveBack(heap, a.images);
-  giveBack(heap, a.pairs);
-  giveBack(heap, a.reserved);
 }
 
 }  // namespace
@@ -357,10 +316,7 @@ KitStatus qrv_istab4_construct_MILsm8RFixedPoint(Obj* obj, qrv_istab4_Env* heap)
 
 KitStatus qrv_istab4_MILsm8RFixedPoint_memClear(Obj* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  giveBack(obj->heap, obj->angles);
-  giveBack(obj->heap, obj->imageSums);
-  giveBack(obj->heap, obj->pairSums);
-  giveBack(obj->heap, obj->reserved);
+  Storage::release(obj);
   return STATUS_OK;
 }
 
@@ -370,75 +326,32 @@ KitStatus qrv_istab4_destruct_MILsm8RFixedPoint(Obj* obj) {
 
 KitStatus qrv_istab4_MILsm8RFixedPoint_init(Obj* obj, int32_t imageNum) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  const KitStatus released = qrv_istab4_MILsm8RFixedPoint_memClear(obj);
-  if (imageNum < 2) return released | STATUS_BAD_ARGUMENT;
-  Arrays a = takeArrays(obj->heap, imageNum);
-  if (!a.complete()) {
-    giveBackArrays(obj->heap, a);
-    return released | STATUS_NO_MEMORY;
-  }
-  obj->imageNum = imageNum;
-  obj->angles = a.angles;
-  obj->imageSums = a.images;
-  obj->pairSums = a.pairs;
-  obj->reserved = a.reserved;
-  return qrv_istab4_MILsm8RFixedPoint_clear(obj) | released;
+  PRAXON_TRY(Storage::allocate(obj, imageNum));
+  return qrv_istab4_MILsm8RFixedPoint_clear(obj);
 }
 
 KitStatus qrv_istab4_MILsm8RFixedPoint_clear(Obj* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  const int32_t n = obj->imageNum;
-  std::memset(obj->angles, 0, (3 * static_cast<size_t>(n - 1) + 1) * sizeof(double));
-  std::memset(obj->imageSums, 0, kImageBytes * static_cast<size_t>(n - 1));
-  std::memset(obj->pairSums, 0, kPairBytes * pairCount(n));
+  Storage::zero(obj);
   return STATUS_OK;
 }
 
 KitStatus qrv_istab4_MILsm8RFixedPoint_changeImageNum(Obj* obj, int32_t imageNum) {
   if (!obj || imageNum < 2) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  Arrays a = takeArrays(obj->heap, imageNum);
-  if (!a.complete()) {
-    giveBackArrays(obj->heap, a);
-    return STATUS_NO_MEMORY;
-  }
-  const int32_t m = std::min(obj->imageNum, imageNum);
-  std::memcpy(a.angles, obj->angles, 3 * static_cast<size_t>(m - 1) * sizeof(double));
-  std::memcpy(a.images, obj->imageSums, kImageBytes * static_cast<size_t>(m - 1));
-  std::memcpy(a.reserved, obj->reserved, 3 * static_cast<size_t>(m));
-  for (int32_t i = 1; i < m; ++i)
-    for (int32_t j = i + 1; j < m; ++j)
-      std::memcpy(a.pairs + static_cast<ptrdiff_t>(kPairBytes) * pairIndex(imageNum, i, j),
-                  pairRecord(obj, i, j), kPairBytes);
-  qrv_istab4_MILsm8RFixedPoint_memClear(obj);
-  obj->angles = a.angles;
-  obj->imageSums = a.images;
-  obj->pairSums = a.pairs;
-  obj->reserved = a.reserved;
-  obj->imageNum = imageNum;
-  return STATUS_OK;
+  return Storage::resize(obj, imageNum);
 }
 
 KitStatus qrv_istab4_MILsm8RFixedPoint_copy(Obj* dst, const Obj* src) {
   if (!dst || !src) return STATUS_BAD_ARGUMENT;
   if (!ready(dst) || !ready(src) || dst->imageNum != src->imageNum) return STATUS_BAD_STATE;
-  const int32_t n = src->imageNum;
-  dst->width = src->width;
-  dst->height = src->height;
-  dst->fovDeg = src->fovDeg;
   dst->fixedSums = src->fixedSums;
   dst->int32Sums = src->int32Sums;
   dst->focalQ5 = src->focalQ5;
   dst->cxQ5 = src->cxQ5;
   dst->cyQ5 = src->cyQ5;
-  dst->focal = src->focal;
-  dst->cx = src->cx;
-  dst->cy = src->cy;
-  std::memcpy(dst->angles, src->angles, (3 * static_cast<size_t>(n - 1) + 1) * sizeof(double));
-  std::memcpy(dst->imageSums, src->imageSums, kImageBytes * static_cast<size_t>(n - 1));
-  std::memcpy(dst->pairSums, src->pairSums, kPairBytes * pairCount(n));
-  std::memcpy(dst->reserved, src->reserved, 3 * static_cast<size_t>(n));
+  Storage::copy(dst, src);
   return STATUS_OK;
 }
 
