@@ -13,16 +13,19 @@ namespace {
 
 using bt601::Rgb;
 
-// Pairs from x0 while two columns remain, then a last single column.
+// Pairs from x0 while two columns remain, then a last single column. A writer without chroma pairs
+// (the 4:4:4 targets) takes every pixel singly; endRow is for the writers that finish a row.
 template <class Reader, class Writer>
 void convertRows(const Reader& in, const qrv_istab4_Image& src, Writer& out, const qrv_istab4_Rect& r) {
   for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* row = rowOf(src, 0, y);
     out.beginRow(y);
     ptrdiff_t x = r.x0;
-    for (; x + 1 < r.x1; x += 2) out.pair(x, in.read(row, x), in.read(row, x + 1));
-    if (x < r.x1) out.single(x, in.read(row, x));
-    out.endRow();
+    if constexpr (requires { out.pair(x, Rgb{}, Rgb{}); }) {
+      for (; x + 1 < r.x1; x += 2) out.pair(x, in.read(row, x), in.read(row, x + 1));
+    }
+    for (; x < r.x1; ++x) out.single(x, in.read(row, x));
+    if constexpr (requires { out.endRow(); }) out.endRow();
   }
 }
 
@@ -58,7 +61,6 @@ struct SubsampledWriter {
     u[(x >> 1) * step] = bt601::chromaU(a);
     v[(x >> 1) * step] = bt601::chromaV(a);
   }
-  void endRow() {}
 };
 
 SubsampledWriter subsampledWriter(const qrv_istab4_Image& dst) {
@@ -119,11 +121,6 @@ struct Interleaved444Writer {
     p[at.c[1]] = bt601::chromaU(a);
     p[at.c[2]] = bt601::chromaV(a);
   }
-  void pair(ptrdiff_t x, Rgb a, Rgb b) {
-    single(x, a);
-    single(x + 1, b);
-  }
-  void endRow() {}
 };
 
 struct Planar444Writer {
@@ -137,11 +134,6 @@ struct Planar444Writer {
     p[1][x] = bt601::chromaU(a);
     p[2][x] = bt601::chromaV(a);
   }
-  void pair(ptrdiff_t x, Rgb a, Rgb b) {
-    single(x, a);
-    single(x + 1, b);
-  }
-  void endRow() {}
 };
 
 qrv_istab4_Rect whole(const qrv_istab4_Image& image) { return {0, 0, image.width, image.height}; }
@@ -209,27 +201,31 @@ KitStatus toInterleaved422(qrv_istab4_Image* dst, const qrv_istab4_Image* src, c
   return STATUS_OK;
 }
 
-template <class Reader>
-KitStatus toInterleaved444(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const Reader& in) {
+// The 4:4:4 targets: the whole image, by the writer that `writerFor` makes for the destination.
+template <class Reader, class WriterFor>
+KitStatus to444(qrv_istab4_Image* dst, const qrv_istab4_Image* src, bool accepted, const Reader& in,
+                WriterFor writerFor) {
   if (!dst || !src) return STATUS_BAD_ARGUMENT;
-  if (!isFamily(dst->format, FormatFamily::Yuv444Interleaved)) return STATUS_UNSUPPORTED;
+  if (!accepted) return STATUS_UNSUPPORTED;
   const qrv_istab4_Rect r = whole(*src);
   if (!readable<Reader>(src, r) || !holdsPixels(dst, r.x1, r.y1, dst->format)) return STATUS_BAD_ARGUMENT;
-  Interleaved444Writer out{*dst, yuv444Positions(dst->format)};
+  auto out = writerFor(*dst);
   convertRows(in, *src, out, r);
   return STATUS_OK;
 }
 
 template <class Reader>
+KitStatus toInterleaved444(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const Reader& in) {
+  return to444(dst, src, dst && isFamily(dst->format, FormatFamily::Yuv444Interleaved), in,
+               [](const qrv_istab4_Image& d) {
+                 return Interleaved444Writer{d, yuv444Positions(d.format)};
+               });
+}
+
+template <class Reader>
 KitStatus toPlanar444(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const Reader& in) {
-  if (!dst || !src) return STATUS_BAD_ARGUMENT;
-  if (dst->format != FORMAT_YUV444_PLANAR) return STATUS_UNSUPPORTED;
-  const qrv_istab4_Rect r = whole(*src);
-  if (!readable<Reader>(src, r) || !holdsPixels(dst, r.x1, r.y1, FORMAT_YUV444_PLANAR))
-    return STATUS_BAD_ARGUMENT;
-  Planar444Writer out{*dst};
-  convertRows(in, *src, out, r);
-  return STATUS_OK;
+  return to444(dst, src, dst && dst->format == FORMAT_YUV444_PLANAR, in,
+               [](const qrv_istab4_Image& d) { return Planar444Writer{d}; });
 }
 
 // "RGB888" sources by bytes 0, 1, 2; the others by their channel maps.

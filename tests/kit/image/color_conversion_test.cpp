@@ -80,6 +80,14 @@ TEST(RgbToYuv, WorkedExamples) {
   EXPECT_EQ(chroma[1], 191);
   EXPECT_EQ(chroma[2], 255);  // blue alone
   EXPECT_EQ(chroma[3], 107);
+
+  // 4:4:4 keeps every pixel's own chroma, also beside a neighbour: red, blue, white.
+  Bytes three(FORMAT_RGB888, 3, 1, {255, 0, 0, 0, 0, 255, 255, 255, 255});
+  Bytes planar(FORMAT_YUV444_PLANAR, 3, 1), vyu(FORMAT_YUV444_VYU, 3, 1);
+  ASSERT_EQ(qrv_istab4_ImageRgb888_toYuv444Planar(&planar.image, &three.image), STATUS_OK);
+  ASSERT_EQ(qrv_istab4_ImageRgb888_toYuv444Interleaved(&vyu.image, &three.image), STATUS_OK);
+  EXPECT_EQ(planar.bytes, (std::vector<uint8_t>{76, 29, 255, 84, 255, 128, 255, 107, 128}));
+  EXPECT_EQ(vyu.bytes, (std::vector<uint8_t>{255, 76, 84, 107, 29, 255, 128, 255, 128}));
 }
 
 TEST(RgbToYuv, RoundedRectangleIsWrittenBack) {
