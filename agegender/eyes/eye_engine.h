@@ -9,6 +9,15 @@
 
 #include <cstdint>
 
+namespace praxon::agegender {
+
+// The side of the locator's work image, into which a turned face is resampled upright.
+inline constexpr int32_t kWorkSide = 300;
+// The fine detector's half-face image; its integral images have a row and a column more.
+inline constexpr int32_t kFineImageW = 90, kFineImageH = 108;
+
+}  // namespace praxon::agegender
+
 extern "C" {
 
 struct TQEL_FINEENGINE {
@@ -26,10 +35,10 @@ struct TQEL_ENGINE {
   AGEGENDER_qvkImage* work;  // points at workHeader
   TQEL_EYERESULT* result;    // points at resultBlock
   AGEGENDER_qvkImage workHeader;
-  uint8_t workPixels[300 * 300];
+  uint8_t workPixels[praxon::agegender::kWorkSide * praxon::agegender::kWorkSide];
   TQEL_EYERESULT resultBlock;
-  int32_t found[50];
-  TQEL_EYERECORD records[50];
+  int32_t found[TQAE_MAX_FACES];
+  TQEL_EYERECORD records[TQAE_MAX_FACES];
 };
 
 // 0, 2 (rejected face list) or 6 (an image could not be made), or 4 when a scan runs out of memory.

@@ -19,7 +19,6 @@ namespace {
 // What the engine's creation must be able to take at once; refused up front when it cannot.
 constexpr size_t kProbeBytes = 1534976;
 constexpr int32_t kScales = 6;
-constexpr int32_t kWorkSide = 300;
 
 int32_t createFine(TQEL_FINEENGINE** out, MHandle manager) {
   auto* fine = allocCleared<TQEL_FINEENGINE>(sizeof(TQEL_FINEENGINE), manager);
@@ -28,9 +27,9 @@ int32_t createFine(TQEL_FINEENGINE** out, MHandle manager) {
                                                             kScales, manager);
   fine->closed = AGEGENDER_vkLoadHidScaledHaarCascade_SAVEMEM(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close,
                                                               kScales, manager);
-  fine->gray = createImage({90, 108}, kDepth8U, 1, manager);
-  fine->integral = createImage({91, 109}, kDepth32S, 1, manager);
-  fine->squaredIntegral = createImage({91, 109}, kDepth32S, 1, manager);
+  fine->gray = createImage({kFineImageW, kFineImageH}, kDepth8U, 1, manager);
+  fine->integral = createImage({kFineImageW + 1, kFineImageH + 1}, kDepth32S, 1, manager);
+  fine->squaredIntegral = createImage({kFineImageW + 1, kFineImageH + 1}, kDepth32S, 1, manager);
   fine->storage = createMemStorage(0, manager);
   if (!fine->open || !fine->closed || !fine->gray || !fine->integral || !fine->squaredIntegral ||
       !fine->storage) {

@@ -12,8 +12,6 @@
 namespace praxon::agegender {
 namespace {
 
-constexpr int32_t kImageW = 90;
-constexpr int32_t kHalfFaceH = 108;
 constexpr int32_t kCoarseWindowH = 65;
 // A closed eye's centre lies this many rows above the middle of its detection.
 constexpr int32_t kClosedEyeRaise = 4;
@@ -41,7 +39,7 @@ Search searchFaceHalves(const TQAE_RECT& f, int32_t w, int32_t h) {
   Search s{};
   s.halves[0] = {f.left, f.top, w / 2, 3 * h / 5, f.left + w / 4, f.top + 3 * h / 10};
   s.halves[1] = {f.left + w / 2, f.top, w / 2, 3 * h / 5, f.left + w / 2 + w / 4, f.top + 3 * h / 10};
-  s.imageH = kHalfFaceH;
+  s.imageH = kFineImageH;
   s.openStages = 7;
   s.minGroup = 2;
   return s;
@@ -76,12 +74,12 @@ Search searchAroundCoarseEyes(const TQEL_EYERECORD& record, int32_t w, int32_t h
 
 // Maps a found rectangle of the 90-wide image back into the frame.
 void place(Half& half, const AGEGENDER_vkRect& r, bool mirrored, bool closed, int32_t imageH) {
-  const int32_t column = mirrored ? kImageW - r.x - r.width / 2 : r.x + r.width / 2;
+  const int32_t column = mirrored ? kFineImageW - r.x - r.width / 2 : r.x + r.width / 2;
   const int32_t row = r.y + r.height / 2 - (closed ? kClosedEyeRaise : 0);
   half.found = true;
-  half.cx = half.left + column * half.width / kImageW;
+  half.cx = half.left + column * half.width / kFineImageW;
   half.cy = half.top + row * half.height / imageH;
-  half.w = r.width * half.width / kImageW;
+  half.w = r.width * half.width / kFineImageW;
   half.h = r.height * half.height / imageH;
 }
 
@@ -169,7 +167,7 @@ extern "C" int32_t TQEL_EyeCenterLocation_Fine_AGEGENDER(MHandle manager, TQEL_F
       !fineResamplerDraws(frame->format, 1, faces->orientations[0])) {
     return kNoWorkImage;
   }
-  AGEGENDER_qvkImage* second = createImage({kImageW, kHalfFaceH}, kDepth8U, 1, manager);
+  AGEGENDER_qvkImage* second = createImage({kFineImageW, kFineImageH}, kDepth8U, 1, manager);
   if (!second) return kNoWorkImage;
   const TQAE_RECT& f = faces->rects[0];
   const int32_t code = faces->orientations[0];
@@ -186,7 +184,7 @@ extern "C" int32_t TQEL_EyeCenterLocation_Fine_AGEGENDER(MHandle manager, TQEL_F
     AGEGENDER_vkCvtSizeColor(images[k], half.left, half.top, half.width, half.height, frame, k, code);
   }
   const int32_t status = scanHalves(manager, engine, images, search, abandon, context);
-  engine->gray->height = kHalfFaceH;
+  engine->gray->height = kFineImageH;
   releaseImage(&second, manager);
   if (status != kOk) return status;
 

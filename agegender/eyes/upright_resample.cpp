@@ -15,8 +15,6 @@
 namespace praxon::agegender {
 namespace {
 
-constexpr int32_t kWorkSide = 300;
-
 struct Rotation {
   double sine, cosine;
   int32_t sineQ15, cosineQ15;
