@@ -337,10 +337,29 @@ BurstMemory burstMemory() {
   return {ran, gPeak.load(), gLargest.load(), gBlocks.load(), gThreads.load(), gStackBytes.load()};
 }
 
-// One face in the middle of the preview frame.
-TQAE_RECT gFace{kPreviewWidth / 2 - 160, kPreviewHeight / 2 - 200, kPreviewWidth / 2 + 160,
-                kPreviewHeight / 2 + 200};
-int32_t gOrientation = 0;
+// One face in the middle of the preview frame: a square of 320 pixels, where a face picture given by
+// PRAXON_BENCH_FACE is pasted.
+constexpr int kFaceSide = 320;
+TQAE_RECT gFace{kPreviewWidth / 2 - kFaceSide / 2, kPreviewHeight / 2 - kFaceSide / 2,
+                kPreviewWidth / 2 + kFaceSide / 2 - 1, kPreviewHeight / 2 + kFaceSide / 2 - 1};
+
+// The picture scaled to the face square of the frame, as BT.601 luma and chroma.
+void pasteFace(Frame& f, const unsigned char* rgb, int w, int h) {
+  uint8_t* luma = f.nv21.data();
+  uint8_t* vu = luma + static_cast<size_t>(f.width) * f.height;
+  auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.f, 255.f)); };
+  for (int y = 0; y < kFaceSide; ++y)
+    for (int x = 0; x < kFaceSide; ++x) {
+      const unsigned char* p = rgb + (static_cast<size_t>(y * h / kFaceSide) * w + x * w / kFaceSide) * 3;
+      const int fx = gFace.left + x, fy = gFace.top + y;
+      luma[static_cast<size_t>(fy) * f.width + fx] = byte(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]);
+      if ((fx | fy) & 1) continue;
+      uint8_t* c = vu + static_cast<size_t>(fy / 2) * f.width + fx;
+      c[0] = byte(0.5f * p[0] - 0.419f * p[1] - 0.081f * p[2] + 128.f);
+      c[1] = byte(-0.169f * p[0] - 0.331f * p[1] + 0.5f * p[2] + 128.f);
+    }
+}
+int32_t gOrientation = 1;  // upright
 
 TQVL_OFFSCREEN previewOffscreen(std::vector<uint8_t>& bytes) {
   TQVL_OFFSCREEN f{};
@@ -452,6 +471,16 @@ int main(int argc, char** argv) {
   }
   gFrame = makeFrame(rgb, w, h, kWidth, kHeight, 1);
   gPreview = makeFrame(rgb, w, h, kPreviewWidth, kPreviewHeight, 2);
+  if (const char* facePath = std::getenv("PRAXON_BENCH_FACE")) {
+    int fw = 0, fh = 0, fc = 0;
+    unsigned char* face = stbi_load(facePath, &fw, &fh, &fc, 3);
+    if (!face) {
+      std::fprintf(stderr, "cannot read %s\n", facePath);
+      return 1;
+    }
+    pasteFace(gPreview, face, fw, fh);
+    stbi_image_free(face);
+  }
   for (uint32_t i = 0; i < kFfmpegFrames; ++i)
     gBurst.push_back(makeFrame(rgb, w, h, kWidth, kHeight, 10 + i));
   gLongBurst = gBurst;
@@ -625,7 +654,7 @@ int main(int argc, char** argv) {
   } else {
     // Without eyes the call ends before the crop and the networks: its time says nothing of the row.
     row("one face: eyes, crop and both networks (indicative)", "a third of a 30 fps frame on one core",
-        "not measured: no eyes found", "-");
+        "not measured: no eyes found (a face picture goes in PRAXON_BENCH_FACE)", "-");
   }
   return 0;
 }
