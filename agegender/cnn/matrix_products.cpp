@@ -1,29 +1,48 @@
 // Matrix products, one loop under three rules of accumulation. Each keeps the order of its sums: an
-// output row is cleared and then accumulated over k in order, one row of B at a time, so that the inner
-// loop runs across the columns and can be vectorised without changing a single sum.
+// output row is cleared and then accumulated over k in order, so that the inner loop runs across the
+// columns and can be vectorised without changing a single sum.
 
 #include "agegender/cnn/mcv.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-// One row step of every product: d[j] = mac(d[j], a, b[j]) over n columns. The output never overlaps
-// B, which lets the loop run in vectors.
-template <class D, class A, class B, class Mac>
-void accumulateRow(D* __restrict d, A a, const B* __restrict b, int32_t n, Mac mac) {
-  for (int32_t j = 0; j < n; ++j) d[j] = mac(d[j], a, b[j]);
+// Steps p .. p + Steps - 1 of one output row over n columns: d[j] = mac(d[j], a[q], b[q][j]) for q in
+// order, the rows of B `pitch` apart. The sum stays in a register across the steps; the output never
+// overlaps B, which lets the loop run in vectors across the columns.
+template <int32_t Steps, class D, class A, class B, class Mac>
+void accumulateRows(D* __restrict d, const A* a, const B* __restrict b, ptrdiff_t pitch, int32_t n, Mac mac) {
+  A coefficients[Steps];
+  for (int32_t q = 0; q < Steps; ++q) coefficients[q] = a[q];
+  for (int32_t j = 0; j < n; ++j) {
+    D sum = d[j];
+#pragma GCC unroll 8
+    for (int32_t q = 0; q < Steps; ++q) sum = mac(sum, coefficients[q], b[q * pitch + j]);
+    d[j] = sum;
+  }
 }
 
-// D = A B for an m x k A and a k x n B, all row-major.
+// D = A B for an m x k A and a k x n B, all row-major. The columns go in strips that keep their rows
+// of B in the cache while every row of D takes them, eight steps of the sum at a time; each output
+// still sums over k in order.
 template <class D, class A, class B, class Mac>
 void product(D* d, const A* a, const B* b, int32_t m, int32_t k, int32_t n, Mac mac) {
-  for (int32_t i = 0; i < m; ++i) {
-    D* row = d + static_cast<ptrdiff_t>(i) * n;
-    std::memset(row, 0, sizeof(D) * static_cast<size_t>(n));
-    for (int32_t p = 0; p < k; ++p)
-      accumulateRow(row, a[static_cast<ptrdiff_t>(i) * k + p], b + static_cast<ptrdiff_t>(p) * n, n, mac);
+  constexpr int32_t kStrip = 256, kSteps = 8;
+  for (int32_t j0 = 0; j0 < n; j0 += kStrip) {
+    const int32_t w = std::min(kStrip, n - j0);
+    for (int32_t i = 0; i < m; ++i) {
+      D* row = d + static_cast<ptrdiff_t>(i) * n + j0;
+      const A* coefficients = a + static_cast<ptrdiff_t>(i) * k;
+      std::memset(row, 0, sizeof(D) * static_cast<size_t>(w));
+      int32_t p = 0;
+      for (; p + kSteps <= k; p += kSteps)
+        accumulateRows<kSteps>(row, coefficients + p, b + static_cast<ptrdiff_t>(p) * n + j0, n, w, mac);
+      for (; p < k; ++p)
+        accumulateRows<1>(row, coefficients + p, b + static_cast<ptrdiff_t>(p) * n + j0, n, w, mac);
+    }
   }
 }
 

@@ -27,7 +27,7 @@ using praxon::test::ManagedMemory;
 TEST(MatrixProduct, KeepsItsOrderOfSumsAndChecksItsArguments) {
   std::mt19937 rng(praxon::test::testSeed());
   std::uniform_real_distribution<float> u(-2.0f, 2.0f);
-  for (auto [m, k, n] : {std::array{1, 3, 1}, {3, 5, 9}, {2, 0, 4}, {7, 33, 17}}) {
+  for (auto [m, k, n] : {std::array{1, 3, 1}, {3, 5, 9}, {2, 0, 4}, {7, 33, 17}, {3, 20, 300}}) {
     std::vector<float> a(m * k + 1), b(k * n + 1), d(m * n, 99.0f);  // never empty, so never null
     for (float& v : a) v = u(rng);
     for (float& v : b) v = u(rng);
