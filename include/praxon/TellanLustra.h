@@ -102,7 +102,8 @@ class TellanLustra {
   int init();
   // The library's version text, or "Unknown" without an interface.
   const char* getVersion();
-  int getMinNumSamples() const;
+  int getMinNumSamples() const;  // 1: one frame
+  // False when the function or the context is NULL, else the host's answer.
   bool checkEarlyExit() const;
 
   void setBeautyModeParam(const VQ_beauty_params_t* params);
@@ -117,6 +118,7 @@ class TellanLustra {
   // Sets the age and gender of the first min(count, 5) faces.
   void setAgeGender(const VQ_age_gender_t* ageGender);
   void getFaceData(faceData_t* out) const;
+  // The object's own face data, valid while the object lives; setFaceData and setAgeGender change it.
   faceData_t* getFaceDataPtr();
 
   // The library's descriptor of a frame: format 0x802, planes {luma, chroma}, pitches {stride, stride}.
