@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kit/runtime/kernel_protocol.h"
 #include "multiframe/denoiser/chroma_rule.h"
 #include "multiframe/denoiser/denoiser.h"
-#include "kit/runtime/kernel_protocol.h"
 #include "multiframe/denoiser/tile_grid.h"
 
 namespace praxon {
@@ -61,13 +61,15 @@ void chromaTileGroups(const qrv_istab4_Image& image, const qrv_istab4_Image& map
                       int32_t p2) {
   const ptrdiff_t lumaPitch = image.planes[0].pitch, chromaPitch = image.planes[1].pitch;
   const ptrdiff_t mapPitch = map.planes[0].pitch;
-  for (int32_t y = t.y0; y < t.y1; y += 2) {
-    uint8_t* chroma = image.planes[1].data + (y >> 1) * chromaPitch;
-    const uint8_t* luma = image.planes[0].data + y * lumaPitch;
-    const uint8_t* mapRow = map.planes[0].data + y * mapPitch;
-    for (int32_t x = t.x0; x < t.x1; x += 16)
-      chromaGroup(Pattern, chroma + x, chromaPitch, luma + x, lumaPitch, mapRow + x, p1, p2);
-  }
+  static_assert(std::ranges::all_of(Pattern.taps, [](const ChromaOffset& tap) {
+    return (tap.dy != 1 && tap.dy != -1) || (tap.dx > -8 * (kLag - 1) && tap.dx < 8 * (kLag - 1));
+  }));
+  pairedRowWalk((t.y1 - t.y0 + 1) / 2, (t.x1 - t.x0) / 16, [&](int32_t r, int32_t g) {
+    const int32_t y = t.y0 + 2 * r, x = t.x0 + 16 * g;
+    chromaGroup(Pattern, image.planes[1].data + (y >> 1) * chromaPitch + x, chromaPitch,
+                image.planes[0].data + y * lumaPitch + x, lumaPitch, map.planes[0].data + y * mapPitch + x,
+                p1, p2);
+  });
 }
 
 template <const ChromaPattern& Pattern>

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "multiframe/denoiser/denoiser.h"
 #include "kit/runtime/kernel_protocol.h"
+#include "multiframe/denoiser/denoiser.h"
 #include "multiframe/denoiser/luma_rule.h"
 #include "multiframe/denoiser/tile_grid.h"
 
@@ -38,12 +38,14 @@ void lumaTileClamped(const qrv_istab4_Image& image, const qrv_istab4_Image& map,
 // The pattern is a template argument, so that its taps become constants of the loop.
 template <const LumaPattern& Pattern>
 void lumaTileGroups(const qrv_istab4_Image& image, const qrv_istab4_Image& map, const Tile& t, int32_t s) {
-  const ptrdiff_t pitch = image.planes[0].pitch;
-  for (int32_t y = t.y0; y < t.y1; ++y) {
-    uint8_t* row = image.planes[0].data + y * pitch;
-    const uint8_t* mapRow = map.planes[0].data + y * static_cast<ptrdiff_t>(map.planes[0].pitch);
-    for (int32_t x = t.x0; x < t.x1; x += 8) lumaGroup(Pattern, row + x, pitch, mapRow + x, s);
-  }
+  const ptrdiff_t pitch = image.planes[0].pitch, mapPitch = map.planes[0].pitch;
+  static_assert(std::ranges::all_of(Pattern.taps, [](const LumaTap& tap) {
+    return (tap.dy != 1 && tap.dy != -1) || (tap.dx > -8 * (kLag - 1) && tap.dx < 8 * (kLag - 1));
+  }));
+  pairedRowWalk(t.y1 - t.y0, (t.x1 - t.x0) / 8, [&](int32_t r, int32_t g) {
+    const int32_t y = t.y0 + r, x = t.x0 + 8 * g;
+    lumaGroup(Pattern, image.planes[0].data + y * pitch + x, pitch, map.planes[0].data + y * mapPitch + x, s);
+  });
 }
 
 template <const LumaPattern& Pattern>

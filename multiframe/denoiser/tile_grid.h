@@ -52,6 +52,24 @@ inline bool groupsFit(const Tile& t, int32_t width, int32_t height, int32_t reac
          (t.x1 - t.x0) % 16 == 0;
 }
 
+// Visits the groups of a tile in place in an order that gives what a row-major walk gives: rows go in
+// pairs, the second row `kLag` groups behind the first, so that the two rows' groups, which depend on
+// each other only through those rows' own results, overlap in the processor. A group of the second
+// row then sees the first row done up to kLag groups to its right, and a group of the first row the
+// second row done only left of kLag - 1 groups before it: filters whose taps on the neighbouring row
+// reach less than 8 (kLag - 1) pixels to either side read what a row-major walk would have given them.
+inline constexpr int32_t kLag = 2;
+template <class Group>
+void pairedRowWalk(int32_t rows, int32_t groups, Group group) {
+  for (int32_t r = 0; r < rows; r += 2) {
+    const bool pair = r + 1 < rows;
+    for (int32_t g = 0; g < groups + (pair ? kLag : 0); ++g) {
+      if (g < groups) group(r, g);
+      if (pair && g >= kLag) group(r + 1, g - kLag);
+    }
+  }
+}
+
 // A strength as a byte: truncated toward zero, NaN and negative values 0, above 255 255.
 inline int32_t strengthByte(double d) { return std::clamp(saturateCast<int32_t>(d), 0, 255); }
 

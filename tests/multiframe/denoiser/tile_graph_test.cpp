@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "frame_fixture.h"
+#include "multiframe/denoiser/chroma_rule.h"
 #include "multiframe/denoiser/denoiser.h"
+#include "multiframe/denoiser/luma_rule.h"
 #include "multiframe/denoiser/tile_grid.h"
 #include "support/seed.h"
 
@@ -148,6 +150,46 @@ TEST(TileGraph, GivesTheSequentialSweepOnAnyNumberOfParticipants) {
       got.map.init(0, 0, FORMAT_NONE);
       EXPECT_EQ(rig.bytesInUse(), before);
     }
+  }
+}
+
+// An inner tile through its step against the group forms walked in row-major order: the step's own
+// order must see the same neighbours, filter by filter.
+TEST(TileGraph, AnInnerTileGivesTheRowMajorWalkOfTheGroupForm) {
+  test::PelRig rig(0);
+  const int32_t columnEdges[] = {0, 32, 160, 192}, rowEdges[] = {0, 32, 128, 160};
+  const Tile t{32, 160, 32, 128};
+  const LumaStep lumaSteps[] = {
+      qrv_istab4_ImageStab4Denoiser_lumaTileStep1, qrv_istab4_ImageStab4Denoiser_lumaTileStep2,
+      qrv_istab4_ImageStab4Denoiser_lumaTileStep3, qrv_istab4_ImageStab4Denoiser_lumaTileStep4};
+  const LumaPattern* lumaPatterns[] = {&kLumaFilter1, &kLumaFilter2, &kLumaFilter3, &kLumaFilter4};
+  const ChromaStep chromaSteps[] = {qrv_istab4_ImageStab4Denoiser_chromaTileStep1,
+                                    qrv_istab4_ImageStab4Denoiser_chromaTileStep2,
+                                    qrv_istab4_ImageStab4Denoiser_chromaTileStep3};
+  const ChromaPattern* chromaPatterns[] = {&kChromaFilter1, &kChromaFilter2, &kChromaFilter3};
+  for (int f = 0; f < 7; ++f) {
+    Scene got(rig.env(), 192, 160, test::testSeed() + static_cast<uint32_t>(f)),
+        want(rig.env(), 192, 160, test::testSeed() + static_cast<uint32_t>(f));
+    qrv_istab4_Image& w = *want.frame.get();
+    const qrv_istab4_Image& m = *want.map.get();
+    const qrv_istab4_DenoiseTileShared shared{got.frame.get(), got.map.get(), columnEdges, rowEdges};
+    if (f < 4) {
+      const qrv_istab4_DenoiseTileJob job{1, 1, 200, 0, &shared};
+      EXPECT_EQ(lumaSteps[f](&job), 0u);
+      for (int32_t y = t.y0; y < t.y1; ++y)
+        for (int32_t x = t.x0; x < t.x1; x += 8)
+          lumaGroup(*lumaPatterns[f], w.planes[0].data + y * w.planes[0].pitch + x, w.planes[0].pitch,
+                    m.planes[0].data + y * m.planes[0].pitch + x, 200);
+    } else {
+      const qrv_istab4_DenoiseChromaTileJob job{1, 1, 0, 180, 150, &shared};
+      EXPECT_EQ(chromaSteps[f - 4](&job), 0u);
+      for (int32_t y = t.y0; y < t.y1; y += 2)
+        for (int32_t x = t.x0; x < t.x1; x += 16)
+          chromaGroup(*chromaPatterns[f - 4], w.planes[1].data + (y >> 1) * w.planes[1].pitch + x,
+                      w.planes[1].pitch, w.planes[0].data + y * w.planes[0].pitch + x, w.planes[0].pitch,
+                      m.planes[0].data + y * m.planes[0].pitch + x, 180, 150);
+    }
+    EXPECT_TRUE(test::samePlanes(*got.frame.get(), w, 2)) << "filter " << f;
   }
 }
 
