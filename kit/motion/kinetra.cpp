@@ -1,6 +1,7 @@
 #include "kit/motion/kinetra.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "kit/motion/arena_arrays.h"
@@ -72,6 +73,39 @@ KitStatus fitLevel(qrv_istab4_Kinetra* tr, qrv_istab4_Mvec8Real* mv, qrv_istab4_
   }
 }
 
+// The fit of the finest level is the motion handed out; it is confirmed when the matches it rests on
+// are more than chance and its own prediction holds them. A search finds nothing beyond its radius:
+// when the frame moved further, every block matcher stops at the edge of its square and the fit
+// follows them part of the way, and further still the matches scatter over the squares and some agree
+// by chance. Matches scattered over squares of (2r + 1)^2 whole offsets put at most 9 of those within
+// the fit's inlier distance (below two pixels) of any motion: the inliers must be at least twice that
+// share of the points inside. Aligned again from the fitted motion, the inliers must then mostly stay
+// within 3/4 pixel of where it puts them (a block matcher lands within half a pixel of the true
+// position, the gradient search closer); a cut-short or chance fit sends them on again.
+bool fitConfirmed(const qrv_istab4_Kinetra* tr, qrv_istab4_KinetraFPList* list, const qrv_istab4_Image* img,
+                  const qrv_istab4_Mvec8Real& fitted, int32_t inliers, int32_t inside) {
+  constexpr int32_t kPixel = 32768;
+  constexpr int32_t kMove = kPixel * 3 / 4;
+  const int32_t r = std::max(1, std::min(tr->searchRadius[0], tr->searchRadius[1]));
+  const double chance = 9.0 / ((2 * r + 1) * (2 * r + 1));
+  if (inliers < 2 * chance * inside) return false;
+  int32_t checked = 0, moved = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    if (!list->inlier[i]) continue;
+    int32_t px, py;
+    qrv_istab4_Mvec8Real_trans2DF32(&fitted, &px, &py, list->x[i] * kPixel, list->y[i] * kPixel);
+    // The inside test of the point update.
+    if (px < 3 * kPixel || px >= (img->width - 3) * kPixel || py < 3 * kPixel ||
+        py >= (img->height - 3) * kPixel)
+      continue;
+    int32_t ax = px, ay = py, reliability = 0;
+    list->blockTbl.alignment(&list->templates[i], img, &ax, &ay, tr->searchRadius, &reliability);
+    ++checked;
+    if (ax < 0 || ay < 0 || std::abs(ax - px) >= kMove || std::abs(ay - py) >= kMove) ++moved;
+  }
+  return 2 * moved <= checked;
+}
+
 // Aligns, counts and fits one level; mv goes in predicted and comes out fitted.
 KitStatus trackLevel(qrv_istab4_Kinetra* tr, int32_t l, qrv_istab4_Mvec8Real* mv) {
   qrv_istab4_KinetraFPList* list = &tr->pointLists[l];
@@ -100,6 +134,9 @@ KitStatus trackLevel(qrv_istab4_Kinetra* tr, int32_t l, qrv_istab4_Mvec8Real* mv
     st |= fitLevel(tr, mv, list, &tr->solvers[l]);
     int32_t inliers = 0;
     for (int32_t i = 0; i < list->count; ++i) inliers += list->inlier[i] != 0;
+    // (With the tone table the aligners see the level through it, in windows of their own.)
+    if (l == 0 && !tr->useLut && !fitConfirmed(tr, list, &tr->curPyramid[0], *mv, inliers, inside))
+      tr->failureCode |= KINETRA_FAIL_UNCONFIRMED;
     stats[1] = static_cast<int32_t>((int64_t{inliers} * 32768) / std::max(inside, 1));
     if (static_cast<double>(inliers) / std::max(inside, 1) < kMinInlierShare)
       tr->failureCode |= KINETRA_FAIL_WEAK;

@@ -20,10 +20,11 @@
 extern "C" {
 
 enum {
-  KINETRA_FAIL_WEAK = 1,      // too few points, matches or inliers on a level
-  KINETRA_FAIL_SCORE = 2,     // a fitted level's mean score below minMeanScore
-  KINETRA_FAIL_SOLVER = 4,    // a solver found no valid estimate
-  KINETRA_FAIL_PREALIGN = 8,  // the pre-alignment cost reached prealignCostLimit
+  KINETRA_FAIL_WEAK = 1,          // too few points, matches or inliers on a level
+  KINETRA_FAIL_SCORE = 2,         // a fitted level's mean score below minMeanScore
+  KINETRA_FAIL_SOLVER = 4,        // a solver found no valid estimate
+  KINETRA_FAIL_PREALIGN = 8,      // the pre-alignment cost reached prealignCostLimit
+  KINETRA_FAIL_UNCONFIRMED = 16,  // aligned again from the finest level's fit, most inliers moved
   KINETRA_NOT_INITIALISED = 0x40000000,
 };
 

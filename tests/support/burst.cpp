@@ -33,8 +33,13 @@ Burst makeBurst(const BurstPlan& plan) {
   Burst b;
   b.width = plan.width;
   b.height = plan.height;
-  const double roll = std::abs(plan.maxDegrees) * 3.14159265358979 / 180 * (plan.width + plan.height) / 2;
-  const int32_t margin = static_cast<int32_t>(plan.maxShift + roll) + 16;
+  double shift = plan.maxShift, degrees = std::abs(plan.maxDegrees);
+  for (const BurstPlan::Shake& s : plan.shakes) {
+    shift = std::max({shift, std::abs(s.dx), std::abs(s.dy)});
+    degrees = std::max(degrees, std::abs(s.degrees));
+  }
+  const double roll = degrees * 3.14159265358979 / 180 * (plan.width + plan.height) / 2;
+  const int32_t margin = static_cast<int32_t>(shift + roll) + 16;
   const Scene luma = makeRectangleScene(plan.width, plan.height, margin, plan.seed, 900, 0.8);
   const Scene u = makeRectangleScene(plan.width, plan.height, margin, plan.seed + 101, 600, 0.35);
   const Scene v = makeRectangleScene(plan.width, plan.height, margin, plan.seed + 202, 600, 0.35);
@@ -44,6 +49,9 @@ Burst makeBurst(const BurstPlan& plan) {
     double motion[9];
     if (i == 0) {
       rotationAndShift(motion, plan.width, plan.height, 0, 0, 0);
+    } else if (!plan.shakes.empty()) {
+      const BurstPlan::Shake& s = plan.shakes[(i - 1) % plan.shakes.size()];
+      rotationAndShift(motion, plan.width, plan.height, s.degrees, s.dx, s.dy);
     } else {
       const auto draw = [&] {
         const double d = (2 * noise.uniform() - 1) * plan.maxShift;

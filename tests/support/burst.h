@@ -24,6 +24,11 @@ struct BurstPlan {
   bool movingBlock = false;
   int32_t blockX = 200;
   int32_t blockY = 300;
+  // When not empty, the motions of frames 1, 2, ... in place of drawn ones (the frame count stays).
+  struct Shake {
+    double dx = 0, dy = 0, degrees = 0;
+  };
+  std::vector<Shake> shakes;
 };
 
 struct Burst {

@@ -371,3 +371,69 @@ TEST(TrackerRegions, MotionInFramePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quarter-size frames of 1024 x 768 give the tracker two levels with the engine's settings: only the
+// finest is aligned, and its searches reach 3 tracked pixels from the prediction. A frame that moved
+// further is either followed or reported: never taken, without a failure bit, with a motion cut short
+// at the edge of the search or fitted to matches that agree by chance.
+TEST(TrackerReach, AFrameBeyondTheSearchIsReportedNotCutShort) {
+  constexpr int32_t w = 256, h = 192;
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(w, h, 40, 3, 220, 0.8);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 2.0, 1);
+  Arena arena(16 << 20);
+  qrv_istab4_Kinetra tr;
+  qrv_istab4_construct_Kinetra(&tr, arena.env());
+  engineSettings(&tr);
+  tr.pixelBudget = ((1024 * 768) >> 2) >> 2;
+  qrv_istab4_Image b;
+  qrv_istab4_construct_Image(&b, nullptr);
+  qrv_istab4_Image_init(&b, w, h, base.data(), praxon::FORMAT_UINT8);
+  ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, w, h), 0u);
+  ASSERT_EQ(tr.levelNum, 2);
+  ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&tr, &b), 0u);
+  uint32_t seed = 2;
+  int32_t followed = 0, reported = 0;
+  for (int32_t dy = -10; dy <= 10; dy += 2)
+    for (int32_t dx = -10; dx <= 10; dx += 2) {
+      const double g[9] = {1, 0, static_cast<double>(dx), 0, 1, static_cast<double>(dy), 0, 0, 1};
+      std::vector<uint8_t> frame = praxon::test::renderFrame(scene, g, 2.0, seed++);
+      qrv_istab4_Image f;
+      qrv_istab4_construct_Image(&f, nullptr);
+      qrv_istab4_Image_init(&f, w, h, frame.data(), praxon::FORMAT_UINT8);
+      qrv_istab4_Mvec8Real start;  // every frame from the identity
+      qrv_istab4_Mvec8Real_setIdentity(&start);
+      qrv_istab4_Kinetra_setState(&tr, nullptr, &start);
+      EXPECT_EQ(qrv_istab4_Kinetra_addImage(&tr, &f), 0u);
+      qrv_istab4_Mvec8Real got;
+      ASSERT_EQ(qrv_istab4_Kinetra_outputMvecReal(&tr, &got), 0u);
+      double x, y;
+      qrv_istab4_Mvec8Real_trans2DReal(&got, &x, &y, w / 2.0, h / 2.0);
+      const double error = std::hypot(x - w / 2.0 - dx, y - h / 2.0 - dy);
+      const bool within = std::abs(dx) <= 3 && std::abs(dy) <= 3;
+      if (within) {
+        // Whole-pixel shifts inside the search are found by every block matcher exactly.
+        EXPECT_EQ(tr.failureCode, 0) << dx << ", " << dy;
+        EXPECT_LT(error, 0.5) << dx << ", " << dy;
+      } else if (tr.failureCode == 0) {
+        // A confirmed fit holds its inliers within 3/4 pixel, and a block matcher finds a point within
+        // half a pixel: a frame taken is never further off than that.
+        EXPECT_LT(error, 1.25) << dx << ", " << dy;
+        ++followed;
+      } else {
+        ++reported;
+      }
+      if (!within && std::max(std::abs(dx), std::abs(dy)) >= 5) {
+        // Two pixels or more beyond the search: nothing there can have been followed.
+        EXPECT_NE(tr.failureCode, 0) << dx << ", " << dy << " read as (" << x - w / 2.0 << ", " << y - h / 2.0
+                                     << ")";
+      }
+    }
+  EXPECT_GT(reported, 0);
+  std::printf("beyond the search: %d followed, %d reported\n", followed, reported);
+  EXPECT_EQ(qrv_istab4_destruct_Kinetra(&tr), 0u);
+}
+
+}  // namespace

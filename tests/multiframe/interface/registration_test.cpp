@@ -1,0 +1,95 @@
+// Registration of whole bursts: each frame's motion, as the engine measured it, against the motion the
+// frame was made with; a frame the tracker cannot follow is left out, not merged under a wrong motion.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "multiframe/interface/image_stabilizer4.h"
+#include "support/burst.h"
+#include "tests/multiframe/interface/burst_runner.h"
+
+namespace {
+
+using namespace praxon::test;
+
+struct Registered {
+  std::vector<int32_t> trackStatus, excluded;
+  std::vector<double> error;  // largest distance of a frame point from its true image, frame pixels
+  std::vector<uint8_t> output;
+};
+
+double largestError(const qrv_istab4_Mvec8Real& got, const std::vector<double>& truth, int32_t w, int32_t h) {
+  double worst = 0;
+  for (int32_t j = 1; j < 8; ++j)
+    for (int32_t i = 1; i < 10; ++i) {
+      const double x = w * (0.05 + 0.9 * i / 10.0), y = h * (0.05 + 0.9 * j / 8.0);
+      double gx, gy;
+      qrv_istab4_Mvec8Real_trans2DReal(&got, &gx, &gy, x, y);
+      const double d = truth[6] * x + truth[7] * y + truth[8];
+      const double tx = (truth[0] * x + truth[1] * y + truth[2]) / d;
+      const double ty = (truth[3] * x + truth[4] * y + truth[5]) / d;
+      worst = std::max(worst, std::hypot(gx - tx, gy - ty));
+    }
+  return worst;
+}
+
+// Merge alone, frame 0 the base: the motions after intake are those of solve.
+Registered registerBurst(const Burst& b) {
+  Registered r;
+  const int32_t w = b.width, h = b.height, n = static_cast<int32_t>(b.noisy.size());
+  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(w, h, n, "YVU420_SEMIPLANAR"));
+  quorvi_ImageStabilizer4 cell = nullptr;
+  EXPECT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
+            0u);
+  mergeAlone(&cell);
+  std::vector<std::vector<uint8_t>> frames = b.noisy;
+  r.output.assign(b.lumaBytes() * 3 / 2, 0);
+  const auto describe = [&](uint8_t* bytes) {
+    return quorvi_ImageDataEx{w, h, {bytes, bytes + b.lumaBytes(), nullptr}, {w, w, 0}};
+  };
+  quorvi_ImageDataEx out = describe(r.output.data());
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &out, n, 4, 0), 0u);
+  for (auto& frame : frames) {
+    quorvi_ImageDataEx in = describe(frame.data());
+    EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &in), 0u);
+  }
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
+  const qrv_istab4_ImageStab4& e = praxon::instanceOf(&cell)->engine;
+  for (int32_t i = 0; i < n; ++i) {
+    r.trackStatus.push_back(e.trackStatus[i]);
+    r.excluded.push_back(e.excluded[i]);
+    r.error.push_back(largestError(e.motions[i], b.motions[i], w, h));
+  }
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
+  return r;
+}
+
+// 1024 x 768 frames are tracked at a quarter of their size on one level, whose searches reach 3 tracked
+// (12 frame) pixels from the prediction; each frame is predicted by the motion of the one before.
+TEST(Registration, AFrameBeyondTheTrackersReachIsLeftOut) {
+  BurstPlan plan;
+  plan.width = 1024;
+  plan.height = 768;
+  plan.frames = 3;
+  plan.noiseSigma = 8;
+  // Frame 1 lies two tracked pixels from the identity on each axis; frame 2 six and seven from frame 1.
+  plan.shakes = {{8, -8, 0}, {-16, 20, 0}};
+  const Burst b = makeBurst(plan);
+  const Registered r = registerBurst(b);
+  // A whole number of tracked pixels inside the search: every block matcher finds it exactly.
+  EXPECT_EQ(r.trackStatus[1], 0);
+  EXPECT_EQ(r.excluded[1], 0);
+  EXPECT_LT(r.error[1], 1.0);
+  EXPECT_NE(r.trackStatus[2], 0) << "frame 2 read within " << r.error[2] << " pixels";
+  EXPECT_EQ(r.excluded[2], 1);
+  // Two frames merged: a gain of nearly 10 log10(2) = 3 dB.
+  constexpr int32_t border = 24;
+  const int32_t x1 = b.width - border, y1 = b.height - border;
+  const double single = psnr(b.clean[0].data(), b.noisy[0].data(), b.width, border, border, x1, y1);
+  const double merged = psnr(b.clean[0].data(), r.output.data(), b.width, border, border, x1, y1);
+  EXPECT_GT(merged - single, 2.5);
+}
+
+}  // namespace
