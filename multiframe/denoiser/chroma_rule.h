@@ -75,11 +75,15 @@ ChromaPair chromaPixel(const ChromaPattern& p, int32_t c1, int32_t c2, int32_t c
     const ChromaPair b = pair(o.dx, o.dy);
     s1 += b.first, s2 += b.second;
   }
+  // The taps are taken through masks rather than branches, which noise would mispredict.
   for (const ChromaOffset& o : p.taps) {
     const ChromaPair b = pair(o.dx, o.dy);
-    if (absDiff(luma(o.dx, o.dy), cY) < t.luma && absDiff(b.first, c1) < t.first &&
-        absDiff(b.second, c2) < t.second)
-      s1 += b.first, s2 += b.second, ++n;
+    const auto near = [](int32_t a, int32_t b, int32_t limit) {
+      return static_cast<int32_t>(absDiff(a, b) < limit);
+    };
+    const int32_t take =
+        -(near(luma(o.dx, o.dy), cY, t.luma) & near(b.first, c1, t.first) & near(b.second, c2, t.second));
+    s1 += b.first & take, s2 += b.second & take, n -= take;
   }
   return {divideBy(s1, n), divideBy(s2, n)};
 }

@@ -79,11 +79,16 @@ uint8_t lumaPixel(const LumaPattern& p, int32_t c, int32_t m, int32_t s, At at) 
                        at(-1, 1) + at(1, 1) + 8) >>
                       4;
   const int32_t thr = (m * s) >> 3;
+  // The taps are taken through masks rather than branches, which noise would mispredict.
   int32_t sum = 3 * c, n = 3;
-  if (p.closeBonus && absDiff(ref, c) < thr) sum += 4 * c, n += 4;
+  if (p.closeBonus) {
+    const int32_t take = -static_cast<int32_t>(absDiff(ref, c) < thr);
+    sum += (4 * c) & take, n += 4 & take;
+  }
   for (int32_t i = 0; i < p.count; ++i) {
     const int32_t v = at(p.taps[i].dx, p.taps[i].dy);
-    if (absDiff(ref, v) < thr) sum += p.taps[i].weight * v, n += p.taps[i].weight;
+    const int32_t take = -static_cast<int32_t>(absDiff(ref, v) < thr);
+    sum += (p.taps[i].weight * v) & take, n += p.taps[i].weight & take;
   }
   const int32_t r = divideBy(sum, n);
   return static_cast<uint8_t>(r > 255 ? 255 : r);
