@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "common/saturate.h"
-#include "multiframe/denoiser/denoiser.h"
 #include "kit/runtime/kernel_protocol.h"
+#include "multiframe/denoiser/denoiser.h"
 #include "multiframe/denoiser/spike_rule.h"
 #include "multiframe/denoiser/tile_grid.h"
 

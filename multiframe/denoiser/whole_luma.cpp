@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "multiframe/denoiser/denoiser.h"
 #include "kit/runtime/kernel_protocol.h"
+#include "multiframe/denoiser/denoiser.h"
 #include "multiframe/denoiser/luma_rule.h"
 #include "multiframe/denoiser/tile_grid.h"
 

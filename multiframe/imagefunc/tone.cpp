@@ -7,8 +7,8 @@
 
 #include "common/saturate.h"
 #include "kit/image/pixel_format.h"
-#include "kit/runtime/kit_math.h"
 #include "kit/runtime/kernel_protocol.h"
+#include "kit/runtime/kit_math.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
 
