@@ -61,7 +61,8 @@ uint32_t quorvi_ImageStabilizer4_finalize(quorvi_ImageStabilizer4* cell);
 /* Starts a request: the output frame (width, height and planes; the Ex form with pitches), numImages
  * frames (1 to 10), numThreads workers (0 or less: one per processor) and a CPU mask (0: no pinning).
  * 0x80000001 for a count outside 1 to 10, missing planes, an odd or too small size, or a pitch below
- * the width. The request counts as started whatever the result; a second start is 0x80000002. */
+ * the width or so large that a plane spans more than 2^31 - 1 bytes. The request counts as started
+ * whatever the result; a second start is 0x80000002. */
 uint32_t quorvi_ImageStabilizer4_start(quorvi_ImageStabilizer4* cell, quorvi_ImageData* output,
                                        int32_t numImages, int32_t numThreads, uint32_t cpuMask);
 uint32_t quorvi_ImageStabilizer4_startEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* output,
@@ -70,7 +71,7 @@ uint32_t quorvi_ImageStabilizer4_startEx(quorvi_ImageStabilizer4* cell, quorvi_I
 uint32_t quorvi_ImageStabilizer4_reset(quorvi_ImageStabilizer4* cell);
 
 /* The next frame of the request. 0x80000001 beyond numImages, for missing planes, a size other than
- * the output's or a pitch below the width; 0x80000010 for a format that the engine does not process.
+ * the output's or a pitch refused by start; 0x80000010 for a format that the engine does not process.
  * A frame that the tracker cannot follow is no failure: it is left out of the merge. */
 uint32_t quorvi_ImageStabilizer4_addImage(quorvi_ImageStabilizer4* cell, quorvi_ImageData* frame);
 uint32_t quorvi_ImageStabilizer4_addImageEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* frame);

@@ -3,6 +3,7 @@
 // while tiles on one skewed diagonal run side by side and a stage starts behind the previous one.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "multiframe/denoiser/chroma_rule.h"
@@ -138,6 +139,9 @@ KitStatus denoiseTiles(const GridShape& grid, int32_t lumaFilters, const Request
   if ((lumaPasses > 0 && !q.lumaSteps) || ((lumaPasses > 0 || chromaPasses > 0) && !q.strengths))
     return STATUS_BAD_ARGUMENT;
   const int32_t tiles = grid.columns * grid.rows;
+  // The chroma pass count comes unchecked from an internal setting: one whose jobs could not be
+  // counted could not be allocated either.
+  if ((int64_t{lumaPasses} + chromaPasses + 1) * tiles > INT32_MAX) return STATUS_NO_MEMORY;
   const int32_t stages = lumaPasses + chromaPasses + (spike ? 1 : 0);
 
   RunBlocks blocks(q.env);

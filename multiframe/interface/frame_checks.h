@@ -19,7 +19,8 @@ inline bool semiplanar420(int32_t format) {
 }
 
 // A frame of width x height in the format: even sides, at least the smallest frame, its bytes within
-// 32 bits, the planes that the format uses present and, with pitches, none below the width.
+// 32 bits, the planes that the format uses present and, with pitches, none below the width and no
+// plane reaching beyond 2^31 - 1 bytes from its start (row offsets are 32-bit on the device).
 template <class Frame>
 KitStatus checkFrame(const Frame& frame, int32_t width, int32_t height, int32_t format) {
   if (width < 1 || height < 1 || (width | height) & 1) return STATUS_BAD_ARGUMENT;
@@ -30,6 +31,8 @@ KitStatus checkFrame(const Frame& frame, int32_t width, int32_t height, int32_t 
   if (twoPlanes && !frame.dat[1]) return STATUS_BAD_ARGUMENT;
   if constexpr (requires { frame.pitch; }) {
     if (frame.pitch[0] < width || (twoPlanes && frame.pitch[1] < width)) return STATUS_BAD_ARGUMENT;
+    if (int64_t{frame.pitch[0]} * height > INT32_MAX) return STATUS_BAD_ARGUMENT;
+    if (twoPlanes && int64_t{frame.pitch[1]} * (height / 2) > INT32_MAX) return STATUS_BAD_ARGUMENT;
   }
   return STATUS_OK;
 }

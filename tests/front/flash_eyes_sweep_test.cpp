@@ -25,7 +25,9 @@ TEST(FlashEyesSweep, RandomRequestsEndInACodeAndStayInsideTheFrame) {
     praxon::test::Scene eyes = praxon::test::skinScene(w, h);
     for (int k = 0; k < 2; ++k)
       praxon::test::drawEye(eyes, {pick(0, w), pick(0, h)}, praxon::test::Pupil::Red);
-    if (round % 2) std::copy(eyes.bytes.begin(), eyes.bytes.end(), bytes.data());
+    // Noise, drawn eyes, flat grey or saturated white.
+    if (round % 4 == 1) std::copy(eyes.bytes.begin(), eyes.bytes.end(), bytes.data());
+    if (round % 4 >= 2) std::fill(bytes.data(), bytes.data() + bytes.size(), round % 4 == 2 ? 128 : 255);
 
     std::vector<Vq_faceEyes_t> faceList(static_cast<size_t>(pick(0, 4)));
     for (Vq_faceEyes_t& f : faceList)
@@ -49,16 +51,30 @@ TEST(FlashEyesSweep, RandomRequestsEndInACodeAndStayInsideTheFrame) {
     faces.faces = faceList.data();
     ZanFlashEyes::ZSLBuffers_t frame{w, h, w, bytes.data(), bytes.data() + static_cast<size_t>(w) * h};
     testing::internal::CaptureStderr();
-    int convert, process;
+    // Now and then the steps out of order, or a frame without one of its planes.
+    const bool early = pick(0, 9) == 0;
+    const bool noPlane = pick(0, 19) == 0;
+    if (noPlane) (pick(0, 1) ? frame.luma : frame.chroma) = nullptr;
+    int convert, process, earlyProcess = 1;
     {
       ZanFlashEyes fe(p, &faces, &frame);
+      if (early) {
+        fe.convertColorsToSPu8();
+        earlyProcess = fe.process();
+      }
       convert = fe.roiSelectAndConvertTo444();
       process = fe.process();
       fe.convertColorsToSPu8();
     }
     testing::internal::GetCapturedStderr();
     SCOPED_TRACE(testing::Message() << "round " << round << ", " << w << " x " << h);
-    EXPECT_EQ(convert, 0);
+    EXPECT_TRUE(faceList.empty() ? earlyProcess == 1 || earlyProcess == 2 : earlyProcess == 1)
+        << earlyProcess;
+    if (noPlane) {
+      EXPECT_TRUE(convert == 1 || (faceList.empty() && convert == 0)) << convert;
+    } else {
+      EXPECT_EQ(convert, 0);
+    }
     EXPECT_TRUE(process >= 0 && process <= 2) << process;
     EXPECT_TRUE(bytes.frontIntact());
     EXPECT_TRUE(faces.outcomes.size() % 2 == 0 && faces.outcomes.size() <= 2 * faceList.size());

@@ -95,8 +95,8 @@ TEST(EarlyExit, MultiFrameAtEachPoll) {
   const Burst burst = makeBurst(plan);
   Host host;
   QuorviTrivane t(&host, nullptr, Host::countingExit, Host::release);
-  const int threadsBefore = threadsOfThisProcess();
   const TrivaneRun full = trivaneRun(t, host, burst, -1);
+  const int threadsBefore = threadsOfThisProcess();  // after a first run: sanitizers start their own
   ASSERT_EQ(full.init, 0);
   ASSERT_EQ(full.status, 0);
   ASSERT_EQ(full.released, (std::vector<unsigned>{1, 2, 3}));

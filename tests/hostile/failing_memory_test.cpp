@@ -74,9 +74,9 @@ TEST(FailingMemory, MultiFrameGivesTheFullResultOrAFailure) {
   const Burst burst = makeBurst(plan);
   const auto ample =
       static_cast<int32_t>(quorvi_ImageStabilizer4_getBufferSize(480, 320, 3, "YVU420_SEMIPLANAR"));
-  const int threadsBefore = threadsOfThisProcess();
   const MultiFrameRun reference = multiFrameBurst(burst, ample, 2);
   ASSERT_EQ(reference.status, 0u);
+  const int threadsBefore = threadsOfThisProcess();  // after a first run: sanitizers start their own
   const int rounds = testRounds(6);
   int failures = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -135,9 +135,9 @@ TEST(FailingMemory, SpatialGivesTheFullResultOrAFailure) {
   const std::vector<uint8_t> chroma = source.chroma->pixels();
   frame.insert(frame.end(), chroma.begin(), chroma.end());
   const int32_t ample = quorvi_NoiseReduction_getBufferSize(w, h, "YVU420_SEMIPLANAR");
-  const int threadsBefore = threadsOfThisProcess();
   const SpatialRun reference = spatialRun(frame, w, h, ample);
   ASSERT_EQ(reference.status, 0u);
+  const int threadsBefore = threadsOfThisProcess();
   ASSERT_NE(reference.frame, frame);
   const int rounds = testRounds(30);
   for (int round = 0; round < rounds; ++round) {
@@ -209,9 +209,9 @@ TEST(FailingMemory, AgeGenderGivesTheFullAnswersOrAFailure) {
   int32_t codes[2] = {1, 2};
   const TQAE_FACEINPUT faces{rects, codes, 2};
   const size_t ample = 24u << 20;
-  const int threadsBefore = threadsOfThisProcess();
   const AgeGenderRun reference = ageGenderRun(ample, frame, faces, 3);
   ASSERT_EQ(reference.status, 0);
+  const int threadsBefore = threadsOfThisProcess();
   const int rounds = testRounds(12);
   for (int round = 0; round < rounds; ++round) {
     const auto managerBytes = static_cast<size_t>(static_cast<double>(ample) * p.between(1, 1000) / 1000.0);

@@ -3,6 +3,7 @@
 // against unreadable memory and whose row padding holds a pattern, and frame contents from a scene to
 // flat, saturated and pure noise.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -17,7 +18,10 @@ namespace praxon::test {
 class Picks {
  public:
   explicit Picks(uint32_t seed) : rng_(seed) {}
-  int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  // A value of [lo, hi], either way round.
+  int between(int lo, int hi) {
+    return std::uniform_int_distribution<int>(std::min(lo, hi), std::max(lo, hi))(rng_);
+  }
   bool chance(int percent) { return between(0, 99) < percent; }
   template <class T>
   T oneOf(std::initializer_list<T> values) {
@@ -116,6 +120,11 @@ inline Fill anyFill(Picks& p) {
   return p.oneOf({Fill::Flat, Fill::Black, Fill::Saturated, Fill::Noise, Fill::Ramp});
 }
 
+// v + d, held inside the range of int32_t.
+inline int32_t near(int32_t v, int32_t d) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+}
+
 // Widths and heights from broken to huge, around `usual`.
 inline int32_t hostileSize(Picks& p, int32_t usual) {
   switch (p.between(0, 9)) {
@@ -124,7 +133,7 @@ inline int32_t hostileSize(Picks& p, int32_t usual) {
     case 1:
       return p.between(1, 8);
     case 2:
-      return usual + p.between(-3, 3);
+      return near(usual, p.between(-3, 3));
     case 3:
       return p.oneOf({1 << 16, 1 << 20, INT32_MAX, INT32_MIN});
     default:
@@ -135,9 +144,9 @@ inline int32_t hostileSize(Picks& p, int32_t usual) {
 inline int32_t hostilePitch(Picks& p, int32_t width) {
   switch (p.between(0, 7)) {
     case 0:
-      return width - p.between(1, 4);
+      return near(width, -p.between(1, 4));
     case 1:
-      return width + p.between(1, 40);
+      return near(width, p.between(1, 40));
     case 2:
       return p.oneOf({0, -1, INT32_MAX});
     default:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -116,7 +117,10 @@ TEST(HostileMultiFrame, InterfaceRequestsEndInACodeAndStayInsideTheirFrames) {
     out->fill(Fill::Noise, p);
     quorvi_ImageDataEx outDesc = describe(*out);
     if (p.chance(5)) outDesc.dat[p.between(0, 1)] = nullptr;
-    if (p.chance(5)) outDesc.pitch[1] = hostilePitch(p, outDesc.width);
+    // A chroma pitch of its own that no plane of the output has: each is refused.
+    if (p.chance(5)) {
+      outDesc.pitch[1] = p.oneOf({near(outDesc.width, -2), 0, -1, INT32_MAX});
+    }
     const int32_t count = p.chance(15) ? p.oneOf({-1, 0, 11, INT32_MAX}) : frames;
     const int32_t threads = p.oneOf({-3, 0, 1, 2, 4, 40});
     const uint32_t started =
@@ -125,10 +129,11 @@ TEST(HostileMultiFrame, InterfaceRequestsEndInACodeAndStayInsideTheirFrames) {
                                             threads, p.chance(20) ? p.word() : 0u)
             : quorvi_ImageStabilizer4_startEx(&cell, &outDesc, count, threads, p.chance(20) ? p.word() : 0u);
     EXPECT_TRUE(documented(started)) << std::hex << started;
-    if (p.chance(10)) {
+    // After a start that took the request, a second start and the setters are out of order.
+    if (p.chance(10) && started == 0) {
       EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &outDesc, count, threads, 0), 0x80000002u);
     }
-    if (p.chance(10)) {
+    if (p.chance(10) && started == 0) {
       EXPECT_NE(anySetter(&cell, p, toneTouched), 0u);
     }
 
@@ -161,6 +166,87 @@ TEST(HostileMultiFrame, InterfaceRequestsEndInACodeAndStayInsideTheirFrames) {
     EXPECT_EQ(cell, nullptr);
     EXPECT_TRUE(out->intact());
     for (const auto& in : inputs) EXPECT_TRUE(in->intact());
+  }
+}
+
+// Every call with no cell, with a cell that holds no instance, and with no place for its answer, on a
+// live instance: a bad argument each time, and nothing written.
+TEST(HostileMultiFrame, EveryCallRefusesMissingCellsAndPointers) {
+  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(kW, kH, 3, "YVU420_SEMIPLANAR"));
+  quorvi_ImageStabilizer4 live = nullptr;
+  ASSERT_EQ(quorvi_ImageStabilizer4_initialize(&live, buffer.data(), static_cast<int32_t>(buffer.size())),
+            0u);
+  quorvi_ImageStabilizer4 empty = nullptr;
+  using Call = std::function<uint32_t(quorvi_ImageStabilizer4*)>;
+  const std::vector<Call> anyCell = {
+      [](auto* c) { return quorvi_ImageStabilizer4_finalize(c); },
+      [](auto* c) { return quorvi_ImageStabilizer4_startEx(c, nullptr, 3, 1, 0); },
+      [](auto* c) { return quorvi_ImageStabilizer4_start(c, nullptr, 3, 1, 0); },
+      [](auto* c) { return quorvi_ImageStabilizer4_reset(c); },
+      [](auto* c) { return quorvi_ImageStabilizer4_addImage(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_addImageEx(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getResult(c); },
+      [](auto* c) { return quorvi_ImageStabilizer4_setImageFormat(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_setGain(c, 100); },
+      [](auto* c) { return quorvi_ImageStabilizer4_setSharpnessEnhanceSigma_internal(c, 1, 1); },
+  };
+  const std::vector<Call> noAnswer = {
+      [](auto* c) { return quorvi_ImageStabilizer4_getImageFormat(c, nullptr, 8); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getNumberOfMergeImages(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getAutoScaling(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getAutoSorting(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getObjBlurCorrectionLevel(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getLumaNoiseReductionLevel(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getChromaNoiseReductionLevel(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getSaturationLevel(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getGain(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getGamma(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getSharpnessEnhanceLevel(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getObjBlurCorrectionLevel_internal(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getLumaNoiseReductionLevel_internal(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getChromaNoiseReductionLevel_internal(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getLumaNoiseReductionTimes_internal(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getChromaNoiseReductionTimes_internal(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getRemoveSpikeNoiseLevel_internal(c, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getSharpnessEnhanceSigma_internal(c, nullptr, nullptr); },
+      [](auto* c) { return quorvi_ImageStabilizer4_getAutoScalingRatio(c, nullptr); },
+  };
+  for (size_t i = 0; i < anyCell.size() + noAnswer.size(); ++i) {
+    const Call& call = i < anyCell.size() ? anyCell[i] : noAnswer[i - anyCell.size()];
+    EXPECT_EQ(call(nullptr), 0x80000001u) << "call " << i;
+    EXPECT_EQ(call(&empty), 0x80000001u) << "call " << i;
+    EXPECT_EQ(empty, nullptr);
+  }
+  for (size_t i = 0; i < noAnswer.size(); ++i) {
+    const uint32_t code = noAnswer[i](&live);
+    EXPECT_TRUE(code == 0x80000001u || code == 0x80000002u) << "call " << i << std::hex << " " << code;
+  }
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&live), 0u);
+}
+
+// The internal pass counts take any value: a chroma count beyond what the work buffer could hold ends
+// the burst as out of memory.
+TEST(HostileMultiFrame, ChromaPassCountBeyondTheBufferIsOutOfMemory) {
+  Picks p(testSeed());
+  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(kW, kH, 3, "YVU420_SEMIPLANAR"));
+  for (const int32_t times : {INT32_MAX, 1 << 24}) {
+    quorvi_ImageStabilizer4 cell = nullptr;
+    ASSERT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
+              0u);
+    ASSERT_EQ(quorvi_ImageStabilizer4_setChromaNoiseReductionTimes_internal(&cell, times), 0u);
+    GuardedFrame out(kW, kH, kW);
+    quorvi_ImageDataEx outDesc = describe(out);
+    ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &outDesc, 3, 2, 0), 0u);
+    std::vector<std::unique_ptr<GuardedFrame>> frames;
+    for (int k = 0; k < 3; ++k) {
+      frames.push_back(std::make_unique<GuardedFrame>(kW, kH, kW));
+      frames.back()->fill(Fill::Ramp, p);
+      quorvi_ImageDataEx d = describe(*frames.back());
+      ASSERT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &d), 0u);
+    }
+    EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000004u) << times;
+    EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
+    EXPECT_TRUE(out.intact());
   }
 }
 
@@ -208,6 +294,8 @@ TEST(HostileMultiFrame, HostClassRequestsEndInACodeAndReleaseOnlyInputs) {
     const Fill fill = anyFill(p);
     for (int k = 0; k < n && k < 12; ++k) {
       frames.push_back(hostileFrame(p, 10));
+      // The class cannot know a frame's extent: one too big to map would be the host's to give.
+      if (!frames.back()->fair()) frames.back() = std::make_unique<GuardedFrame>(kW, kH, kW);
       GuardedFrame& f = *frames.back();
       f.fill(fill, p);
       QuorviTrivane::ZSLBuffers_t z{
@@ -218,15 +306,21 @@ TEST(HostileMultiFrame, HostClassRequestsEndInACodeAndReleaseOnlyInputs) {
     GuardedFrame outFrame(kW, kH, kW + p.oneOf({0, 8}));
     QuorviTrivane::ZSLBuffers_t out{
         100, outFrame.width, outFrame.height, outFrame.pitch, outFrame.luma->data(), outFrame.chroma->data()};
-    GuardedFrame scratchFrame(kW, kH, outFrame.pitch);
+    // A scratch frame of the first input's geometry, for when that input is also the output.
+    GuardedFrame scratchFrame(frames.empty() ? kW : frames[0]->width, frames.empty() ? kH : frames[0]->height,
+                              frames.empty() ? kW : frames[0]->pitch);
     QuorviTrivane::ZSLBuffers_t scratch{0, 0, 0, 0, nullptr, nullptr};
     bool outIsInput = false;
     if (!inputs.isEmpty() && p.chance(25)) {
       out = inputs[0];  // written in place, through the scratch frame
       outIsInput = true;
       if (p.chance(80))
-        scratch = {
-            0, out.width, out.height, out.stride, scratchFrame.luma->data(), scratchFrame.chroma->data()};
+        scratch = {0,
+                   scratchFrame.width,
+                   scratchFrame.height,
+                   scratchFrame.pitch,
+                   scratchFrame.luma->data(),
+                   scratchFrame.chroma->data()};
     }
     const int status = t.processImages(inputs, scratch, out);
     testing::internal::GetCapturedStderr();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "hostile/hostile.h"
@@ -22,13 +23,19 @@ bool documented(uint32_t code) {
 
 const char* const kFormats[] = {"YUV420_PLANAR", "YUV420_SEMIPLANAR", "YVU420_SEMIPLANAR"};
 
-// A frame of one of the three formats with packed rows, each plane in a guarded mapping.
+// A frame of one of the three formats with packed rows, each plane in a guarded mapping; one too big to
+// map, or of no pixels, has planes of one byte (`real` false).
 struct PackedFrame {
   int32_t width, height;
   bool planar;
+  bool real;
   std::unique_ptr<GuardedPlane> plane[3];
-  PackedFrame(int32_t w, int32_t h, bool isPlanar) : width(w), height(h), planar(isPlanar) {
-    const bool sane = w > 0 && h > 0 && int64_t{w} * h <= GuardedFrame::kMostBytes;
+  PackedFrame(int32_t w, int32_t h, bool isPlanar)
+      : width(w),
+        height(h),
+        planar(isPlanar),
+        real(w > 0 && h > 0 && int64_t{w} * h <= GuardedFrame::kMostBytes) {
+    const bool sane = real;
     const int32_t cw = sane ? (planar ? w / 2 : w) : 1, ch = sane ? (h + 1) / 2 : 1;
     plane[0] = std::make_unique<GuardedPlane>(sane ? w : 1, sane ? h : 1, sane ? w : 1);
     for (int k = 1; k < (planar ? 3 : 2); ++k) plane[k] = std::make_unique<GuardedPlane>(cw, ch, cw);
@@ -124,8 +131,9 @@ TEST(HostileSpatial, InterfaceRequestsEndInACodeAndStayInsideTheirFrames) {
       EXPECT_EQ(quorvi_NoiseReduction_start(&cell, &g), 0x80000002u);
     }
     if (p.chance(30)) {
-      const quorvi_NoiseReductionRect r{p.between(-5, w + 5), p.between(-5, h + 5), p.between(-5, w + 5),
-                                        p.between(-5, h + 5)};
+      const int32_t zw = std::clamp(w, 1, 4096), zh = std::clamp(h, 1, 4096);
+      const quorvi_NoiseReductionRect r{p.between(-5, zw + 5), p.between(-5, zh + 5), p.between(-5, zw + 5),
+                                        p.between(-5, zh + 5)};
       EXPECT_TRUE(documented(quorvi_NoiseReduction_setZoomRect(&cell, r)));
     }
     std::vector<std::unique_ptr<PackedFrame>> frames;
@@ -134,6 +142,9 @@ TEST(HostileSpatial, InterfaceRequestsEndInACodeAndStayInsideTheirFrames) {
       frames.push_back(std::make_unique<PackedFrame>(other ? hostileSize(p, w) : w,
                                                      other ? hostileSize(p, h) : h, planar));
       PackedFrame& fr = *frames.back();
+      // The interface cannot know the extent of a frame's planes: only a real one, or one of no
+      // pixels, is handed to it.
+      if (!fr.real && fr.width > 0 && fr.height > 0) continue;
       const Fill fill = anyFill(p);
       fr.fill(fill, p);
       quorvi_ImageData d = fr.data();
@@ -154,6 +165,51 @@ TEST(HostileSpatial, InterfaceRequestsEndInACodeAndStayInsideTheirFrames) {
     EXPECT_EQ(cell, nullptr);
     EXPECT_EQ(quorvi_NoiseReduction_finalize(&cell), 0x80000001u);
   }
+}
+
+// Every call with no handle, with a handle that holds no instance, and with no place for its answer,
+// on a live instance: a bad argument or a wrong state each time, and nothing written.
+TEST(HostileSpatial, EveryCallRefusesMissingHandlesAndPointers) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(quorvi_NoiseReduction_getBufferSize(64, 48, kFormats[2])));
+  void* live = nullptr;
+  ASSERT_EQ(quorvi_NoiseReduction_initialize(&live, buffer.data(), static_cast<int32_t>(buffer.size())), 0u);
+  void* empty = nullptr;
+  using Call = uint32_t (*)(void**);
+  const Call anyHandle[] = {
+      [](void** h) { return quorvi_NoiseReduction_finalize(h); },
+      [](void** h) { return quorvi_NoiseReduction_setImageFormat(h, kFormats[0]); },
+      [](void** h) { return quorvi_NoiseReduction_setGain(h, 100); },
+      [](void** h) { return quorvi_NoiseReduction_setLumaNoiseReductionLevel(h, 1); },
+      [](void** h) {
+        return quorvi_NoiseReduction_setZoomRect(h, {0, 0, 1, 1});
+      },
+      [](void** h) { return quorvi_NoiseReduction_start(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_reduceNoise(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_enhanceImage(h, nullptr); },
+  };
+  const Call noAnswer[] = {
+      [](void** h) { return quorvi_NoiseReduction_getImageFormat(h, nullptr, 8); },
+      [](void** h) { return quorvi_NoiseReduction_getGain(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_getSaturationCorrection(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_getGammaCorrection(h, nullptr, nullptr, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_getLumaNoiseReductionLevel(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_getChromaNoiseReductionLevel(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_getRemoveSpikeNoise(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_getUnSharpMaskThreshold(h, nullptr); },
+      [](void** h) { return quorvi_NoiseReduction_getUnSharpMaskWeight(h, nullptr); },
+  };
+  auto refused = [](uint32_t code) { return code == 0x80000001u || code == 0x80000002u; };
+  for (const Call call : anyHandle) {
+    EXPECT_TRUE(refused(call(nullptr)));
+    EXPECT_TRUE(refused(call(&empty)));
+    EXPECT_EQ(empty, nullptr);
+  }
+  for (const Call call : noAnswer) {
+    EXPECT_TRUE(refused(call(nullptr)));
+    EXPECT_TRUE(refused(call(&empty)));
+    EXPECT_TRUE(refused(call(&live)));
+  }
+  EXPECT_EQ(quorvi_NoiseReduction_finalize(&live), 0u);
 }
 
 TEST(HostileSpatial, HostClassRequestsEndInACodeAndStayInsideTheirFrames) {
