@@ -1,5 +1,5 @@
 #pragma once
-// Conversions that give the same answer on every processor.
+// Conversions and products that give the same answer on every processor.
 //
 // Floating point goes to integer the way ARM's VCVT does it: toward zero, saturated to the target's
 // range, NaN to 0. A plain cast is undefined out of range and differs between x86-64 and ARM.
@@ -37,6 +37,11 @@ constexpr To saturateCast(From v) {
     if (w < static_cast<Wide>(std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
   }
   return static_cast<To>(v);
+}
+
+// The 32-bit product modulo 2^32, where formulas are written to wrap; a signed product would be undefined.
+constexpr int32_t wrappingMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 }  // namespace praxon

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "common/saturate.h"
 #include "denoiser/image/image.h"
 
 using praxon::KitStatus;
@@ -64,7 +65,7 @@ uint32_t qrv_nr_IF_getImageSizeUV(int32_t width, int32_t height, const char* for
 }
 
 int32_t qrv_nr_IF_getDisplayMode(int32_t width, int32_t height) {
-  const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(height));
+  const int32_t n = praxon::wrappingMul(width, height);
   if (n > kDisplayModePixels[0]) return kModeAboveAll;
   for (int32_t mode = 0; mode < static_cast<int32_t>(std::size(kDisplayModePixels)); ++mode) {
     if (kDisplayModePixels[mode] <= n) return mode;

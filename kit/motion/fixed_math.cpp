@@ -20,10 +20,8 @@ int32_t fallback(double (*f)(double), int32_t x) {
   return praxon::saturateCast<int32_t>(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
-// Wrapping 32-bit products, as the formulas are written.
-inline int32_t mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
+// The products below wrap at 32 bits, as the formulas are written.
+using praxon::wrappingMul;
 
 int32_t bitLength(uint32_t x) {
   int32_t n = 1;
@@ -34,23 +32,23 @@ int32_t bitLength(uint32_t x) {
 // e/2 + 3e^2/8 + 5e^3/16 + 35e^4/128 + 63e^5/128 of a Q15 error.
 int32_t polyP(int32_t e) {
   int32_t t = (63 * e + 1146880) >> 7;
-  t = mul(e, t) >> 11;
+  t = wrappingMul(e, t) >> 11;
   t = (t + 163840) >> 4;
-  t = mul(e, t) >> 12;
+  t = wrappingMul(e, t) >> 12;
   t = (t + 98304) >> 3;
-  t = mul(e, t) >> 14;
+  t = wrappingMul(e, t) >> 14;
   t = (t + 32768) >> 1;
-  return mul(e, t) >> 15;
+  return wrappingMul(e, t) >> 15;
 }
 // 1 + e/2 + 3e^2/8.
-int32_t polyQ(int32_t e) { return (mul((3 * e + 131072) >> 3, e) >> 15) + 32768; }
+int32_t polyQ(int32_t e) { return (wrappingMul((3 * e + 131072) >> 3, e) >> 15) + 32768; }
 
 }  // namespace
 
 extern "C" {
 
 int32_t qrv_istab4_mi_lsm_sin(int32_t x) {
-  int32_t a = mul(x, 1024);
+  int32_t a = wrappingMul(x, 1024);
   if (a < 0) {
     for (int i = 0; i < 11; ++i) {
       a += kTwoPiQ25;

@@ -8,17 +8,13 @@
 
 #include "kit/motion/homography_moments.h"
 #include "kit/motion/mvec.h"
+#include "kit/motion/solver_entries.h"
 
 namespace praxon {
 
 template <class Obj>
 double* cellOf(Obj* obj, int32_t r, int32_t c) {
   return obj->blocks + (static_cast<ptrdiff_t>(r) * (obj->imageNum - 1) + c) * kMoments;
-}
-
-template <class Obj>
-bool validPair(const Obj* obj, int32_t i, int32_t j) {
-  return i != j && i >= 0 && j >= 0 && i < obj->imageNum && j < obj->imageNum;
 }
 
 // The block of a pair and whether the two points change roles in it.
@@ -41,7 +37,7 @@ template <class Obj, class T, class Add>
 KitStatus addToGrid(Obj* obj, int32_t i, T xi, T yi, int32_t j, T xj, T yj, T w, Add add) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!obj->blocks) return STATUS_BAD_STATE;
-  if (!validPair(obj, i, j)) return STATUS_BAD_ARGUMENT;
+  if (!validPair(obj->imageNum, i, j)) return STATUS_BAD_ARGUMENT;
   bool swap = false;
   double* cell = pairCell(obj, i, j, &swap);
   if (swap)
@@ -55,7 +51,7 @@ template <class Obj>
 KitStatus clearGridBlock(Obj* obj, int32_t i, int32_t j) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!obj->blocks) return STATUS_BAD_STATE;
-  if (!validPair(obj, i, j)) return STATUS_BAD_ARGUMENT;
+  if (!validPair(obj->imageNum, i, j)) return STATUS_BAD_ARGUMENT;
   bool swap = false;
   std::memset(pairCell(obj, i, j, &swap), 0, kMoments * sizeof(double));
   return STATUS_OK;

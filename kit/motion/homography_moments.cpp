@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/saturate.h"
+
 namespace praxon {
 
 namespace {
@@ -131,18 +133,15 @@ void addMoments(double* m, double x1, double y1, double x2, double y2, double w)
 
 void addMomentsInt(double* m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w) {
   // 32-bit products, wrapping as the integer interface always has; the caller keeps them in range.
-  auto mul = [](int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-  };
-  const int32_t wx1 = mul(w, x1), wy1 = mul(w, y1);
+  const int32_t wx1 = wrappingMul(w, x1), wy1 = wrappingMul(w, y1);
   // w times each monomial of p1 up to the second degree.
-  const int32_t wa[6] = {w, wx1, wy1, mul(wx1, x1), mul(wx1, y1), mul(wy1, y1)};
+  const int32_t wa[6] = {w, wx1, wy1, wrappingMul(wx1, x1), wrappingMul(wx1, y1), wrappingMul(wy1, y1)};
   const double fx2 = x2, fy2 = y2;
   for (int i = 0; i < 6; ++i) {
     const double w0 = wa[i];
     // Below the second degree in p1 the products with one coordinate of p2 are integers as well.
-    const double wx = i < 3 ? static_cast<double>(mul(wa[i], x2)) : w0 * fx2;
-    const double wy = i < 3 ? static_cast<double>(mul(wa[i], y2)) : w0 * fy2;
+    const double wx = i < 3 ? static_cast<double>(wrappingMul(wa[i], x2)) : w0 * fx2;
+    const double wy = i < 3 ? static_cast<double>(wrappingMul(wa[i], y2)) : w0 * fy2;
     m[kMomentIndex[i][0]] += w0;
     m[kMomentIndex[i][1]] += wx;
     m[kMomentIndex[i][2]] += wy;

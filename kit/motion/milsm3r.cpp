@@ -11,6 +11,7 @@
 #include "kit/motion/block_storage.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
+#include "kit/motion/solver_entries.h"
 #include "kit/runtime/kit_math.h"
 
 using namespace praxon;
@@ -36,20 +37,13 @@ void hold(qrv_istab4_MILsm3R* o, const Arrays& a, int32_t n) {
   o->estimates = a.vectors[0];
   o->imageNum = o->rowLength = n;
 }
-bool validPair(const qrv_istab4_MILsm3R* o, int32_t i, int32_t j) {
-  return i != j && i >= 0 && j >= 0 && i < o->imageNum && j < o->imageNum;
-}
 
 template <class T, class Mul>
 KitStatus accumulate(qrv_istab4_MILsm3R* o, int32_t i, T xi, T yi, int32_t j, T xj, T yj, T w, Mul mul) {
   if (!o) return STATUS_BAD_ARGUMENT;
   if (!ready(o)) return STATUS_BAD_STATE;
-  if (!validPair(o, i, j)) return STATUS_BAD_ARGUMENT;
-  if (i > j) {
-    std::swap(i, j);
-    std::swap(xi, xj);
-    std::swap(yi, yj);
-  }
+  if (!validPair(o->imageNum, i, j)) return STATUS_BAD_ARGUMENT;
+  lowerImageFirst(i, xi, yi, j, xj, yj);
   double* m = blockOf(o, i, j);
   m[0] += static_cast<double>(w);
   m[1] += mul(w, xi, xi);
@@ -135,16 +129,16 @@ void iterate(qrv_istab4_MILsm3R* o, Work& w) {
       for (int32_t b = 0; b < n; ++b)
         if (b != a) addPair(w.h, w.g, u, a, b, blockOf(o, a, b), o->estimates);
     if (!ldltFactor(w.h, u, kVanishing)) {
-      o->failureCode = 1;
+      o->failureCode = kFactorFailed;
       return;
     }
     if (!ldltSolve(w.h, u, w.g, w.x, kVanishing)) {
-      o->failureCode = 2;
+      o->failureCode = kSolveFailed;
       return;
     }
     if (applyStepConverged(o->estimates + 3, w.x, w.saved + 3, u)) return;
   }
-  o->failureCode = 3;
+  o->failureCode = kNotConverged;
 }
 
 KitStatus affineOf(qrv_istab4_MILsm3R* o, int32_t k, double out[6]) {
@@ -161,9 +155,7 @@ extern "C" {
 
 KitStatus qrv_istab4_construct_MILsm3R(qrv_istab4_MILsm3R* obj, qrv_istab4_Env* heap) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  *obj = {};
-  obj->heap = heap;
-  obj->failureCode = 4;
+  constructSolver(obj, heap);
   return STATUS_OK;
 }
 
@@ -222,34 +214,30 @@ KitStatus qrv_istab4_MILsm3R_copy(qrv_istab4_MILsm3R* dst, const qrv_istab4_MILs
 
 KitStatus qrv_istab4_MILsm3R_add(qrv_istab4_MILsm3R* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                  int32_t xj, int32_t yj, int32_t w) {
-  // 32-bit products, wrapping as the integer interface always has.
-  return accumulate(obj, i, xi, yi, j, xj, yj, w, [](int32_t a, int32_t b, int32_t c) {
-    return static_cast<double>(
-        static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b) * static_cast<uint32_t>(c)));
-  });
+  return accumulate(obj, i, xi, yi, j, xj, yj, w, WrappingProduct{});
 }
 
 KitStatus qrv_istab4_MILsm3R_addReal(qrv_istab4_MILsm3R* obj, int32_t i, double xi, double yi, int32_t j,
                                      double xj, double yj, double w) {
-  return accumulate(obj, i, xi, yi, j, xj, yj, w, [](double a, double b, double c) { return a * b * c; });
+  return accumulate(obj, i, xi, yi, j, xj, yj, w, RealProduct{});
 }
 
 KitStatus qrv_istab4_MILsm3R_addF32(qrv_istab4_MILsm3R* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                     int32_t xj, int32_t yj, int32_t w) {
-  constexpr double q = 32768.0;
-  return qrv_istab4_MILsm3R_addReal(obj, i, xi / q, yi / q, j, xj / q, yj / q, w / q);
+  return qrv_istab4_MILsm3R_addReal(obj, i, fromQ15(xi), fromQ15(yi), j, fromQ15(xj), fromQ15(yj),
+                                    fromQ15(w));
 }
 
 KitStatus qrv_istab4_MILsm3R_solve(qrv_istab4_MILsm3R* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  obj->failureCode = 0;
+  obj->failureCode = kEstimateValid;
   const int32_t n = obj->imageNum;
   const int u = 3 * (n - 1);
   Work w;
   w.saved = takeArray<double>(obj->heap, 3 * static_cast<size_t>(n));
   if (!w.saved) {
-    obj->failureCode = 5;
+    obj->failureCode = kNoSolveMemory;
     return STATUS_NO_MEMORY;
   }
   std::memset(obj->estimates, 0, 3 * static_cast<size_t>(n) * sizeof(double));
@@ -259,7 +247,7 @@ KitStatus qrv_istab4_MILsm3R_solve(qrv_istab4_MILsm3R* obj) {
   w.g = takeArray<double>(obj->heap, u);
   w.x = takeArray<double>(obj->heap, u);
   if (!w.h || !w.g || !w.x) {
-    obj->failureCode = 5;  // no estimate was made
+    obj->failureCode = kNoSolveMemory;  // no estimate was made
     releaseWork(obj->heap, w);
     return STATUS_NO_MEMORY;
   }
@@ -298,15 +286,13 @@ KitStatus qrv_istab4_MILsm3R_setInitialMvecReal(qrv_istab4_MILsm3R*, const qrv_i
 }
 
 KitStatus qrv_istab4_MILsm3R_getFailureCode(qrv_istab4_MILsm3R* obj, int32_t* code) {
-  if (!obj || !code) return STATUS_BAD_ARGUMENT;
-  *code = obj->failureCode;
-  return STATUS_OK;
+  return readFailureCode(obj, code);
 }
 
 KitStatus qrv_istab4_MILsm3R_clearBlock(qrv_istab4_MILsm3R* obj, int32_t i, int32_t j) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  if (!validPair(obj, i, j)) return STATUS_BAD_ARGUMENT;
+  if (!validPair(obj->imageNum, i, j)) return STATUS_BAD_ARGUMENT;
   std::memset(blockOf(obj, i, j), 0, kSums * sizeof(double));
   std::memset(blockOf(obj, j, i), 0, kSums * sizeof(double));
   return STATUS_OK;

@@ -10,6 +10,7 @@
 #include "kit/motion/block_storage.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
+#include "kit/motion/solver_entries.h"
 
 using namespace praxon;
 
@@ -40,12 +41,8 @@ template <class T, class Mul>
 KitStatus accumulate(qrv_istab4_MILsm4* o, int32_t i, T xi, T yi, int32_t j, T xj, T yj, T w, Mul mul) {
   if (!o) return STATUS_BAD_ARGUMENT;
   if (!ready(o)) return STATUS_BAD_STATE;
-  if (i == j || i < 0 || j < 0 || i >= o->imageNum || j >= o->imageNum) return STATUS_BAD_ARGUMENT;
-  if (i > j) {
-    std::swap(i, j);
-    std::swap(xi, xj);
-    std::swap(yi, yj);
-  }
+  if (!validPair(o->imageNum, i, j)) return STATUS_BAD_ARGUMENT;
+  lowerImageFirst(i, xi, yi, j, xj, yj);
   const double wd = static_cast<double>(w);
   auto addDiagonal = [&](int32_t image, T x, T y) {
     double* d = blockOf(o, image - 1, image - 1);
@@ -94,9 +91,7 @@ extern "C" {
 
 KitStatus qrv_istab4_construct_MILsm4(qrv_istab4_MILsm4* obj, qrv_istab4_Env* heap) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  *obj = {};
-  obj->heap = heap;
-  obj->failureCode = 4;
+  constructSolver(obj, heap);
   return STATUS_OK;
 }
 
@@ -155,34 +150,29 @@ KitStatus qrv_istab4_MILsm4_copy(qrv_istab4_MILsm4* dst, const qrv_istab4_MILsm4
 
 KitStatus qrv_istab4_MILsm4_add(qrv_istab4_MILsm4* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                 int32_t xj, int32_t yj, int32_t w) {
-  // 32-bit products, wrapping as the integer interface always has.
-  return accumulate(obj, i, xi, yi, j, xj, yj, w, [](int32_t a, int32_t b, int32_t c) {
-    return static_cast<double>(
-        static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b) * static_cast<uint32_t>(c)));
-  });
+  return accumulate(obj, i, xi, yi, j, xj, yj, w, WrappingProduct{});
 }
 
 KitStatus qrv_istab4_MILsm4_addReal(qrv_istab4_MILsm4* obj, int32_t i, double xi, double yi, int32_t j,
                                     double xj, double yj, double w) {
-  return accumulate(obj, i, xi, yi, j, xj, yj, w, [](double a, double b, double c) { return a * b * c; });
+  return accumulate(obj, i, xi, yi, j, xj, yj, w, RealProduct{});
 }
 
 KitStatus qrv_istab4_MILsm4_addF32(qrv_istab4_MILsm4* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                    int32_t xj, int32_t yj, int32_t w) {
-  constexpr double q = 32768.0;
-  return qrv_istab4_MILsm4_addReal(obj, i, xi / q, yi / q, j, xj / q, yj / q, w / q);
+  return qrv_istab4_MILsm4_addReal(obj, i, fromQ15(xi), fromQ15(yi), j, fromQ15(xj), fromQ15(yj), fromQ15(w));
 }
 
 KitStatus qrv_istab4_MILsm4_solve(qrv_istab4_MILsm4* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  obj->failureCode = 0;
+  obj->failureCode = kEstimateValid;
   const int32_t m = obj->freeNum;
   const int k = 4 * m;
   double* a = takeZeroed<double>(obj->heap, static_cast<size_t>(k) * k);
   double* y = takeArray<double>(obj->heap, k);
   if (!a || !y) {
-    obj->failureCode = 5;
+    obj->failureCode = kNoSolveMemory;
     giveBack(obj->heap, a);
     giveBack(obj->heap, y);
     return STATUS_NO_MEMORY;
@@ -198,7 +188,8 @@ KitStatus qrv_istab4_MILsm4_solve(qrv_istab4_MILsm4* obj) {
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) a[static_cast<ptrdiff_t>(4 * r + i) * k + 4 * c + j] = rows[i][j];
     }
-  if (!ldltFactor(a, k, kVanishing) || !ldltSolve(a, k, y, obj->solutions, kVanishing)) obj->failureCode = 2;
+  if (!ldltFactor(a, k, kVanishing) || !ldltSolve(a, k, y, obj->solutions, kVanishing))
+    obj->failureCode = kSolveFailed;
   giveBack(obj->heap, a);
   giveBack(obj->heap, y);
   return STATUS_OK;
@@ -227,9 +218,7 @@ KitStatus qrv_istab4_MILsm4_outputMvec8Real(qrv_istab4_MILsm4* obj, qrv_istab4_M
 }
 
 KitStatus qrv_istab4_MILsm4_getFailureCode(qrv_istab4_MILsm4* obj, int32_t* code) {
-  if (!obj || !code) return STATUS_BAD_ARGUMENT;
-  *code = obj->failureCode;
-  return STATUS_OK;
+  return readFailureCode(obj, code);
 }
 
 KitStatus qrv_istab4_MILsm4_clearBlock(qrv_istab4_MILsm4*, int32_t, int32_t) { return STATUS_UNSUPPORTED; }

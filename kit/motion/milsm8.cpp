@@ -7,8 +7,10 @@
 
 #include "kit/motion/arena_arrays.h"
 #include "kit/motion/homography_grid.h"
+#include "kit/motion/homography_storage.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
+#include "kit/motion/solver_entries.h"
 
 using namespace praxon;
 
@@ -17,12 +19,9 @@ namespace {
 constexpr int kMaxIterations = 100;
 constexpr double kMinPivot = 1e-8;
 
-size_t cellCount(int32_t n) { return static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1); }
-
-void resetEstimates(double* p, int32_t images) {
-  for (int32_t k = 0; k < images; ++k)
-    std::memcpy(p + k * kHomographyParams, kIdentityEstimate, sizeof(kIdentityEstimate));
-}
+// One row per estimated image: its estimate, the identity when cleared.
+constexpr homography_storage::Storage<qrv_istab4_MILsm8, 1> kStorage{
+    {{{&qrv_istab4_MILsm8::params, kIdentityEstimate}}}};
 
 // Work arrays of one solve.
 struct Work {
@@ -79,10 +78,10 @@ void solveTwoImages(qrv_istab4_MILsm8* obj, Work& w) {
   referenceNormal(cellOf(obj, 0, 0), w.h, t);
   std::memcpy(w.rhs, t, sizeof(t));
   if (!choleskyFactor(w.h, 8, kMinPivot)) {
-    obj->failureCode = 1;
+    obj->failureCode = kFactorFailed;
     return;
   }
-  if (!choleskySolve(w.h, 8, w.rhs, w.step, obj->params)) obj->failureCode = 2;
+  if (!choleskySolve(w.h, 8, w.rhs, w.step, obj->params)) obj->failureCode = kSolveFailed;
 }
 
 void iterate(qrv_istab4_MILsm8* obj, Work& w, int n) {
@@ -92,16 +91,16 @@ void iterate(qrv_istab4_MILsm8* obj, Work& w, int n) {
     std::memset(w.rhs, 0, n * sizeof(double));
     buildSystem(obj, w.h, w.rhs, n);
     if (!choleskyFactor(w.h, n, kMinPivot)) {
-      obj->failureCode = 1;
+      obj->failureCode = kFactorFailed;
       return;
     }
     if (!choleskySolve(w.h, n, w.rhs, w.rhs, w.step)) {
-      obj->failureCode = 2;
+      obj->failureCode = kSolveFailed;
       return;
     }
     if (applyStepConverged(obj->params, w.step, w.saved, n)) return;
   }
-  obj->failureCode = 3;
+  obj->failureCode = kNotConverged;
 }
 
 }  // namespace
@@ -110,75 +109,32 @@ extern "C" {
 
 KitStatus qrv_istab4_construct_MILsm8(qrv_istab4_MILsm8* obj, qrv_istab4_Env* heap) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  *obj = {};
-  obj->heap = heap;
-  obj->failureCode = 4;
+  constructSolver(obj, heap);
   return STATUS_OK;
 }
 
 KitStatus qrv_istab4_MILsm8_memClear(qrv_istab4_MILsm8* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  giveBack(obj->heap, obj->blocks);
-  giveBack(obj->heap, obj->params);
+  kStorage.release(obj);
   return STATUS_OK;
 }
 
 KitStatus qrv_istab4_destruct_MILsm8(qrv_istab4_MILsm8* obj) { return qrv_istab4_MILsm8_memClear(obj); }
 
 KitStatus qrv_istab4_MILsm8_init(qrv_istab4_MILsm8* obj, int32_t imageNum) {
-  if (!obj) return STATUS_BAD_ARGUMENT;
-  const KitStatus released = qrv_istab4_MILsm8_memClear(obj);
-  if (imageNum < 2) return released | STATUS_BAD_ARGUMENT;
-  obj->imageNum = imageNum;
-  obj->blocks = takeArray<double>(obj->heap, cellCount(imageNum) * kMoments);
-  obj->params = takeArray<double>(obj->heap, static_cast<size_t>(imageNum - 1) * kHomographyParams);
-  // What was obtained stays held until the next release.
-  if (!obj->blocks || !obj->params) return released | STATUS_NO_MEMORY;
-  return qrv_istab4_MILsm8_clear(obj) | released;
+  return obj ? kStorage.init(obj, imageNum) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8_clear(qrv_istab4_MILsm8* obj) {
-  if (!obj) return STATUS_BAD_ARGUMENT;
-  if (!obj->blocks || !obj->params) return STATUS_BAD_STATE;
-  std::memset(obj->blocks, 0, cellCount(obj->imageNum) * kMoments * sizeof(double));
-  resetEstimates(obj->params, obj->imageNum - 1);
-  return STATUS_OK;
+  return obj ? kStorage.checkedClear(obj) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8_changeImageNum(qrv_istab4_MILsm8* obj, int32_t imageNum) {
-  if (!obj) return STATUS_BAD_ARGUMENT;
-  if (imageNum < 2) return STATUS_BAD_ARGUMENT;
-  if (!obj->blocks || !obj->params) return STATUS_BAD_STATE;
-  double* blocks = takeZeroed<double>(obj->heap, cellCount(imageNum) * kMoments);
-  double* params = takeArray<double>(obj->heap, static_cast<size_t>(imageNum - 1) * kHomographyParams);
-  if (!blocks || !params) {
-    giveBack(obj->heap, blocks);
-    giveBack(obj->heap, params);
-    return STATUS_NO_MEMORY;
-  }
-  resetEstimates(params, imageNum - 1);
-  carryGrid(obj->blocks, obj->imageNum, blocks, imageNum);
-  const int32_t m = obj->imageNum < imageNum ? obj->imageNum : imageNum;
-  std::memcpy(params, obj->params, static_cast<size_t>(m - 1) * kHomographyParams * sizeof(double));
-  qrv_istab4_MILsm8_memClear(obj);
-  obj->blocks = blocks;
-  obj->params = params;
-  obj->imageNum = imageNum;
-  return STATUS_OK;
+  return obj ? kStorage.resize(obj, imageNum) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8_copy(qrv_istab4_MILsm8* dst, const qrv_istab4_MILsm8* src) {
-  if (!dst || !src) return STATUS_BAD_ARGUMENT;
-  if (!src->blocks || !src->params) return STATUS_BAD_STATE;
-  KitStatus st = STATUS_OK;
-  if (dst->imageNum != src->imageNum || !dst->blocks || !dst->params) {
-    st = qrv_istab4_MILsm8_init(dst, src->imageNum);
-    if (failed(st)) return st;
-  }
-  std::memcpy(dst->blocks, src->blocks, cellCount(src->imageNum) * kMoments * sizeof(double));
-  std::memcpy(dst->params, src->params,
-              static_cast<size_t>(src->imageNum - 1) * kHomographyParams * sizeof(double));
-  return st;
+  return dst && src ? kStorage.copy(dst, src) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8_add(qrv_istab4_MILsm8* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
@@ -193,14 +149,13 @@ KitStatus qrv_istab4_MILsm8_addReal(qrv_istab4_MILsm8* obj, int32_t i, double xi
 
 KitStatus qrv_istab4_MILsm8_addF32(qrv_istab4_MILsm8* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                    int32_t xj, int32_t yj, int32_t w) {
-  constexpr double q = 32768.0;
-  return qrv_istab4_MILsm8_addReal(obj, i, xi / q, yi / q, j, xj / q, yj / q, w / q);
+  return qrv_istab4_MILsm8_addReal(obj, i, fromQ15(xi), fromQ15(yi), j, fromQ15(xj), fromQ15(yj), fromQ15(w));
 }
 
 KitStatus qrv_istab4_MILsm8_solve(qrv_istab4_MILsm8* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  if (!obj->blocks || !obj->params) return STATUS_BAD_STATE;
-  obj->failureCode = 0;
+  if (!kStorage.ready(obj)) return STATUS_BAD_STATE;
+  obj->failureCode = kEstimateValid;
   const int n = kHomographyParams * (obj->imageNum - 1);
   Work w;
   w.h = takeArray<double>(obj->heap, static_cast<size_t>(n) * n);
@@ -208,7 +163,7 @@ KitStatus qrv_istab4_MILsm8_solve(qrv_istab4_MILsm8* obj) {
   w.saved = takeArray<double>(obj->heap, n);
   w.step = takeArray<double>(obj->heap, n);
   if (!w.h || !w.rhs || !w.saved || !w.step) {
-    obj->failureCode = 5;
+    obj->failureCode = kNoSolveMemory;
     releaseWork(obj->heap, w);
     return STATUS_NO_MEMORY;
   }
@@ -239,16 +194,12 @@ KitStatus qrv_istab4_MILsm8_setInitialMvecReal(qrv_istab4_MILsm8* obj, const qrv
 
 KitStatus qrv_istab4_MILsm8_setInitialMvec(qrv_istab4_MILsm8* obj, const qrv_istab4_Mvec8F32* m, int32_t k) {
   if (!m) return STATUS_BAD_ARGUMENT;
-  qrv_istab4_Mvec8Real r;
-  qrv_istab4_Mvec8Real_setIdentity(&r);
-  for (int i = 0; i < 9; ++i) r.m[i] = m->m[i] / 32768.0;
+  const qrv_istab4_Mvec8Real r = motionFromQ15(*m);
   return qrv_istab4_MILsm8_setInitialMvecReal(obj, &r, k);
 }
 
 KitStatus qrv_istab4_MILsm8_getFailureCode(qrv_istab4_MILsm8* obj, int32_t* code) {
-  if (!obj || !code) return STATUS_BAD_ARGUMENT;
-  *code = obj->failureCode;
-  return STATUS_OK;
+  return readFailureCode(obj, code);
 }
 
 KitStatus qrv_istab4_MILsm8_clearBlock(qrv_istab4_MILsm8* obj, int32_t i, int32_t j) {

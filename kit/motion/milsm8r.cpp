@@ -12,6 +12,7 @@
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
 #include "kit/motion/rotation_storage.h"
+#include "kit/motion/solver_entries.h"
 #include "kit/runtime/kit_math.h"
 
 using namespace praxon;
@@ -151,10 +152,10 @@ void buildSystem(const qrv_istab4_MILsm8R* o, const Work& w, int u) {
 
 // 0 solved, or the failure code.
 int32_t solveStep(const Work& w, int u) {
-  if (u == 3) return solveSymmetric3(w.h, w.g, w.x, kMinDet) ? 0 : 2;
+  if (u == 3) return solveSymmetric3(w.h, w.g, w.x, kMinDet) ? kEstimateValid : kSolveFailed;
   for (int i = 0; i < u; ++i) w.h[static_cast<ptrdiff_t>(i) * u + i] += kVanishing;
-  if (!ldltFactor(w.h, u, kVanishing)) return 1;
-  return ldltSolve(w.h, u, w.g, w.x, kVanishing) ? 0 : 2;
+  if (!ldltFactor(w.h, u, kVanishing)) return kFactorFailed;
+  return ldltSolve(w.h, u, w.g, w.x, kVanishing) ? kEstimateValid : kSolveFailed;
 }
 
 }  // namespace
@@ -186,9 +187,7 @@ void qrv_istab4_MILsm8R_accumOuter(double acc[9], const double a[3], const doubl
 
 KitStatus qrv_istab4_construct_MILsm8R(qrv_istab4_MILsm8R* obj, qrv_istab4_Env* heap) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  std::memset(static_cast<void*>(obj), 0, sizeof(*obj));
-  obj->heap = heap;
-  obj->failureCode = 4;
+  constructSolver(obj, heap);
   obj->focal = 250.0;
   obj->cx = obj->cy = 160.0;
   obj->tolerance = 1e-12;
@@ -238,12 +237,8 @@ KitStatus qrv_istab4_MILsm8R_addReal(qrv_istab4_MILsm8R* obj, int32_t i, double 
                                      double xj, double yj, double w) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   if (!ready(obj)) return STATUS_BAD_STATE;
-  if (i == j || i < 0 || j < 0 || i >= obj->imageNum || j >= obj->imageNum) return STATUS_BAD_ARGUMENT;
-  if (i > j) {
-    std::swap(i, j);
-    std::swap(xi, xj);
-    std::swap(yi, yj);
-  }
+  if (!validPair(obj->imageNum, i, j)) return STATUS_BAD_ARGUMENT;
+  lowerImageFirst(i, xi, yi, j, xj, yj);
   double ua[3], ub[3];
   ray(obj, xi, yi, ua);
   ray(obj, xj, yj, ub);
@@ -267,8 +262,8 @@ KitStatus qrv_istab4_MILsm8R_add(qrv_istab4_MILsm8R* obj, int32_t i, int32_t xi,
 
 KitStatus qrv_istab4_MILsm8R_addF32(qrv_istab4_MILsm8R* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                     int32_t xj, int32_t yj, int32_t w) {
-  constexpr double q = 32768.0;
-  return qrv_istab4_MILsm8R_addReal(obj, i, xi / q, yi / q, j, xj / q, yj / q, w / q);
+  return qrv_istab4_MILsm8R_addReal(obj, i, fromQ15(xi), fromQ15(yi), j, fromQ15(xj), fromQ15(yj),
+                                    fromQ15(w));
 }
 
 KitStatus qrv_istab4_MILsm8R_setCameraParam(qrv_istab4_MILsm8R* obj, int32_t w, int32_t h, double fovDeg) {
@@ -329,11 +324,11 @@ KitStatus qrv_istab4_MILsm8R_solve(qrv_istab4_MILsm8R* obj) {
     giveBack(obj->heap, w.rot);
   };
   if (!w.h || !w.g || !w.x || !w.rot) {
-    obj->failureCode = 5;
+    obj->failureCode = kNoSolveMemory;
     release();
     return STATUS_NO_MEMORY;
   }
-  obj->failureCode = 0;
+  obj->failureCode = kEstimateValid;
   for (int it = 1;; ++it) {
     for (int32_t k = 0; k < m; ++k) w.rot[k] = rotationOf(obj->angles + 3 * k);
     buildSystem(obj, w, u);
@@ -349,7 +344,7 @@ KitStatus qrv_istab4_MILsm8R_solve(qrv_istab4_MILsm8R* obj) {
     }
     if (obj->tolerance > measure) break;
     if (it == kMaxIterations) {
-      obj->failureCode = 3;
+      obj->failureCode = kNotConverged;
       break;
     }
   }
@@ -375,14 +370,12 @@ KitStatus qrv_istab4_MILsm8R_outputMvec(qrv_istab4_MILsm8R* obj, qrv_istab4_Mvec
   if (!out) return STATUS_BAD_ARGUMENT;
   qrv_istab4_Mvec8Real r;
   PRAXON_TRY(qrv_istab4_MILsm8R_outputMvecReal(obj, &r, k));
-  for (int i = 0; i < 9; ++i) out->m[i] = roundToInt32(r.m[i] * 32768.0);
+  for (int i = 0; i < 9; ++i) out->m[i] = roundToInt32(r.m[i] * kQ15One);
   return STATUS_OK;
 }
 
 KitStatus qrv_istab4_MILsm8R_getFailureCode(qrv_istab4_MILsm8R* obj, int32_t* code) {
-  if (!obj || !code) return STATUS_BAD_ARGUMENT;
-  *code = obj->failureCode;
-  return STATUS_OK;
+  return readFailureCode(obj, code);
 }
 
 KitStatus qrv_istab4_MILsm8R_clearBlock(qrv_istab4_MILsm8R*, int32_t, int32_t) { return STATUS_UNSUPPORTED; }

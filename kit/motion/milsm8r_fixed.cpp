@@ -16,6 +16,7 @@
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
 #include "kit/motion/rotation_storage.h"
+#include "kit/motion/solver_entries.h"
 #include "kit/runtime/kit_math.h"
 
 using namespace praxon;
@@ -28,6 +29,9 @@ using Storage = rotation_storage::Storage<Obj>;
 constexpr int32_t kFixedLimit = 80;  // frames up to this size keep their sums in 32 bits
 constexpr double kMinDet = 1e-8;
 constexpr int32_t kHalfPi = 51472;
+
+// Q15, rounded half away from zero.
+int32_t toQ15(double v) { return saturateCast<int32_t>(v * kQ15One + (v < 0 ? -0.5 : 0.5)); }
 
 bool ready(const Obj* o) {
   return o->imageNum >= 2 && o->angles && o->imageSums && o->pairSums && o->reserved;
@@ -76,11 +80,7 @@ void addSymQ5(uint8_t* at, const RayQ5& u, int64_t w) {
 }
 
 void addFixed(Obj* o, int32_t i, int32_t xi, int32_t yi, int32_t j, int32_t xj, int32_t yj, int32_t w) {
-  if (i > j) {
-    std::swap(i, j);
-    std::swap(xi, xj);
-    std::swap(yi, yj);
-  }
+  lowerImageFirst(i, xi, yi, j, xj, yj);
   const int64_t wq = w >> 10;
   const RayQ5 ua = rayQ5(o, xi, yi), ub = rayQ5(o, xj, yj);
   uint8_t* recB = Storage::imageRecord(o, j);
@@ -101,11 +101,7 @@ void addFixed(Obj* o, int32_t i, int32_t xi, int32_t yi, int32_t j, int32_t xj, 
 }
 
 void addDoubles(Obj* o, int32_t i, double xi, double yi, int32_t j, double xj, double yj, double w) {
-  if (i > j) {
-    std::swap(i, j);
-    std::swap(xi, xj);
-    std::swap(yi, yj);
-  }
+  lowerImageFirst(i, xi, yi, j, xj, yj);
   auto ray = [&](double x, double y, double* u) {
     const double dx = x - o->cx, dy = y - o->cy;
     const double r = qrv_istab4_RawDouble_sqrt(dx * dx + dy * dy + o->focal * o->focal);
@@ -137,7 +133,7 @@ void addDoubles(Obj* o, int32_t i, double xi, double yi, int32_t j, double xj, d
 KitStatus checkPair(const Obj* o, int32_t i, int32_t j) {
   if (!o) return STATUS_BAD_ARGUMENT;
   if (!ready(o)) return STATUS_BAD_STATE;
-  if (i == j || i < 0 || j < 0 || i >= o->imageNum || j >= o->imageNum) return STATUS_BAD_ARGUMENT;
+  if (!validPair(o->imageNum, i, j)) return STATUS_BAD_ARGUMENT;
   return STATUS_OK;
 }
 
@@ -151,7 +147,7 @@ struct RotationQ15 {
 
 RotationQ15 rotationOf(const double* angle) {
   int32_t q[3];
-  for (int i = 0; i < 3; ++i) q[i] = saturateCast<int32_t>(angle[i] * 32768 + (angle[i] < 0 ? -0.5 : 0.5));
+  for (int i = 0; i < 3; ++i) q[i] = toQ15(angle[i]);
   const int32_t sa = qrv_istab4_mi_lsm_sin(q[0]), ca = qrv_istab4_mi_lsm_sin(q[0] + kHalfPi);
   const int32_t sb = qrv_istab4_mi_lsm_sin(q[1]), cb = qrv_istab4_mi_lsm_sin(q[1] + kHalfPi);
   const int32_t sc = qrv_istab4_mi_lsm_sin(q[2]), cc = qrv_istab4_mi_lsm_sin(q[2] + kHalfPi);
@@ -305,9 +301,7 @@ void qrv_istab4_MILsm8RFixedPoint_accumOuter(int32_t acc[9], const int32_t a[3],
 
 KitStatus qrv_istab4_construct_MILsm8RFixedPoint(Obj* obj, qrv_istab4_Env* heap) {
   if (!obj || !heap) return STATUS_BAD_ARGUMENT;
-  std::memset(static_cast<void*>(obj), 0, sizeof(*obj));
-  obj->heap = heap;
-  obj->failureCode = 4;
+  constructSolver(obj, heap);
   obj->focal = 250.0;
   obj->cx = obj->cy = 160.0;
   obj->fixedSums = obj->int32Sums = 1;
@@ -374,11 +368,10 @@ KitStatus qrv_istab4_MILsm8RFixedPoint_setCameraParam(Obj* obj, int32_t w, int32
 KitStatus qrv_istab4_MILsm8RFixedPoint_addF32(Obj* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                               int32_t xj, int32_t yj, int32_t w) {
   PRAXON_TRY(checkPair(obj, i, j));
-  constexpr double q = 32768.0;
   if (obj->fixedSums)
     addFixed(obj, i, xi, yi, j, xj, yj, w);
   else
-    addDoubles(obj, i, xi / q, yi / q, j, xj / q, yj / q, w / q);
+    addDoubles(obj, i, fromQ15(xi), fromQ15(yi), j, fromQ15(xj), fromQ15(yj), fromQ15(w));
   return STATUS_OK;
 }
 
@@ -386,9 +379,8 @@ KitStatus qrv_istab4_MILsm8RFixedPoint_addReal(Obj* obj, int32_t i, double xi, d
                                                double xj, double yj, double w) {
   PRAXON_TRY(checkPair(obj, i, j));
   // Integer sums take the fixed-point path; doubles written over them would be nonsense.
-  auto q15 = [](double v) { return saturateCast<int32_t>(v * 32768 + (v < 0 ? -0.5 : 0.5)); };
   if (obj->fixedSums)
-    addFixed(obj, i, q15(xi), q15(yi), j, q15(xj), q15(yj), q15(w));
+    addFixed(obj, i, toQ15(xi), toQ15(yi), j, toQ15(xj), toQ15(yj), toQ15(w));
   else
     addDoubles(obj, i, xi, yi, j, xj, yj, w);
   return STATUS_OK;
@@ -445,10 +437,10 @@ KitStatus qrv_istab4_MILsm8RFixedPoint_solve(Obj* obj) {
   w.rot = takeArray<RotationQ15>(obj->heap, m);
   w.mask = takeArray<uint8_t>(obj->heap, static_cast<size_t>(u) * u);
   w.profile = takeArray<int32_t>(obj->heap, u);
-  obj->failureCode = 0;
+  obj->failureCode = kEstimateValid;
   w.first = takeArray<int32_t>(obj->heap, m);
   if (!w.h || !w.g || !w.x || !w.rot || !w.mask || !w.profile || !w.first) {
-    obj->failureCode = 5;
+    obj->failureCode = kNoSolveMemory;
     release(obj->heap, w);
     return STATUS_NO_MEMORY;
   }
@@ -456,7 +448,7 @@ KitStatus qrv_istab4_MILsm8RFixedPoint_solve(Obj* obj) {
   giveBack(obj->heap, w.first);
   for (int32_t k = 0; k < m; ++k) w.rot[k] = rotationOf(obj->angles + 3 * k);
   buildSystem(obj, w, u);
-  const int32_t code = u == 3 ? (solveSymmetric3(w.h, w.g, w.x, kMinDet) ? 0 : 2)
+  const int32_t code = u == 3 ? (solveSymmetric3(w.h, w.g, w.x, kMinDet) ? kEstimateValid : kSolveFailed)
                               : profileLdltSolve(w.h, u, w.profile, w.mask, w.g, w.x);
   if (code != 0)
     obj->failureCode = code;  // the angles stay
@@ -484,7 +476,7 @@ KitStatus qrv_istab4_MILsm8RFixedPoint_outputMvec(Obj* obj, qrv_istab4_Mvec8F32*
   if (!out) return STATUS_BAD_ARGUMENT;
   qrv_istab4_Mvec8Real r;
   PRAXON_TRY(qrv_istab4_MILsm8RFixedPoint_outputMvecReal(obj, &r, k));
-  for (int i = 0; i < 9; ++i) out->m[i] = roundToInt32(r.m[i] * 32768.0);
+  for (int i = 0; i < 9; ++i) out->m[i] = roundToInt32(r.m[i] * kQ15One);
   return STATUS_OK;
 }
 

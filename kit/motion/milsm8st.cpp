@@ -9,8 +9,10 @@
 
 #include "kit/motion/arena_arrays.h"
 #include "kit/motion/homography_grid.h"
+#include "kit/motion/homography_storage.h"
 #include "kit/motion/linear_solve.h"
 #include "kit/motion/milsm_kinds.h"
+#include "kit/motion/solver_entries.h"
 
 using namespace praxon;
 
@@ -22,42 +24,11 @@ constexpr double kMinPivot = 1e-8;
 // Linear entries held on a scale of 1, translations practically free, perspective on 0.001.
 constexpr double kDefaultRestraint[kP] = {1, 1, 1e10, 1, 1, 1e10, 0.001, 0.001};
 
-size_t cellCount(int32_t n) { return static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1); }
-size_t paramCount(int32_t n) { return static_cast<size_t>(n - 1) * kP; }
-
-void setStart(double* params, double* priors, double* restraints, int32_t images) {
-  for (int32_t k = 0; k < images; ++k) {
-    std::memcpy(params + k * kP, kIdentityEstimate, sizeof(kIdentityEstimate));
-    std::memcpy(priors + k * kP, kIdentityEstimate, sizeof(kIdentityEstimate));
-    std::memcpy(restraints + k * kP, kDefaultRestraint, sizeof(kDefaultRestraint));
-  }
-}
-
-struct Arrays {
-  double* blocks = nullptr;
-  double* params = nullptr;
-  double* priors = nullptr;
-  double* restraints = nullptr;
-  bool complete() const { return blocks && params && priors && restraints; }
-};
-
-Arrays takeArrays(qrv_istab4_Env* heap, int32_t n) {
-  Arrays a;
-  a.blocks = takeArray<double>(heap, cellCount(n) * kMoments);
-  a.params = takeArray<double>(heap, paramCount(n));
-  a.priors = takeArray<double>(heap, paramCount(n));
-  a.restraints = takeArray<double>(heap, paramCount(n));
-  return a;
-}
-
-void giveBackArrays(qrv_istab4_Env* heap, Arrays& a) {
-  giveBack(heap, a.blocks);
-  giveBack(heap, a.params);
-  giveBack(heap, a.priors);
-  giveBack(heap, a.restraints);
-}
-
-bool hasArrays(const qrv_istab4_MILsm8St* o) { return o->blocks && o->params && o->priors && o->restraints; }
+// Per estimated image its estimate and prior, the identity when cleared, and its restraint scales.
+using Obj = qrv_istab4_MILsm8St;
+constexpr homography_storage::Storage<Obj, 3> kStorage{{{{&Obj::params, kIdentityEstimate},
+                                                         {&Obj::priors, kIdentityEstimate},
+                                                         {&Obj::restraints, kDefaultRestraint}}}};
 
 // Terms of a solve: the system, a copy of the estimates, the step, and per parameter the derivative d of
 // S and s = 2 / sigma^2 + d^2.
@@ -153,13 +124,13 @@ void iterate(qrv_istab4_MILsm8St* obj, Work& w, int n) {
     }
     buildSystem(obj, sys, w.d, w.s);
     if (!ldltFactor(w.h, n, kMinPivot)) {
-      obj->failureCode = 1;
+      obj->failureCode = kFactorFailed;
       return;
     }
     ldltSolve(w.h, n, w.rhs, w.step, 0);
     if (applyStepConverged(obj->params, w.step, w.saved, n)) return;
   }
-  obj->failureCode = 3;
+  obj->failureCode = kNotConverged;
 }
 
 }  // namespace
@@ -168,87 +139,32 @@ extern "C" {
 
 KitStatus qrv_istab4_construct_MILsm8St(qrv_istab4_MILsm8St* obj, qrv_istab4_Env* heap) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  *obj = {};
-  obj->heap = heap;
-  obj->failureCode = 4;
+  constructSolver(obj, heap);
   return STATUS_OK;
 }
 
 KitStatus qrv_istab4_MILsm8St_memClear(qrv_istab4_MILsm8St* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  giveBack(obj->heap, obj->blocks);
-  giveBack(obj->heap, obj->params);
-  giveBack(obj->heap, obj->priors);
-  giveBack(obj->heap, obj->restraints);
+  kStorage.release(obj);
   return STATUS_OK;
 }
 
 KitStatus qrv_istab4_destruct_MILsm8St(qrv_istab4_MILsm8St* obj) { return qrv_istab4_MILsm8St_memClear(obj); }
 
 KitStatus qrv_istab4_MILsm8St_init(qrv_istab4_MILsm8St* obj, int32_t imageNum) {
-  if (!obj) return STATUS_BAD_ARGUMENT;
-  const KitStatus released = qrv_istab4_MILsm8St_memClear(obj);
-  if (imageNum < 2) return released | STATUS_BAD_ARGUMENT;
-  Arrays a = takeArrays(obj->heap, imageNum);
-  if (!a.complete()) {
-    giveBackArrays(obj->heap, a);
-    return released | STATUS_NO_MEMORY;
-  }
-  obj->imageNum = imageNum;
-  obj->blocks = a.blocks;
-  obj->params = a.params;
-  obj->priors = a.priors;
-  obj->restraints = a.restraints;
-  return qrv_istab4_MILsm8St_clear(obj) | released;
+  return obj ? kStorage.init(obj, imageNum) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8St_clear(qrv_istab4_MILsm8St* obj) {
-  if (!obj) return STATUS_BAD_ARGUMENT;
-  if (!hasArrays(obj)) return STATUS_BAD_STATE;
-  std::memset(obj->blocks, 0, cellCount(obj->imageNum) * kMoments * sizeof(double));
-  setStart(obj->params, obj->priors, obj->restraints, obj->imageNum - 1);
-  return STATUS_OK;
+  return obj ? kStorage.checkedClear(obj) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8St_changeImageNum(qrv_istab4_MILsm8St* obj, int32_t imageNum) {
-  if (!obj || imageNum < 2) return STATUS_BAD_ARGUMENT;
-  if (!hasArrays(obj)) return STATUS_BAD_STATE;
-  Arrays a = takeArrays(obj->heap, imageNum);
-  if (!a.complete()) {
-    giveBackArrays(obj->heap, a);
-    return STATUS_NO_MEMORY;
-  }
-  std::memset(a.blocks, 0, cellCount(imageNum) * kMoments * sizeof(double));
-  setStart(a.params, a.priors, a.restraints, imageNum - 1);
-  carryGrid(obj->blocks, obj->imageNum, a.blocks, imageNum);
-  const int32_t m = obj->imageNum < imageNum ? obj->imageNum : imageNum;
-  const size_t bytes = paramCount(m) * sizeof(double);
-  std::memcpy(a.params, obj->params, bytes);
-  std::memcpy(a.priors, obj->priors, bytes);
-  std::memcpy(a.restraints, obj->restraints, bytes);
-  qrv_istab4_MILsm8St_memClear(obj);
-  obj->blocks = a.blocks;
-  obj->params = a.params;
-  obj->priors = a.priors;
-  obj->restraints = a.restraints;
-  obj->imageNum = imageNum;
-  return STATUS_OK;
+  return obj ? kStorage.resize(obj, imageNum) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8St_copy(qrv_istab4_MILsm8St* dst, const qrv_istab4_MILsm8St* src) {
-  if (!dst || !src) return STATUS_BAD_ARGUMENT;
-  if (!hasArrays(src)) return STATUS_BAD_STATE;
-  KitStatus st = STATUS_OK;
-  if (dst->imageNum != src->imageNum || !hasArrays(dst)) {
-    st = qrv_istab4_MILsm8St_init(dst, src->imageNum);
-    if (failed(st)) return st;
-  }
-  const size_t bytes = paramCount(src->imageNum) * sizeof(double);
-  std::memcpy(dst->blocks, src->blocks, cellCount(src->imageNum) * kMoments * sizeof(double));
-  std::memcpy(dst->params, src->params, bytes);
-  std::memcpy(dst->priors, src->priors, bytes);
-  std::memcpy(dst->restraints, src->restraints, bytes);
-  return st;
+  return dst && src ? kStorage.copy(dst, src) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_MILsm8St_add(qrv_istab4_MILsm8St* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
@@ -263,14 +179,14 @@ KitStatus qrv_istab4_MILsm8St_addReal(qrv_istab4_MILsm8St* obj, int32_t i, doubl
 
 KitStatus qrv_istab4_MILsm8St_addF32(qrv_istab4_MILsm8St* obj, int32_t i, int32_t xi, int32_t yi, int32_t j,
                                      int32_t xj, int32_t yj, int32_t w) {
-  constexpr double q = 32768.0;
-  return qrv_istab4_MILsm8St_addReal(obj, i, xi / q, yi / q, j, xj / q, yj / q, w / q);
+  return qrv_istab4_MILsm8St_addReal(obj, i, fromQ15(xi), fromQ15(yi), j, fromQ15(xj), fromQ15(yj),
+                                     fromQ15(w));
 }
 
 KitStatus qrv_istab4_MILsm8St_solve(qrv_istab4_MILsm8St* obj) {
   if (!obj) return STATUS_BAD_ARGUMENT;
-  if (!hasArrays(obj)) return STATUS_BAD_STATE;
-  obj->failureCode = 0;
+  if (!kStorage.ready(obj)) return STATUS_BAD_STATE;
+  obj->failureCode = kEstimateValid;
   const int n = kP * (obj->imageNum - 1);
   Work w;
   w.h = takeArray<double>(obj->heap, static_cast<size_t>(n) * n);
@@ -280,7 +196,7 @@ KitStatus qrv_istab4_MILsm8St_solve(qrv_istab4_MILsm8St* obj) {
   w.d = takeArray<double>(obj->heap, n);
   w.s = takeArray<double>(obj->heap, n);
   if (!w.h || !w.rhs || !w.saved || !w.step || !w.d || !w.s) {
-    obj->failureCode = 5;
+    obj->failureCode = kNoSolveMemory;
     releaseWork(obj->heap, w);
     return STATUS_NO_MEMORY;
   }
@@ -301,7 +217,7 @@ KitStatus qrv_istab4_MILsm8St_setInitialMvecReal(qrv_istab4_MILsm8St* obj, const
                                                  int32_t k) {
   if (!obj || !m) return STATUS_BAD_ARGUMENT;
   if (k < 1 || k >= obj->imageNum) return STATUS_BAD_ARGUMENT;
-  if (!hasArrays(obj)) return STATUS_BAD_STATE;
+  if (!kStorage.ready(obj)) return STATUS_BAD_STATE;
   double* p = obj->params + (k - 1) * kP;
   motionToEstimate(m->m, p);
   std::memcpy(obj->priors + (k - 1) * kP, p, kP * sizeof(double));
@@ -311,24 +227,20 @@ KitStatus qrv_istab4_MILsm8St_setInitialMvecReal(qrv_istab4_MILsm8St* obj, const
 KitStatus qrv_istab4_MILsm8St_setInitialMvec(qrv_istab4_MILsm8St* obj, const qrv_istab4_Mvec8F32* m,
                                              int32_t k) {
   if (!m) return STATUS_BAD_ARGUMENT;
-  qrv_istab4_Mvec8Real r;
-  qrv_istab4_Mvec8Real_setIdentity(&r);
-  for (int i = 0; i < 9; ++i) r.m[i] = m->m[i] / 32768.0;
+  const qrv_istab4_Mvec8Real r = motionFromQ15(*m);
   return qrv_istab4_MILsm8St_setInitialMvecReal(obj, &r, k);
 }
 
 KitStatus qrv_istab4_MILsm8St_setRestraint(qrv_istab4_MILsm8St* obj, const double sigma[8], int32_t k) {
   if (!obj || !sigma) return STATUS_BAD_ARGUMENT;
   if (k < 1 || k >= obj->imageNum) return STATUS_BAD_ARGUMENT;
-  if (!hasArrays(obj)) return STATUS_BAD_STATE;
+  if (!kStorage.ready(obj)) return STATUS_BAD_STATE;
   std::memcpy(obj->restraints + (k - 1) * kP, sigma, kP * sizeof(double));
   return STATUS_OK;
 }
 
 KitStatus qrv_istab4_MILsm8St_getFailureCode(qrv_istab4_MILsm8St* obj, int32_t* code) {
-  if (!obj || !code) return STATUS_BAD_ARGUMENT;
-  *code = obj->failureCode;
-  return STATUS_OK;
+  return readFailureCode(obj, code);
 }
 
 KitStatus qrv_istab4_MILsm8St_clearBlock(qrv_istab4_MILsm8St* obj, int32_t i, int32_t j) {
