@@ -48,9 +48,76 @@ int32_t pooled(int32_t n, int32_t kernel, int32_t stride) {
 
 bool positive(int32_t v) { return v > 0 && v <= kMaxDimension; }
 
-// Reads layer `index` at proto word `word` and derives its shapes from the shape before it. False for
-// a parameter that would make a shape empty or divide by zero.
-bool planLayer(const float* proto, int32_t* word, LayerPlan* plan, const LayerPlan* before) {
+// The output shape and the sizes of each kind of layer, from its parameters and its input shape. False
+// for a parameter that would make a shape empty or divide by zero.
+bool planInput(LayerPlan* plan) {
+  const int32_t height = plan->p[0], width = plan->p[1], channels = plan->p[2];
+  if (!positive(height) || !positive(width) || !positive(channels) || height > kBufferSide ||
+      width > kBufferSide) {
+    return false;
+  }
+  plan->outChannels = channels;
+  plan->outRows = height;
+  plan->outCols = width;
+  plan->count = channels * height * width;
+  plan->outSide = kBufferSide;
+  plan->outputFloats = int64_t{channels} * kBufferSide * kBufferSide;
+  return true;
+}
+
+bool planConvolution(LayerPlan* plan) {
+  const int32_t group = plan->p[0], numOutput = plan->p[1], kernel = plan->p[2], stride = plan->p[3];
+  if (!positive(group) || !positive(numOutput) || !positive(kernel) || !positive(stride) ||
+      !positive(plan->channels) || plan->channels % group || numOutput % group || kernel > plan->rows ||
+      kernel > plan->cols || kernel > plan->side) {
+    return false;
+  }
+  plan->outChannels = numOutput;
+  plan->outRows = convolved(plan->rows, kernel, stride);
+  plan->outCols = convolved(plan->cols, kernel, stride);
+  plan->outSide = convolved(plan->side, kernel, stride);
+  plan->count = numOutput * plan->outRows * plan->outCols;
+  plan->weights = int64_t{numOutput} * (plan->channels / group) * kernel * kernel;
+  plan->biases = plan->p[4] == 1 ? numOutput : 0;
+  const int64_t area = int64_t{plan->outSide} * plan->outSide;
+  plan->outputFloats = area * numOutput;
+  plan->columnFloats = area * kernel * kernel * plan->channels;
+  return true;
+}
+
+bool planPooling(LayerPlan* plan) {
+  const int32_t kernel = plan->p[0], stride = plan->p[1];
+  if (!positive(kernel) || !positive(stride) || !positive(plan->channels) || kernel > plan->rows ||
+      kernel > plan->cols || kernel > plan->side) {
+    return false;
+  }
+  plan->outRows = pooled(plan->rows, kernel, stride);
+  plan->outCols = pooled(plan->cols, kernel, stride);
+  plan->outSide = pooled(plan->side, kernel, stride);
+  plan->count = plan->channels * plan->outRows * plan->outCols;
+  plan->outputFloats = int64_t{plan->channels} * plan->outSide * plan->outSide;
+  return true;
+}
+
+bool planInnerProduct(LayerPlan* plan) {
+  const int32_t numOutput = plan->p[0];
+  if (!positive(numOutput) || plan->count < 1) return false;
+  plan->weights = int64_t{numOutput} * plan->count;
+  plan->biases = plan->p[1] == 1 ? numOutput : 0;
+  plan->outputFloats = numOutput;
+  plan->count = numOutput;
+  return true;
+}
+
+// ReLU and softmax keep their input's shape; argmax and regression give one value.
+bool planElementwise(LayerPlan* plan, int64_t outputFloats) {
+  if (plan->count < 1) return false;
+  plan->outputFloats = outputFloats;
+  return true;
+}
+
+// The layer's code and parameters at proto word *word, which moves past them.
+void readParameters(const float* proto, int32_t* word, LayerPlan* plan) {
   plan->code = saturateCast<int32_t>(proto[(*word)++]);
   const int32_t n = parameterCount(plan->code);
   for (int32_t i = 0; i < n; ++i) {
@@ -60,6 +127,11 @@ bool planLayer(const float* proto, int32_t* word, LayerPlan* plan, const LayerPl
     else
       plan->p[i] = saturateCast<int32_t>(v);
   }
+}
+
+// The input shape is the output of the layer before; the first layer starts on the whole buffer. The
+// output shape starts as the input's.
+void inheritShape(LayerPlan* plan, const LayerPlan* before) {
   if (before) {
     plan->channels = before->outChannels;
     plan->rows = before->outRows;
@@ -73,72 +145,28 @@ bool planLayer(const float* proto, int32_t* word, LayerPlan* plan, const LayerPl
   plan->outRows = plan->rows;
   plan->outCols = plan->cols;
   plan->outSide = plan->side;
+}
+
+// Reads the layer at proto word *word and derives its shapes from the layer before it (null for the
+// first). False for a malformed layer; a layer of unknown kind gets code 0.
+bool planLayer(const float* proto, int32_t* word, LayerPlan* plan, const LayerPlan* before) {
+  readParameters(proto, word, plan);
+  inheritShape(plan, before);
   switch (plan->code) {
-    case kLayerInput: {
-      const int32_t height = plan->p[0], width = plan->p[1], channels = plan->p[2];
-      if (!positive(height) || !positive(width) || !positive(channels) || height > kBufferSide ||
-          width > kBufferSide) {
-        return false;
-      }
-      plan->outChannels = channels;
-      plan->outRows = height;
-      plan->outCols = width;
-      plan->count = channels * height * width;
-      plan->outSide = kBufferSide;
-      plan->outputFloats = int64_t{channels} * kBufferSide * kBufferSide;
-      return true;
-    }
-    case kLayerConvolution: {
-      const int32_t group = plan->p[0], numOutput = plan->p[1], kernel = plan->p[2], stride = plan->p[3];
-      if (!positive(group) || !positive(numOutput) || !positive(kernel) || !positive(stride) ||
-          !positive(plan->channels) || plan->channels % group || numOutput % group || kernel > plan->rows ||
-          kernel > plan->cols || kernel > plan->side) {
-        return false;
-      }
-      plan->outChannels = numOutput;
-      plan->outRows = convolved(plan->rows, kernel, stride);
-      plan->outCols = convolved(plan->cols, kernel, stride);
-      plan->outSide = convolved(plan->side, kernel, stride);
-      plan->count = numOutput * plan->outRows * plan->outCols;
-      plan->weights = int64_t{numOutput} * (plan->channels / group) * kernel * kernel;
-      plan->biases = plan->p[4] == 1 ? numOutput : 0;
-      const int64_t area = int64_t{plan->outSide} * plan->outSide;
-      plan->outputFloats = area * numOutput;
-      plan->columnFloats = area * kernel * kernel * plan->channels;
-      return true;
-    }
-    case kLayerPooling: {
-      const int32_t kernel = plan->p[0], stride = plan->p[1];
-      if (!positive(kernel) || !positive(stride) || !positive(plan->channels) || kernel > plan->rows ||
-          kernel > plan->cols || kernel > plan->side) {
-        return false;
-      }
-      plan->outRows = pooled(plan->rows, kernel, stride);
-      plan->outCols = pooled(plan->cols, kernel, stride);
-      plan->outSide = pooled(plan->side, kernel, stride);
-      plan->count = plan->channels * plan->outRows * plan->outCols;
-      plan->outputFloats = int64_t{plan->channels} * plan->outSide * plan->outSide;
-      return true;
-    }
-    case kLayerInnerProduct: {
-      const int32_t numOutput = plan->p[0];
-      if (!positive(numOutput) || plan->count < 1) return false;
-      plan->weights = int64_t{numOutput} * plan->count;
-      plan->biases = plan->p[1] == 1 ? numOutput : 0;
-      plan->outputFloats = numOutput;
-      plan->count = numOutput;
-      return true;
-    }
+    case kLayerInput:
+      return planInput(plan);
+    case kLayerConvolution:
+      return planConvolution(plan);
+    case kLayerPooling:
+      return planPooling(plan);
+    case kLayerInnerProduct:
+      return planInnerProduct(plan);
     case kLayerReLU:
     case kLayerSoftmax:
-      if (plan->count < 1) return false;
-      plan->outputFloats = plan->count;
-      return true;
+      return planElementwise(plan, plan->count);
     case kLayerArgmax:
     case kLayerRegression:
-      if (plan->count < 1) return false;
-      plan->outputFloats = 1;
-      return true;
+      return planElementwise(plan, 1);
     default:
       plan->code = 0;
       return true;
