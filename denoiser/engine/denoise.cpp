@@ -155,6 +155,69 @@ qrv_nr_DeNoiseYccArgs chromaArgs(qrv_nr_Image* image, const qrv_nr_Rect& margin,
   return a;
 }
 
+// The border routines are laid out for a frame of twice the margin at least (and 10 x 10), with every
+// plane of its format.
+bool frameFits(const qrv_nr_Image& dst, int32_t m) {
+  return dst.width >= 2 * m && dst.height >= 2 * m && dst.plane0 && dst.plane1 &&
+         (dst.format != kFormatYuv420Planar || dst.plane2);
+}
+
+// The luma weights by difference (only with a luma level) and the Q15 reciprocals of the counts.
+KitStatus fillTables(qrv_nr_DeNoise* engine, int32_t threshold, int32_t shift, Tables& tables) {
+  const bool luma = engine->lumaLevel != 0;
+  if (luma) {
+    tables.weight = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
+    if (!tables.weight) return praxon::STATUS_NO_MEMORY;
+  }
+  tables.reciprocal = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
+  if (!tables.reciprocal) return praxon::STATUS_NO_MEMORY;
+  for (int32_t d = 0; luma && d < kTableEntries; ++d)
+    tables.weight[d] = std::clamp((threshold - d) >> shift, 0, 3);
+  for (int32_t i = 0; i < kTableEntries; ++i) tables.reciprocal[i] = 32768 / std::max(i, 1);
+  return praxon::STATUS_OK;
+}
+
+// The inside of the margin, narrowed to the zoom.
+qrv_nr_Rect zoomedInner(const qrv_nr_Rect& z, const qrv_nr_Rect& margin) {
+  return {std::max(margin.left, z.left), std::max(margin.top, z.top), std::min(margin.right, z.right),
+          std::min(margin.bottom, z.bottom)};
+}
+
+struct Stages {
+  Stage spike, luma, chroma;
+};
+
+// The inner passes: the luma passes follow one another down the frame, then the chroma passes, which
+// read the finished luma: the same bytes as each pass over the upper half and then the lower half in
+// turn. One chroma pass per level up to three, and one more, each with its own sample table.
+KitStatus runInner(qrv_nr_DeNoise* engine, const qrv_nr_Rect& inner, const Stages& stages,
+                   qrv_nr_DeNoiseYPackedArgs* luma, const qrv_nr_DeNoiseYccArgs& chroma, Tables& tables) {
+  const int32_t height = inner.bottom - inner.top;
+  tables.rowCount = std::max(wavefrontRecords(2, height), wavefrontRecords(kMaxWavePasses, height / 2 + 1));
+  tables.rows = praxon::allocateRecord<RowProgress>(engine->env, static_cast<uint32_t>(tables.rowCount));
+  qrv_nr_ParallelExecutor* pool = &engine->executor;
+  WavePass lumaPasses[2];
+  int32_t lumaCount = 0;
+  if (engine->spike) lumaPasses[lumaCount++] = {stages.spike.inner, luma};
+  if (engine->lumaLevel > 0) lumaPasses[lumaCount++] = {stages.luma.inner, luma};
+  KitStatus status =
+      runWavefront(pool, lumaPasses, lumaCount, inner, 1, kLumaReach, tables.rows, tables.rowCount);
+  if (engine->chromaLevel <= 0 || failed(status)) return status;
+  const qrv_nr_ChromaSample* const tablesOfPasses[kMaxWavePasses] = {
+      qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1, qrv_nr_chromaSampleTable2,
+      qrv_nr_chromaSampleTable3};
+  const int32_t count = std::min(engine->chromaLevel, 3) + 1;
+  qrv_nr_DeNoiseYccArgs own[kMaxWavePasses];
+  WavePass chromaPasses[kMaxWavePasses];
+  for (int32_t p = 0; p < count; ++p) {
+    own[p] = chroma;
+    own[p].sampleTable = tablesOfPasses[p];
+    chromaPasses[p] = {stages.chroma.inner, &own[p]};
+  }
+  return status |
+         runWavefront(pool, chromaPasses, count, inner, 2, kChromaReach, tables.rows, tables.rowCount);
+}
+
 }  // namespace
 
 double zoomRatio(const qrv_nr_Rect& zoom, int32_t width) {
@@ -240,72 +303,26 @@ KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, 
   if (!isProcessed(src->format)) return praxon::STATUS_UNSUPPORTED;
   const int32_t lumaLevel = engine->lumaLevel, chromaLevel = engine->chromaLevel;
   const int32_t m = chromaLevel > 0 ? kMarginWithChroma : kMarginLumaOnly;
-  const int32_t w = dst->width, h = dst->height;
-  // The border routines are laid out for a frame of twice the margin at least (and 10 x 10).
-  if (w < 2 * m || h < 2 * m || !dst->plane0 || !dst->plane1 ||
-      (dst->format == kFormatYuv420Planar && !dst->plane2)) {
-    return praxon::STATUS_BAD_ARGUMENT;
-  }
+  if (!frameFits(*dst, m)) return praxon::STATUS_BAD_ARGUMENT;
 
   Tables tables{engine->env};
-  if (lumaLevel != 0) {
-    tables.weight = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
-    if (!tables.weight) return praxon::STATUS_NO_MEMORY;
-  }
-  tables.reciprocal = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
-  if (!tables.reciprocal) return praxon::STATUS_NO_MEMORY;
-
   const int32_t threshold = lumaLevel != 0 ? lumaThreshold(lumaLevel, r) : 0;
   const int32_t shift = lumaShift(lumaLevel);
-  for (int32_t d = 0; lumaLevel != 0 && d < kTableEntries; ++d) {
-    tables.weight[d] = std::clamp((threshold - d) >> shift, 0, 3);
-  }
-  for (int32_t i = 0; i < kTableEntries; ++i) tables.reciprocal[i] = 32768 / std::max(i, 1);
+  PRAXON_TRY(fillTables(engine, threshold, shift, tables));
 
+  const int32_t w = dst->width, h = dst->height;
   const qrv_nr_Rect margin{m, m, w - m, h - m};
-  qrv_nr_Rect inner = margin;
-  if (r != 1.0) {
-    const qrv_nr_Rect& z = engine->zoom;
-    inner = {std::max(m, z.left), std::max(m, z.top), std::min(w - m, z.right), std::min(h - m, z.bottom)};
-  }
-  // An inverted or marginal zoom leaves nothing inside to filter.
-  const bool innerEmpty = inner.left >= inner.right || inner.top >= inner.bottom;
-
+  const qrv_nr_Rect inner = r != 1.0 ? zoomedInner(engine->zoom, margin) : margin;
   qrv_nr_DeNoiseYPackedArgs luma = lumaArgs(dst, margin, inner, threshold, shift, tables);
   qrv_nr_DeNoiseYccArgs chroma =
       chromaArgs(dst, margin, inner, chromaLevel > 0 ? kChromaThreshold : 0, tables);
 
-  const Stage spike = spikeStage(), lumaFilter = lumaStage(lumaLevel),
-              chromaFilter = chromaStage(dst->format);
-  KitStatus status = runBorder(engine, inner, spike, lumaFilter, chromaFilter, &luma, &chroma);
+  const Stages stages{spikeStage(), lumaStage(lumaLevel), chromaStage(dst->format)};
+  const KitStatus status = runBorder(engine, inner, stages.spike, stages.luma, stages.chroma, &luma, &chroma);
+  // An inverted or marginal zoom leaves nothing inside to filter.
+  const bool innerEmpty = inner.left >= inner.right || inner.top >= inner.bottom;
   if (innerEmpty || failed(status)) return status;
-
-  // The luma passes follow one another down the frame, then the chroma passes, which read the
-  // finished luma: the same bytes as each pass over the upper half and then the lower half in turn.
-  const int32_t height = inner.bottom - inner.top;
-  tables.rowCount = std::max(wavefrontRecords(2, height), wavefrontRecords(kMaxWavePasses, height / 2 + 1));
-  tables.rows = praxon::allocateRecord<RowProgress>(engine->env, static_cast<uint32_t>(tables.rowCount));
-  qrv_nr_ParallelExecutor* pool = &engine->executor;
-  WavePass lumaPasses[2];
-  int32_t lumaCount = 0;
-  if (engine->spike) lumaPasses[lumaCount++] = {spike.inner, &luma};
-  if (lumaLevel > 0) lumaPasses[lumaCount++] = {lumaFilter.inner, &luma};
-  status |= runWavefront(pool, lumaPasses, lumaCount, inner, 1, kLumaReach, tables.rows, tables.rowCount);
-  if (chromaLevel > 0 && !failed(status)) {
-    const qrv_nr_ChromaSample* const tablesOfPasses[kMaxWavePasses] = {
-        qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1, qrv_nr_chromaSampleTable2,
-        qrv_nr_chromaSampleTable3};
-    const int32_t count = std::min(chromaLevel, 3) + 1;
-    qrv_nr_DeNoiseYccArgs own[kMaxWavePasses];
-    WavePass chromaPasses[kMaxWavePasses];
-    for (int32_t p = 0; p < count; ++p) {
-      own[p] = chroma;
-      own[p].sampleTable = tablesOfPasses[p];
-      chromaPasses[p] = {chromaFilter.inner, &own[p]};
-    }
-    status |= runWavefront(pool, chromaPasses, count, inner, 2, kChromaReach, tables.rows, tables.rowCount);
-  }
-  return status;
+  return status | runInner(engine, inner, stages, &luma, chroma, tables);
 }
 
 }  // extern "C"
