@@ -102,6 +102,74 @@ int32_t sampleSpans(const uint8_t* src, int32_t stride, int32_t height, int32_t 
   return kOk;
 }
 
+// The two ends of the turned rectangle's top edge, (x0, y0) and (x1, y1), in frame pixels within the
+// frame (whose last column and row are Wm and Hm).
+struct TopEdge {
+  int32_t x0, y0, x1, y1;
+};
+
+TopEdge topEdge(const Rotation& rot, int64_t w, int64_t h, const TQAE_RECT& enlarged, int32_t Wm,
+                int32_t Hm) {
+  const int64_t cx = (int64_t{enlarged.left} + enlarged.right) / 2,
+                cy = (int64_t{enlarged.top} + enlarged.bottom) / 2;
+  const auto corner = [](double v, int32_t limit) { return std::clamp(saturateCast<int32_t>(v), 0, limit); };
+  return {corner(cx - 0.5 * w * rot.cosine - 0.5 * h * rot.sine + 0.5, Wm),
+          corner(cy + 0.5 * w * rot.sine - 0.5 * h * rot.cosine + 0.5, Hm),
+          corner(cx + 0.5 * w * rot.cosine - 0.5 * h * rot.sine + 0.5, Wm),
+          corner(cy - 0.5 * w * rot.sine - 0.5 * h * rot.cosine + 0.5, Hm)};
+}
+
+// The mapping of a work image ww pixels wide whose first row runs along the top edge; M is the
+// rectangle's longer side.
+UprightMapping mappingOf(const Rotation& rot, const TopEdge& e, int32_t ww, int32_t Wm, int32_t Hm,
+                         int64_t M) {
+  const int64_t Sq = rot.sineQ15, Cq = rot.cosineQ15;
+  const int64_t L = Sq * e.y0 - Cq * e.x0 + Cq * e.x1 - Sq * e.y1;
+  const float s = static_cast<float>(static_cast<double>(L) / (ww * 32768.0));
+  const float sc = s * static_cast<float>(rot.cosine), ss = s * static_cast<float>(rot.sine);
+  const int64_t A = saturateCast<int32_t>(32768 * sc), B = saturateCast<int32_t>(32768 * ss);
+  // The first corner in Q15, turned about the frame centre and back, as the stored mappings were made.
+  const float rs = 1.0f / s;
+  const int64_t a = saturateCast<int32_t>(rs * static_cast<float>(Cq)),
+                b = saturateCast<int32_t>(rs * static_cast<float>(Sq));
+  const int64_t U = saturateCast<int32_t>(static_cast<float>(16384 * int64_t{Wm}) +
+                                          rs * static_cast<float>(((Hm * Sq) >> 1) - ((Wm * Cq) >> 1))) +
+                    a * e.x0;
+  const int64_t F = (int64_t{Wm} << 15) - 2 * (U - b * e.y0);
+  const int64_t G = (int64_t{Hm} << 15) -
+                    2 * (a * e.y0 + b * e.x0 + (int64_t{Hm} << 14) - ((Wm * b) >> 1) - ((Hm * a) >> 1));
+  const auto prod = [](float f, int64_t v) {
+    return static_cast<int64_t>(saturateCast<int32_t>(f * static_cast<float>(v)));
+  };
+  const int64_t X0 = ((int64_t{Wm} << 15) - prod(sc, F) - prod(ss, G)) >> 1;
+  const int64_t Y0 = (prod(ss, F) + (int64_t{Hm} << 15) - prod(sc, G)) >> 1;
+  return {A, B, X0, Y0, static_cast<int32_t>(std::min<int64_t>(M, INT32_MAX))};
+}
+
+// The first and last column of each of the wh work rows that lie inside a W x H frame; only rows whose
+// ends leave the frame are searched.
+void rowSpans(const UprightMapping& m, int32_t ww, int32_t wh, int32_t W, int32_t H, int32_t* starts,
+              int32_t* ends) {
+  const int64_t A = m.A, B = m.B;
+  const auto rowStartX = [&](int32_t r) { return m.X0 + r * B; };
+  const auto rowStartY = [&](int32_t r) { return m.Y0 + r * A; };
+  const auto lastX = [&](int32_t r) { return rowStartX(r) + int64_t{ww - 1} * A; };
+  const auto lastY = [&](int32_t r) { return rowStartY(r) - int64_t{ww - 1} * B; };
+  const bool firstColumnOut =
+      !inside(rowStartX(0), rowStartY(0), W, H) || !inside(rowStartX(wh - 1), rowStartY(wh - 1), W, H);
+  const bool lastColumnOut = !inside(lastX(0), lastY(0), W, H) || !inside(lastX(wh - 1), lastY(wh - 1), W, H);
+  for (int32_t r = 0; r < wh; ++r) {
+    starts[r] = 0;
+    ends[r] = ww - 1;
+    if (firstColumnOut && !inside(rowStartX(r), rowStartY(r), W, H)) {
+      starts[r] = findStart(rowStartX(r), rowStartY(r), A, B, ww, W, H);
+    }
+    if (lastColumnOut && !inside(lastX(r), lastY(r), W, H)) {
+      ends[r] = findEnd(lastX(r), lastY(r), A, B, starts[r], ww, W, H);
+    }
+  }
+}
+
 }  // namespace
 
 int32_t resampleUpright(TQEL_ENGINE* engine, const TQVL_OFFSCREEN* frame, const TQAE_RECT& given,
@@ -109,14 +177,7 @@ int32_t resampleUpright(TQEL_ENGINE* engine, const TQVL_OFFSCREEN* frame, const 
                         MHandle manager) {
   const Rotation& rot = kRotations[orientation];
   const int64_t w = int64_t{given.right} + 1 - given.left, h = int64_t{given.bottom} + 1 - given.top;
-  const int64_t cx = (int64_t{enlarged.left} + enlarged.right) / 2,
-                cy = (int64_t{enlarged.top} + enlarged.bottom) / 2;
-  const int32_t Wm = frame->width - 1, Hm = frame->height - 1;
-  const auto corner = [](double v, int32_t limit) { return std::clamp(saturateCast<int32_t>(v), 0, limit); };
-  const int32_t x0 = corner(cx - 0.5 * w * rot.cosine - 0.5 * h * rot.sine + 0.5, Wm);
-  const int32_t y0 = corner(cy + 0.5 * w * rot.sine - 0.5 * h * rot.cosine + 0.5, Hm);
-  const int32_t x1 = corner(cx + 0.5 * w * rot.cosine - 0.5 * h * rot.sine + 0.5, Wm);
-  const int32_t y1 = corner(cy - 0.5 * w * rot.sine - 0.5 * h * rot.cosine + 0.5, Hm);
+  const TopEdge edge = topEdge(rot, w, h, enlarged, frame->width - 1, frame->height - 1);
 
   const int64_t M = std::max(w, h);
   const int32_t ww = static_cast<int32_t>(kWorkSide * w / M), wh = static_cast<int32_t>(kWorkSide * h / M);
@@ -133,50 +194,13 @@ int32_t resampleUpright(TQEL_ENGINE* engine, const TQVL_OFFSCREEN* frame, const 
     freeCell(&starts, manager);
     return kNoMemory;
   }
-  const int64_t Sq = rot.sineQ15, Cq = rot.cosineQ15;
-  const int64_t L = Sq * y0 - Cq * x0 + Cq * x1 - Sq * y1;
-  const float s = static_cast<float>(static_cast<double>(L) / (ww * 32768.0));
-  const float sc = s * static_cast<float>(rot.cosine), ss = s * static_cast<float>(rot.sine);
-  const int64_t A = saturateCast<int32_t>(32768 * sc), B = saturateCast<int32_t>(32768 * ss);
-  // The first corner in Q15, turned about the frame centre and back, as the stored mappings were made.
-  const float rs = 1.0f / s;
-  const int64_t a = saturateCast<int32_t>(rs * static_cast<float>(Cq)),
-                b = saturateCast<int32_t>(rs * static_cast<float>(Sq));
-  const int64_t U = saturateCast<int32_t>(static_cast<float>(16384 * int64_t{Wm}) +
-                                          rs * static_cast<float>(((Hm * Sq) >> 1) - ((Wm * Cq) >> 1))) +
-                    a * x0;
-  const int64_t F = (int64_t{Wm} << 15) - 2 * (U - b * y0);
-  const int64_t G =
-      (int64_t{Hm} << 15) - 2 * (a * y0 + b * x0 + (int64_t{Hm} << 14) - ((Wm * b) >> 1) - ((Hm * a) >> 1));
-  const auto prod = [](float f, int64_t v) {
-    return static_cast<int64_t>(saturateCast<int32_t>(f * static_cast<float>(v)));
-  };
-  const int64_t X0 = ((int64_t{Wm} << 15) - prod(sc, F) - prod(ss, G)) >> 1;
-  const int64_t Y0 = (prod(ss, F) + (int64_t{Hm} << 15) - prod(sc, G)) >> 1;
-  *mapping = {A, B, X0, Y0, static_cast<int32_t>(std::min<int64_t>(M, INT32_MAX))};
-
-  // Spans of the rows whose ends leave the frame.
-  const auto rowStartX = [&](int32_t r) { return X0 + r * B; };
-  const auto rowStartY = [&](int32_t r) { return Y0 + r * A; };
-  const auto lastX = [&](int32_t r) { return rowStartX(r) + int64_t{ww - 1} * A; };
-  const auto lastY = [&](int32_t r) { return rowStartY(r) - int64_t{ww - 1} * B; };
+  *mapping = mappingOf(rot, edge, ww, frame->width - 1, frame->height - 1, M);
+  const UprightMapping& m = *mapping;
   const int32_t W = frame->width, H = frame->height;
-  const bool firstColumnOut =
-      !inside(rowStartX(0), rowStartY(0), W, H) || !inside(rowStartX(wh - 1), rowStartY(wh - 1), W, H);
-  const bool lastColumnOut = !inside(lastX(0), lastY(0), W, H) || !inside(lastX(wh - 1), lastY(wh - 1), W, H);
-  for (int32_t r = 0; r < wh; ++r) {
-    starts[r] = 0;
-    ends[r] = ww - 1;
-    if (firstColumnOut && !inside(rowStartX(r), rowStartY(r), W, H)) {
-      starts[r] = findStart(rowStartX(r), rowStartY(r), A, B, ww, W, H);
-    }
-    if (lastColumnOut && !inside(lastX(r), lastY(r), W, H)) {
-      ends[r] = findEnd(lastX(r), lastY(r), A, B, starts[r], ww, W, H);
-    }
-  }
+  rowSpans(m, ww, wh, W, H, starts, ends);
   std::memset(work.data, 255, static_cast<size_t>(wh) * work.pitch);
   const int32_t code = sampleSpans(frame->planes[0], frame->pitches[0], H, W, frame->format, work.data,
-                                   work.pitch, wh, starts, ends, A, B, X0, Y0);
+                                   work.pitch, wh, starts, ends, m.A, m.B, m.X0, m.Y0);
   freeCell(&starts, manager);
   freeCell(&ends, manager);
   return code;
