@@ -287,6 +287,59 @@ int32_t evaluate(const AGEGENDER_ecl_LUTHidCascade* c, const IntegralSums& sum, 
   return 2;
 }
 
+// Every scale's feature offsets in an integral image of `row` words a row, the largest scale first,
+// down the ladder to its bottom; the scales into `scales`. Returns how many there are.
+int32_t placeFeatures(AGEGENDER_ecl_LUTHidCascade* c, int32_t row, double* scales) {
+  ladder(c->scaleCount, scales);
+  double s = scales[0];
+  int32_t n = 0;
+  for (; n < c->scaleCount && s >= kLadderBottom; ++n, s *= kScaleStepDown) {
+    scales[n] = s;
+    const int32_t q = saturateCast<int32_t>(1024 * s);
+    for (int32_t st = 0; st < c->stageCount; ++st) {
+      const AGEGENDER_ecl_LUTStage& stage = c->stages[st];
+      for (int32_t i = 0; i < stage.featureCount; ++i) {
+        featureOffsets(stage.features[i], q, row,
+                       stage.offsets + kWordsPerFeature * (stage.featureCount * n + i));
+      }
+    }
+  }
+  return n;
+}
+
+// Slides the window of scale k (s times the cascade's window) over a W x H image in steps of s, at
+// least 2 pixels, in Q10, and pushes every window that passes all stages into `into`. False when the
+// sequence cannot grow.
+bool scanScale(AGEGENDER_ecl_LUTHidCascade* c, const IntegralSums& sum, const IntegralSums& sq, int32_t k,
+               double s, int32_t W, int32_t H, AGEGENDER_qvkSeq* into, MHandle manager) {
+  const int32_t row = W + 1;
+  const int32_t sw = roundHalf(c->windowWidth * s), sh = roundHalf(c->windowHeight * s);
+  const int32_t st = saturateCast<int32_t>(1024 * (s > 2.0 ? s : 2.0));
+  const int32_t rows = ((H - sh) * 1024 - st / 2) / st, cols = ((W - sw) * 1024 - st / 2) / st;
+  if (rows <= 0 || cols <= 0) return true;
+  const int32_t b = saturateCast<int32_t>(s + 0.5);
+  const int32_t iw = roundHalf((c->windowWidth - 2) * s), ih = roundHalf((c->windowHeight - 2) * s);
+  setWindowCorners(c->corners, row, b, iw, ih);
+  setWindowCorners(c->squaredCorners, row, b, iw, ih);
+  for (int32_t r = 0; r < rows; ++r) {
+    const int32_t y = (512 + r * st) >> 10;
+    int32_t position = 0;
+    for (int32_t column = 0; column < cols;) {
+      const int32_t x = (position + 512) >> 10;
+      int32_t margin = 0;
+      bool accepted = false;
+      const int32_t skip = evaluate(c, sum, sq, k, x + y * row, &margin, &accepted);
+      if (accepted) {
+        const Candidate cand{x, y, sw, sh, 0, margin};
+        if (!seqPush(into, &cand, manager)) return false;
+      }
+      column += skip;
+      position += st * skip;
+    }
+  }
+  return true;
+}
+
 int32_t alike(const void* pa, const void* pb, void*) {
   const auto& a = *static_cast<const Candidate*>(pa);
   const auto& b = *static_cast<const Candidate*>(pb);
@@ -362,51 +415,11 @@ extern "C" AGEGENDER_qvkSeq* AGEGENDER_ecl_HaarDetectObjects(AGEGENDER_qvkImage*
     getMat(squares, &c->squaredIntegral, nullptr);
     AGEGENDER_qvkSeq* into = minGroup > 0 ? candidates : result;
     const int32_t row = W + 1;
-    // Every scale's feature offsets first, the largest scale first.
     double scales[kMaxScales];
-    ladder(c->scaleCount, scales);
-    double s = scales[0];
-    int32_t n = 0;
-    for (; n < c->scaleCount && s >= kLadderBottom; ++n, s *= kScaleStepDown) {
-      scales[n] = s;
-      const int32_t q = saturateCast<int32_t>(1024 * s);
-      for (int32_t st = 0; st < c->stageCount; ++st) {
-        const AGEGENDER_ecl_LUTStage& stage = c->stages[st];
-        for (int32_t i = 0; i < stage.featureCount; ++i) {
-          featureOffsets(stage.features[i], q, row,
-                         stage.offsets + kWordsPerFeature * (stage.featureCount * n + i));
-        }
-      }
-    }
+    const int32_t n = placeFeatures(c, row, scales);
     const IntegralSums sum{reinterpret_cast<const int32_t*>(sums->data)};
     const IntegralSums sq{reinterpret_cast<const int32_t*>(squares->data)};
-    for (int32_t k = 0; k < n && ok; ++k) {
-      s = scales[k];
-      const int32_t sw = roundHalf(c->windowWidth * s), sh = roundHalf(c->windowHeight * s);
-      const int32_t st = saturateCast<int32_t>(1024 * (s > 2.0 ? s : 2.0));
-      const int32_t rows = ((H - sh) * 1024 - st / 2) / st, cols = ((W - sw) * 1024 - st / 2) / st;
-      if (rows <= 0 || cols <= 0) continue;
-      const int32_t b = saturateCast<int32_t>(s + 0.5);
-      const int32_t iw = roundHalf((c->windowWidth - 2) * s), ih = roundHalf((c->windowHeight - 2) * s);
-      setWindowCorners(c->corners, row, b, iw, ih);
-      setWindowCorners(c->squaredCorners, row, b, iw, ih);
-      for (int32_t r = 0; r < rows && ok; ++r) {
-        const int32_t y = (512 + r * st) >> 10;
-        int32_t position = 0;
-        for (int32_t column = 0; column < cols && ok;) {
-          const int32_t x = (position + 512) >> 10;
-          int32_t margin = 0;
-          bool accepted = false;
-          const int32_t skip = evaluate(c, sum, sq, k, x + y * row, &margin, &accepted);
-          if (accepted) {
-            const Candidate cand{x, y, sw, sh, 0, margin};
-            ok = seqPush(into, &cand, manager) != nullptr;
-          }
-          column += skip;
-          position += st * skip;
-        }
-      }
-    }
+    for (int32_t k = 0; k < n && ok; ++k) ok = scanScale(c, sum, sq, k, scales[k], W, H, into, manager);
     if (ok && minGroup > 0 && candidates->total > 0)
       ok = group(candidates, child, elements, result, minGroup, manager);
   }
