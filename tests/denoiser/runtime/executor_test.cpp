@@ -135,7 +135,9 @@ TEST_F(SpatialExecutorTest, AJoiningCallerIsPinnedFromInitUntilTheEnd) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(qrv_nr_ParallelExecutor_getNumberOfActualWorkers(&pool), 4);
     EXPECT_EQ(qrv_nr_destruct_ParallelExecutor(&pool), STATUS_OK);
-    EXPECT_EQ(test::currentMask(), before);
+    // Unpinned: every CPU that the system allows, which under a narrowed CPU set (taskset) is more
+    // than the thread had.
+    EXPECT_EQ(test::currentMask() & before, before);
   }).join();
 }
 

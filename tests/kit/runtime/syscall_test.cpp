@@ -22,7 +22,9 @@ TEST(Syscall, PinningChangesOnlyTheCallingThreadAndAnEmptyMaskChangesNothing) {
     EXPECT_EQ(qrv_istab4_Syscall_setThreadAffinityMask(nullptr, one), STATUS_OK);
     EXPECT_EQ(test::currentMask(), one);
     EXPECT_EQ(qrv_istab4_Syscall_setThreadAffinityMask(nullptr, 0xFFFFFFFFu), STATUS_OK);
-    EXPECT_EQ(test::currentMask(), before);
+    // Unpinned: every CPU that the system allows, which under a narrowed CPU set (taskset) is more
+    // than the thread had.
+    EXPECT_EQ(test::currentMask() & before, before);
   }).join();
 }
 
