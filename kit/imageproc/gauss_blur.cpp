@@ -213,41 +213,33 @@ KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint16T(void* j) {
 KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerFloatT(void* j) { return floatBand(j); }
 }  // extern "C"
 
-extern "C" KitStatus qrv_istab4_ImageProc_gaussBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
-                                                     const qrv_istab4_Image* src, double sigma) {
-  if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  double s = sigma, v = s * (s + s);
-  if (!(sigma >= 1e-16)) {  // also NaN
-    s = 1e-16;
-    v = 1.9999999999999998e-32;
-  }
-  const int32_t w = dst->width, h = dst->height;
-  int32_t rmax = std::min(w / 2, h / 2);
-  if (rmax < 1) rmax = 1 << 30;
-  Kernel k;
-  makeKernel(k, v, rmax);
+namespace praxon {
+namespace {
 
-  const int32_t key = keyOf(*dst, *src);
-  const bool small = s <= kDelegateSigma;
-  switch (key) {
-    case praxon::key(FORMAT_UINT8, FORMAT_UINT8):
-    case praxon::key(FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR):
-    case praxon::key(FORMAT_UINT8, FORMAT_YVU420_SEMIPLANAR):
-    case praxon::key(FORMAT_YUV420_SEMIPLANAR, FORMAT_YUV420_SEMIPLANAR):
-    case praxon::key(FORMAT_YVU420_SEMIPLANAR, FORMAT_YVU420_SEMIPLANAR):
-    case praxon::key(FORMAT_UINT16, FORMAT_UINT16):
-    case praxon::key(FORMAT_UINT88, FORMAT_UINT88):
-    case praxon::key(FORMAT_RGB888, FORMAT_RGB888):
-    case praxon::key(FORMAT_FLOAT, FORMAT_FLOAT):
-      break;
+// The pairs of destination and source formats that the blur takes.
+bool blurredPair(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
+  switch (keyOf(dst, src)) {
+    case key(FORMAT_UINT8, FORMAT_UINT8):
+    case key(FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR):
+    case key(FORMAT_UINT8, FORMAT_YVU420_SEMIPLANAR):
+    case key(FORMAT_YUV420_SEMIPLANAR, FORMAT_YUV420_SEMIPLANAR):
+    case key(FORMAT_YVU420_SEMIPLANAR, FORMAT_YVU420_SEMIPLANAR):
+    case key(FORMAT_UINT16, FORMAT_UINT16):
+    case key(FORMAT_UINT88, FORMAT_UINT88):
+    case key(FORMAT_RGB888, FORMAT_RGB888):
+    case key(FORMAT_FLOAT, FORMAT_FLOAT):
+      return true;
     default:
-      return STATUS_BAD_ARGUMENT;
+      return false;
   }
-  if (dst->width != src->width || dst->height != src->height) return STATUS_BAD_ARGUMENT;
-  if (w == 0 || h == 0) return STATUS_OK;
-  const bool semiplanar = isSemiplanar420(dst->format);
-  if (semiplanar && (!dst->planes[1].data || !src->planes[1].data)) return STATUS_BAD_ARGUMENT;
+}
 
+// Sigma s runs on the 7 x 7 filters up to kDelegateSigma, and otherwise on the two passes of kernel k,
+// in the integer precision of each format; the chroma of 4:2:0 frames by a kernel of its own.
+KitStatus blurByFormat(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
+                       double s, Kernel& k) {
+  const bool small = s <= kDelegateSigma;
+  const bool semiplanar = isSemiplanar420(dst->format);
   const PassPlane in = passPlane(*src), out = passPlane(*dst);
   switch (dst->format) {
     case FORMAT_UINT8:
@@ -277,4 +269,27 @@ extern "C" KitStatus qrv_istab4_ImageProc_gaussBlur2(qrv_istab4_ImageProc* ctx, 
       return twoPasses(*ctx, line, line, in, out, FORMAT_FLOAT);
     }
   }
+}
+
+}  // namespace
+}  // namespace praxon
+
+extern "C" KitStatus qrv_istab4_ImageProc_gaussBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
+                                                     const qrv_istab4_Image* src, double sigma) {
+  if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
+  const double s = sigma >= 1e-16 ? sigma : 1e-16;  // a vanishing, negative or NaN sigma at the floor
+  const int32_t w = dst->width, h = dst->height;
+  // The kernel of variance 2 s^2, at most half the frame's smaller side wide (unbounded for a frame
+  // of one row or column).
+  int32_t rmax = std::min(w / 2, h / 2);
+  if (rmax < 1) rmax = 1 << 30;
+  Kernel k;
+  makeKernel(k, s * (s + s), rmax);
+
+  if (!blurredPair(*dst, *src)) return STATUS_BAD_ARGUMENT;
+  if (dst->width != src->width || dst->height != src->height) return STATUS_BAD_ARGUMENT;
+  if (w == 0 || h == 0) return STATUS_OK;
+  if (isSemiplanar420(dst->format) && (!dst->planes[1].data || !src->planes[1].data))
+    return STATUS_BAD_ARGUMENT;
+  return blurByFormat(ctx, dst, src, s, k);
 }
