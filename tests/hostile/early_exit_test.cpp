@@ -3,7 +3,6 @@
 // every frame at most once and only after the result is made, leaves no thread behind, and the object
 // takes the next request as if nothing had happened.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,15 +15,6 @@
 
 namespace praxon::test {
 namespace {
-
-int threadsOfThisProcess() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
 
 // The host's side: answers true from poll `exitAt` on (never when negative), counts the polls and
 // writes down the frames handed back.
@@ -120,7 +110,7 @@ TEST(EarlyExit, MultiFrameAtEachPoll) {
         EXPECT_EQ(run.output, full.output);
       }
     }
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "a thread was left behind";
+    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
   }
   const TrivaneRun after = trivaneRun(t, host, burst, -1);
   EXPECT_EQ(after.status, 0);

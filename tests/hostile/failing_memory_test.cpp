@@ -3,7 +3,6 @@
 // or reports the failure; none reports success with other pixels or answers, each gives every block
 // back, and none leaves a thread behind.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <plinth/mmem.h>
@@ -17,15 +16,6 @@
 
 namespace praxon::test {
 namespace {
-
-int threadsOfThisProcess() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
 
 // A share of the ample size: mostly just short of it, where a run fails late, sometimes far below.
 double shrink(Picks& p) {
@@ -89,7 +79,7 @@ TEST(FailingMemory, MultiFrameGivesTheFullResultOrAFailure) {
       ++failures;
       EXPECT_TRUE(run.status == 0x80000004u || run.status == 0xC0000000u) << std::hex << run.status;
     }
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "a thread was left behind";
+    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
   }
   RecordProperty("failures", failures);
 }
@@ -149,7 +139,7 @@ TEST(FailingMemory, SpatialGivesTheFullResultOrAFailure) {
     else
       EXPECT_TRUE(run.status == 0x80000004u || run.status == 0x80000000u || run.status == 0xC0000000u)
           << std::hex << run.status;
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "a thread was left behind";
+    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
   }
 }
 
@@ -221,7 +211,7 @@ TEST(FailingMemory, AgeGenderGivesTheFullAnswersOrAFailure) {
       EXPECT_EQ(run.answers, reference.answers) << "success with other answers";
     else
       EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "a thread was left behind";
+    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
   }
 }
 

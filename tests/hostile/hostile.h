@@ -3,11 +3,15 @@
 // against unreadable memory and whose row padding holds a pattern, and frame contents from a scene to
 // flat, saturated and pure noise.
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "support/guarded_buffer.h"
@@ -118,6 +122,27 @@ struct GuardedFrame {
 
 inline Fill anyFill(Picks& p) {
   return p.oneOf({Fill::Flat, Fill::Black, Fill::Saturated, Fill::Noise, Fill::Ramp});
+}
+
+// The threads of this process as the kernel lists them.
+inline int threadsOfThisProcess() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+// A joined thread can stay listed for a moment after its join has returned (longer on a loaded
+// machine): the count, once it has come down to `expected` or two seconds have passed.
+inline int threadsSettledTo(int expected) {
+  int n = threadsOfThisProcess();
+  for (int wait = 0; n > expected && wait < 200; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = threadsOfThisProcess();
+  }
+  return n;
 }
 
 // v + d, held inside the range of int32_t.
