@@ -163,67 +163,61 @@ void ladder(int32_t n, double* scales) {
 using namespace praxon;
 using namespace praxon::agegender;
 
-extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle manager, const uint8_t* data,
-                                                                        int32_t scaleCount, int32_t) {
-  if (!data || scaleCount < 1 || scaleCount > kMaxScales) return nullptr;
-  const int32_t stages = readCascadeWord(data + 4), ww = readCascadeWord(data + 8),
-                wh = readCascadeWord(data + 12);
-  if (stages < 1 || stages > kMaxStages || ww < 3 || wh < 3 || ww > 255 || wh > 255) return nullptr;
-  // Count and check everything before allocating, so that the cascade is built whole or not at all.
+namespace praxon::agegender {
+namespace {
+
+// Counts the features of the stages that start at p and checks every count and feature against a
+// window of ww x wh, before anything is allocated, so that a cascade is built whole or not at all.
+// -1 for a malformed cascade.
+int64_t checkedFeatureCount(const uint8_t* p, int32_t stages, int32_t ww, int32_t wh) {
   int64_t features = 0;
-  const uint8_t* p = data + 16;
   for (int32_t s = 0; s < stages; ++s) {
     const int32_t n = readCascadeWord(p);
     int32_t sum = 0;
-    if (n < 1 || n > kMaxFeatures) return nullptr;
+    if (n < 1 || n > kMaxFeatures) return -1;
     const uint8_t* f = p + 52;
     for (int32_t type = 0; type < kTypes; ++type) {
       const int32_t count = readCascadeWord(p + 4 + 4 * type);
-      if (count < 0 || count > n - sum) return nullptr;
+      if (count < 0 || count > n - sum) return -1;
       sum += count;
       for (int32_t k = 0; k < count; ++k) {
         AGEGENDER_ecl_LUTFeature probe{};
         probe.layout = layoutOf(type, f);
         std::memcpy(probe.rects, f, 8);
-        if (probe.layout < 0 || !insideWindow(probe, ww, wh)) return nullptr;
+        if (probe.layout < 0 || !insideWindow(probe, ww, wh)) return -1;
         f += featureBytes(type);
       }
     }
-    if (sum != n) return nullptr;
+    if (sum != n) return -1;
     features += n;
-    if (features > kMaxFeatures) return nullptr;
+    if (features > kMaxFeatures) return -1;
     p = f;
   }
-  const size_t bytes = sizeof(AGEGENDER_ecl_LUTHidCascade) + sizeof(int64_t) * scaleCount +
-                       sizeof(AGEGENDER_ecl_LUTStage) * stages +
-                       sizeof(AGEGENDER_ecl_LUTFeature) * static_cast<size_t>(features) +
-                       sizeof(int32_t) * kWordsPerFeature * scaleCount * static_cast<size_t>(features);
-  auto* c = allocCleared<AGEGENDER_ecl_LUTHidCascade>(bytes, manager);
-  if (!c) return nullptr;
-  c->stagesInUse = c->stageCount = stages;
-  c->scaleCount = scaleCount;
-  c->windowWidth = ww;
-  c->windowHeight = wh;
-  auto* areas = reinterpret_cast<int64_t*>(c + 1);
-  c->areas = areas;
+  return features;
+}
+
+// The area of the window less its one-pixel border at each scale of the ladder.
+void fillAreas(AGEGENDER_ecl_LUTHidCascade* c, int64_t* areas) {
   double scales[kMaxScales];
-  ladder(scaleCount, scales);
-  for (int32_t k = 0; k < scaleCount; ++k) {
-    areas[k] = int64_t{saturateCast<int32_t>((ww - 2) * scales[k] + 0.5)} *
-               saturateCast<int32_t>((wh - 2) * scales[k] + 0.5);
+  ladder(c->scaleCount, scales);
+  for (int32_t k = 0; k < c->scaleCount; ++k) {
+    areas[k] = int64_t{saturateCast<int32_t>((c->windowWidth - 2) * scales[k] + 0.5)} *
+               saturateCast<int32_t>((c->windowHeight - 2) * scales[k] + 0.5);
   }
-  c->stages = reinterpret_cast<AGEGENDER_ecl_LUTStage*>(areas + scaleCount);
-  auto* feature = reinterpret_cast<AGEGENDER_ecl_LUTFeature*>(c->stages + stages);
-  auto* offsets = reinterpret_cast<int32_t*>(feature + features);
-  p = data + 16;
-  for (int32_t s = 0; s < stages; ++s) {
+}
+
+// The stages read from p, their features into `feature` and room for their offsets at every scale
+// from `offsets`.
+void fillStages(AGEGENDER_ecl_LUTHidCascade* c, const uint8_t* p, AGEGENDER_ecl_LUTFeature* feature,
+                int32_t* offsets) {
+  for (int32_t s = 0; s < c->stageCount; ++s) {
     AGEGENDER_ecl_LUTStage& stage = c->stages[s];
     stage.featureCount = readCascadeWord(p);
     for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readCascadeWord(p + 4 + 4 * type);
     stage.threshold = readCascadeWord(p + 48);
     stage.features = feature;
     stage.offsets = offsets;
-    offsets += kWordsPerFeature * scaleCount * stage.featureCount;
+    offsets += kWordsPerFeature * c->scaleCount * stage.featureCount;
     const uint8_t* f = p + 52;
     for (int32_t type = 0; type < kTypes; ++type) {
       for (int32_t k = 0; k < stage.typeCounts[type]; ++k, ++feature) {
@@ -238,6 +232,36 @@ extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle 
     }
     p = f;
   }
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle manager, const uint8_t* data,
+                                                                        int32_t scaleCount, int32_t) {
+  if (!data || scaleCount < 1 || scaleCount > kMaxScales) return nullptr;
+  const int32_t stages = readCascadeWord(data + 4), ww = readCascadeWord(data + 8),
+                wh = readCascadeWord(data + 12);
+  if (stages < 1 || stages > kMaxStages || ww < 3 || wh < 3 || ww > 255 || wh > 255) return nullptr;
+  const int64_t features = checkedFeatureCount(data + 16, stages, ww, wh);
+  if (features < 0) return nullptr;
+  // One block: the header, the areas, the stages, the features and their offsets at every scale.
+  const size_t bytes = sizeof(AGEGENDER_ecl_LUTHidCascade) + sizeof(int64_t) * scaleCount +
+                       sizeof(AGEGENDER_ecl_LUTStage) * stages +
+                       sizeof(AGEGENDER_ecl_LUTFeature) * static_cast<size_t>(features) +
+                       sizeof(int32_t) * kWordsPerFeature * scaleCount * static_cast<size_t>(features);
+  auto* c = allocCleared<AGEGENDER_ecl_LUTHidCascade>(bytes, manager);
+  if (!c) return nullptr;
+  c->stagesInUse = c->stageCount = stages;
+  c->scaleCount = scaleCount;
+  c->windowWidth = ww;
+  c->windowHeight = wh;
+  auto* areas = reinterpret_cast<int64_t*>(c + 1);
+  c->areas = areas;
+  fillAreas(c, areas);
+  c->stages = reinterpret_cast<AGEGENDER_ecl_LUTStage*>(areas + scaleCount);
+  auto* feature = reinterpret_cast<AGEGENDER_ecl_LUTFeature*>(c->stages + stages);
+  fillStages(c, data + 16, feature, reinterpret_cast<int32_t*>(feature + features));
   return c;
 }
 
