@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/format_names.h"
+
 namespace praxon::nr {
 namespace {
 
@@ -83,71 +85,7 @@ using namespace praxon::nr;
 
 extern "C" {
 
-const char* const qrv_nr_ImageFormatStrings[63] = {
-    "RGB565",
-    "RGB888",
-    "BGR888",
-    "BGRA8888",
-    "BRGA8888",
-    "GBRA8888",
-    "GRBA8888",
-    "RBGA8888",
-    "RGBA8888",
-    "ABGR8888",
-    "ABRG8888",
-    "AGBR8888",
-    "AGRB8888",
-    "ARBG8888",
-    "ARGB8888",
-    "YUV422_YUYV",
-    "YUV422_YVYU",
-    "YUV422_YYUV",
-    "YUV422_YYVU",
-    "YUV422_VYUY",
-    "YUV422_UYVY",
-    "YUV422_VUYY",
-    "YUV422_UVYY",
-    "YUV422_PLANAR",
-    "YUV422_SEMIPLANAR",
-    "YUV420_PLANAR",
-    "YUV420_SEMIPLANAR",
-    "YVU422_SEMIPLANAR",
-    "YVU420_SEMIPLANAR",
-    "YUV444_YUV",
-    "YUV444_YVU",
-    "YUV444_UYV",
-    "YUV444_VYU",
-    "YUV444_UVY",
-    "YUV444_VUY",
-    "YUV444_PLANAR",
-    "BAYER8_RGGB",
-    "BAYER8_GRBG",
-    "BAYER8_GBRG",
-    "BAYER8_BGGR",
-    "BAYER10_UNPACKED_RGGB",
-    "BAYER10_UNPACKED_GRBG",
-    "BAYER10_UNPACKED_GBRG",
-    "BAYER10_UNPACKED_BGGR",
-    "BAYER10_M8L2PACKED_RGGB",
-    "BAYER10_M8L2PACKED_GRBG",
-    "BAYER10_M8L2PACKED_GBRG",
-    "BAYER10_M8L2PACKED_BGGR",
-    "BAYER12_UNPACKED_RGGB",
-    "BAYER12_UNPACKED_GRBG",
-    "BAYER12_UNPACKED_GBRG",
-    "BAYER12_UNPACKED_BGGR",
-    "BAYER16_RGGB",
-    "BAYER16_GRBG",
-    "BAYER16_GBRG",
-    "BAYER16_BGGR",
-    "UINT8",
-    "INT32",
-    "HSV",
-    "LAB",
-    "UINT16",
-    "RGB161616",
-    "FLOAT",
-};
+const char* const qrv_nr_ImageFormatStrings[63] = {PRAXON_FORMAT_NAMES_0_TO_62};
 
 int32_t qrv_nr_Image_getImageFormat(const char* name) {
   if (!name) return kFormatNone;

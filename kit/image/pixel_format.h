@@ -1,12 +1,14 @@
 #pragma once
-// The 65 pixel formats: one table, a row a format, that answers names, predicates, sizes, plane
-// layouts and channel maps. Every other part of the image layer reads this table instead of switching
-// on the format code.
+// The 65 pixel formats: one table, a row a format, that answers names (those of
+// common/format_names.h), predicates, sizes, plane layouts and channel maps. Every other part of the image
+// layer reads this table instead of switching on the format code.
 //
 // A name reads in memory order: its first channel letter names the lowest address ("BGRA8888" holds
 // blue in byte 0, "YUV422_UYVY" holds U, Y, V, Y in bytes 0 to 3 of a pixel pair).
 
 #include <cstdint>
+
+#include "common/format_names.h"
 
 namespace praxon {
 
@@ -166,10 +168,10 @@ constexpr uint8_t indexOf(const char* s, char c, int nth = 0) {
   return 0xFF;
 }
 
-constexpr FormatInfo single(const char* name, FormatFamily family, uint32_t traits, uint8_t unitPixels,
+constexpr FormatInfo single(ImageFormat code, FormatFamily family, uint32_t traits, uint8_t unitPixels,
                             uint8_t unitBytes, bool viewable, bool copyable) {
   FormatInfo f{};
-  f.name = name;
+  f.name = kFormatNames[code];
   f.family = family;
   f.layout = PlaneLayout::Single;
   f.traits = traits;
@@ -184,16 +186,18 @@ constexpr FormatInfo single(const char* name, FormatFamily family, uint32_t trai
   return f;
 }
 
-constexpr FormatInfo threeByte(const char* name) {
-  FormatInfo f = single(name, FormatFamily::ThreeByteRgb, TRAIT_RGB, 1, 3, true, true);
+constexpr FormatInfo threeByte(ImageFormat code) {
+  const char* name = kFormatNames[code];
+  FormatInfo f = single(code, FormatFamily::ThreeByteRgb, TRAIT_RGB, 1, 3, true, true);
   f.channels[0] = indexOf(name, 'R');
   f.channels[1] = indexOf(name, 'G');
   f.channels[2] = indexOf(name, 'B');
   return f;
 }
 
-constexpr FormatInfo fourByte(const char* name) {
-  FormatInfo f = single(name, FormatFamily::FourByte, TRAIT_UINT8888, 1, 4, true, true);
+constexpr FormatInfo fourByte(ImageFormat code) {
+  const char* name = kFormatNames[code];
+  FormatInfo f = single(code, FormatFamily::FourByte, TRAIT_UINT8888, 1, 4, true, true);
   f.channels[0] = indexOf(name, 'B');
   f.channels[1] = indexOf(name, 'G');
   f.channels[2] = indexOf(name, 'R');
@@ -202,8 +206,9 @@ constexpr FormatInfo fourByte(const char* name) {
 }
 
 // "YUV422_" and "YUV444_" are seven characters; the order of the channels follows.
-constexpr FormatInfo yuv422Interleaved(const char* name) {
-  FormatInfo f = single(name, FormatFamily::Yuv422Interleaved,
+constexpr FormatInfo yuv422Interleaved(ImageFormat code) {
+  const char* name = kFormatNames[code];
+  FormatInfo f = single(code, FormatFamily::Yuv422Interleaved,
                         TRAIT_YUV | TRAIT_YUV422_INTERLEAVED | TRAIT_YUV422, 2, 4, true, true);
   f.evenWidth = true;
   f.alignX = 2;
@@ -214,8 +219,9 @@ constexpr FormatInfo yuv422Interleaved(const char* name) {
   return f;
 }
 
-constexpr FormatInfo yuv444Interleaved(const char* name) {
-  FormatInfo f = single(name, FormatFamily::Yuv444Interleaved,
+constexpr FormatInfo yuv444Interleaved(ImageFormat code) {
+  const char* name = kFormatNames[code];
+  FormatInfo f = single(code, FormatFamily::Yuv444Interleaved,
                         TRAIT_YUV | TRAIT_YUV444_INTERLEAVED | TRAIT_YUV444, 1, 3, true, true);
   f.channels[0] = indexOf(name + 7, 'Y');
   f.channels[1] = indexOf(name + 7, 'U');
@@ -223,9 +229,9 @@ constexpr FormatInfo yuv444Interleaved(const char* name) {
   return f;
 }
 
-constexpr FormatInfo yuvPlanes(const char* name, PlaneLayout layout, uint32_t traits, uint8_t xShift,
+constexpr FormatInfo yuvPlanes(ImageFormat code, PlaneLayout layout, uint32_t traits, uint8_t xShift,
                                uint8_t yShift) {
-  FormatInfo f = single(name, FormatFamily::YuvPlanar, TRAIT_YUV | traits, 1, 1, true, true);
+  FormatInfo f = single(code, FormatFamily::YuvPlanar, TRAIT_YUV | traits, 1, 1, true, true);
   f.layout = layout;
   f.chromaXShift = xShift;
   f.chromaYShift = yShift;
@@ -264,9 +270,10 @@ constexpr BayerDepth kBayer12Unpacked{FormatFamily::Bayer12Unpacked,
                                       TRAIT_BAYER12_UNPACKED | TRAIT_BAYER_UNPACKED, 1, 2, 4};
 constexpr BayerDepth kBayer16{FormatFamily::Bayer16, TRAIT_BAYER16 | TRAIT_BAYER_UNPACKED, 1, 2, 8};
 
-constexpr FormatInfo bayer(const char* name, const BayerDepth& d) {
+constexpr FormatInfo bayer(ImageFormat code, const BayerDepth& d) {
+  const char* name = kFormatNames[code];
   const bool whole = d.unitPixels == 1;
-  FormatInfo f = single(name, d.family, d.traits, d.unitPixels, d.unitBytes, whole, whole);
+  FormatInfo f = single(code, d.family, d.traits, d.unitPixels, d.unitBytes, whole, whole);
   f.greenPhase = phaseOf(name)[0] == 'G' ? 0 : 1;
   f.redSite = indexOf(phaseOf(name), 'R');
   f.sampleShift = d.shift;
@@ -284,76 +291,87 @@ using L = PlaneLayout;
 }  // namespace format_rows
 
 inline constexpr FormatInfo kFormats[FORMAT_COUNT] = {
-    format_rows::single("RGB565", FormatFamily::Rgb565, TRAIT_RGB, 1, 2, true, true),
-    format_rows::threeByte("RGB888"),
-    format_rows::threeByte("BGR888"),
-    format_rows::fourByte("BGRA8888"),
-    format_rows::fourByte("BRGA8888"),
-    format_rows::fourByte("GBRA8888"),
-    format_rows::fourByte("GRBA8888"),
-    format_rows::fourByte("RBGA8888"),
-    format_rows::fourByte("RGBA8888"),
-    format_rows::fourByte("ABGR8888"),
-    format_rows::fourByte("ABRG8888"),
-    format_rows::fourByte("AGBR8888"),
-    format_rows::fourByte("AGRB8888"),
-    format_rows::fourByte("ARBG8888"),
-    format_rows::fourByte("ARGB8888"),
-    format_rows::yuv422Interleaved("YUV422_YUYV"),
-    format_rows::yuv422Interleaved("YUV422_YVYU"),
-    format_rows::yuv422Interleaved("YUV422_YYUV"),
-    format_rows::yuv422Interleaved("YUV422_YYVU"),
-    format_rows::yuv422Interleaved("YUV422_VYUY"),
-    format_rows::yuv422Interleaved("YUV422_UYVY"),
-    format_rows::yuv422Interleaved("YUV422_VUYY"),
-    format_rows::yuv422Interleaved("YUV422_UVYY"),
-    format_rows::yuvPlanes("YUV422_PLANAR", format_rows::L::Planar, TRAIT_YUV422 | TRAIT_YUV_PLANAR, 1, 0),
-    format_rows::yuvPlanes("YUV422_SEMIPLANAR", format_rows::L::Semiplanar,
+    format_rows::single(FORMAT_RGB565, FormatFamily::Rgb565, TRAIT_RGB, 1, 2, true, true),
+    format_rows::threeByte(FORMAT_RGB888),
+    format_rows::threeByte(FORMAT_BGR888),
+    format_rows::fourByte(FORMAT_BGRA8888),
+    format_rows::fourByte(FORMAT_BRGA8888),
+    format_rows::fourByte(FORMAT_GBRA8888),
+    format_rows::fourByte(FORMAT_GRBA8888),
+    format_rows::fourByte(FORMAT_RBGA8888),
+    format_rows::fourByte(FORMAT_RGBA8888),
+    format_rows::fourByte(FORMAT_ABGR8888),
+    format_rows::fourByte(FORMAT_ABRG8888),
+    format_rows::fourByte(FORMAT_AGBR8888),
+    format_rows::fourByte(FORMAT_AGRB8888),
+    format_rows::fourByte(FORMAT_ARBG8888),
+    format_rows::fourByte(FORMAT_ARGB8888),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_YUYV),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_YVYU),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_YYUV),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_YYVU),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_VYUY),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_UYVY),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_VUYY),
+    format_rows::yuv422Interleaved(FORMAT_YUV422_UVYY),
+    format_rows::yuvPlanes(FORMAT_YUV422_PLANAR, format_rows::L::Planar, TRAIT_YUV422 | TRAIT_YUV_PLANAR, 1,
+                           0),
+    format_rows::yuvPlanes(FORMAT_YUV422_SEMIPLANAR, format_rows::L::Semiplanar,
                            TRAIT_YUV422 | TRAIT_YUV_SEMIPLANAR, 1, 0),
-    format_rows::yuvPlanes("YUV420_PLANAR", format_rows::L::Planar, TRAIT_YUV420 | TRAIT_YUV_PLANAR, 1, 1),
-    format_rows::yuvPlanes("YUV420_SEMIPLANAR", format_rows::L::Semiplanar,
+    format_rows::yuvPlanes(FORMAT_YUV420_PLANAR, format_rows::L::Planar, TRAIT_YUV420 | TRAIT_YUV_PLANAR, 1,
+                           1),
+    format_rows::yuvPlanes(FORMAT_YUV420_SEMIPLANAR, format_rows::L::Semiplanar,
                            TRAIT_YUV420 | TRAIT_YUV_SEMIPLANAR, 1, 1),
-    format_rows::yuvPlanes("YVU422_SEMIPLANAR", format_rows::L::Semiplanar,
+    format_rows::yuvPlanes(FORMAT_YVU422_SEMIPLANAR, format_rows::L::Semiplanar,
                            TRAIT_YVU422 | TRAIT_YVU_SEMIPLANAR, 1, 0),
-    format_rows::yuvPlanes("YVU420_SEMIPLANAR", format_rows::L::Semiplanar,
+    format_rows::yuvPlanes(FORMAT_YVU420_SEMIPLANAR, format_rows::L::Semiplanar,
                            TRAIT_YVU420 | TRAIT_YVU_SEMIPLANAR, 1, 1),
-    format_rows::yuv444Interleaved("YUV444_YUV"),
-    format_rows::yuv444Interleaved("YUV444_YVU"),
-    format_rows::yuv444Interleaved("YUV444_UYV"),
-    format_rows::yuv444Interleaved("YUV444_VYU"),
-    format_rows::yuv444Interleaved("YUV444_UVY"),
-    format_rows::yuv444Interleaved("YUV444_VUY"),
-    format_rows::yuvPlanes("YUV444_PLANAR", format_rows::L::Planar, TRAIT_YUV444 | TRAIT_YUV_PLANAR, 0, 0),
-    format_rows::bayer("BAYER8_RGGB", format_rows::kBayer8),
-    format_rows::bayer("BAYER8_GRBG", format_rows::kBayer8),
-    format_rows::bayer("BAYER8_GBRG", format_rows::kBayer8),
-    format_rows::bayer("BAYER8_BGGR", format_rows::kBayer8),
-    format_rows::bayer("BAYER10_UNPACKED_RGGB", format_rows::kBayer10Unpacked),
-    format_rows::bayer("BAYER10_UNPACKED_GRBG", format_rows::kBayer10Unpacked),
-    format_rows::bayer("BAYER10_UNPACKED_GBRG", format_rows::kBayer10Unpacked),
-    format_rows::bayer("BAYER10_UNPACKED_BGGR", format_rows::kBayer10Unpacked),
-    format_rows::bayer("BAYER10_M8L2PACKED_RGGB", format_rows::kBayer10Packed),
-    format_rows::bayer("BAYER10_M8L2PACKED_GRBG", format_rows::kBayer10Packed),
-    format_rows::bayer("BAYER10_M8L2PACKED_GBRG", format_rows::kBayer10Packed),
-    format_rows::bayer("BAYER10_M8L2PACKED_BGGR", format_rows::kBayer10Packed),
-    format_rows::bayer("BAYER12_UNPACKED_RGGB", format_rows::kBayer12Unpacked),
-    format_rows::bayer("BAYER12_UNPACKED_GRBG", format_rows::kBayer12Unpacked),
-    format_rows::bayer("BAYER12_UNPACKED_GBRG", format_rows::kBayer12Unpacked),
-    format_rows::bayer("BAYER12_UNPACKED_BGGR", format_rows::kBayer12Unpacked),
-    format_rows::bayer("BAYER16_RGGB", format_rows::kBayer16),
-    format_rows::bayer("BAYER16_GRBG", format_rows::kBayer16),
-    format_rows::bayer("BAYER16_GBRG", format_rows::kBayer16),
-    format_rows::bayer("BAYER16_BGGR", format_rows::kBayer16),
-    format_rows::single("UINT8", FormatFamily::Uint8, 0, 1, 1, true, true),
-    format_rows::single("INT32", FormatFamily::Other, 0, 1, 4, true, true),
-    format_rows::single("HSV", FormatFamily::Other, 0, 1, 3, false, false),
-    format_rows::single("LAB", FormatFamily::Other, 0, 1, 12, false, false),
-    format_rows::single("UINT16", FormatFamily::Other, 0, 1, 2, true, true),
-    format_rows::single("RGB161616", FormatFamily::Other, 0, 1, 6, true, false),
-    format_rows::single("FLOAT", FormatFamily::Other, 0, 1, 4, true, true),
-    format_rows::single("UINT88", FormatFamily::Other, 0, 1, 2, true, true),
-    format_rows::single("INT16", FormatFamily::Other, 0, 1, 2, true, false),
+    format_rows::yuv444Interleaved(FORMAT_YUV444_YUV),
+    format_rows::yuv444Interleaved(FORMAT_YUV444_YVU),
+    format_rows::yuv444Interleaved(FORMAT_YUV444_UYV),
+    format_rows::yuv444Interleaved(FORMAT_YUV444_VYU),
+    format_rows::yuv444Interleaved(FORMAT_YUV444_UVY),
+    format_rows::yuv444Interleaved(FORMAT_YUV444_VUY),
+    format_rows::yuvPlanes(FORMAT_YUV444_PLANAR, format_rows::L::Planar, TRAIT_YUV444 | TRAIT_YUV_PLANAR, 0,
+                           0),
+    format_rows::bayer(FORMAT_BAYER8_RGGB, format_rows::kBayer8),
+    format_rows::bayer(FORMAT_BAYER8_GRBG, format_rows::kBayer8),
+    format_rows::bayer(FORMAT_BAYER8_GBRG, format_rows::kBayer8),
+    format_rows::bayer(FORMAT_BAYER8_BGGR, format_rows::kBayer8),
+    format_rows::bayer(FORMAT_BAYER10_UNPACKED_RGGB, format_rows::kBayer10Unpacked),
+    format_rows::bayer(FORMAT_BAYER10_UNPACKED_GRBG, format_rows::kBayer10Unpacked),
+    format_rows::bayer(FORMAT_BAYER10_UNPACKED_GBRG, format_rows::kBayer10Unpacked),
+    format_rows::bayer(FORMAT_BAYER10_UNPACKED_BGGR, format_rows::kBayer10Unpacked),
+    format_rows::bayer(FORMAT_BAYER10_M8L2PACKED_RGGB, format_rows::kBayer10Packed),
+    format_rows::bayer(FORMAT_BAYER10_M8L2PACKED_GRBG, format_rows::kBayer10Packed),
+    format_rows::bayer(FORMAT_BAYER10_M8L2PACKED_GBRG, format_rows::kBayer10Packed),
+    format_rows::bayer(FORMAT_BAYER10_M8L2PACKED_BGGR, format_rows::kBayer10Packed),
+    format_rows::bayer(FORMAT_BAYER12_UNPACKED_RGGB, format_rows::kBayer12Unpacked),
+    format_rows::bayer(FORMAT_BAYER12_UNPACKED_GRBG, format_rows::kBayer12Unpacked),
+    format_rows::bayer(FORMAT_BAYER12_UNPACKED_GBRG, format_rows::kBayer12Unpacked),
+    format_rows::bayer(FORMAT_BAYER12_UNPACKED_BGGR, format_rows::kBayer12Unpacked),
+    format_rows::bayer(FORMAT_BAYER16_RGGB, format_rows::kBayer16),
+    format_rows::bayer(FORMAT_BAYER16_GRBG, format_rows::kBayer16),
+    format_rows::bayer(FORMAT_BAYER16_GBRG, format_rows::kBayer16),
+    format_rows::bayer(FORMAT_BAYER16_BGGR, format_rows::kBayer16),
+    format_rows::single(FORMAT_UINT8, FormatFamily::Uint8, 0, 1, 1, true, true),
+    format_rows::single(FORMAT_INT32, FormatFamily::Other, 0, 1, 4, true, true),
+    format_rows::single(FORMAT_HSV, FormatFamily::Other, 0, 1, 3, false, false),
+    format_rows::single(FORMAT_LAB, FormatFamily::Other, 0, 1, 12, false, false),
+    format_rows::single(FORMAT_UINT16, FormatFamily::Other, 0, 1, 2, true, true),
+    format_rows::single(FORMAT_RGB161616, FormatFamily::Other, 0, 1, 6, true, false),
+    format_rows::single(FORMAT_FLOAT, FormatFamily::Other, 0, 1, 4, true, true),
+    format_rows::single(FORMAT_UINT88, FormatFamily::Other, 0, 1, 2, true, true),
+    format_rows::single(FORMAT_INT16, FormatFamily::Other, 0, 1, 2, true, false),
 };
+
+// The rows stand in code order.
+constexpr bool inCodeOrder() {
+  for (int32_t code = 0; code < FORMAT_COUNT; ++code)
+    if (kFormats[code].name != kFormatNames[code]) return false;
+  return FORMAT_COUNT == kFormatNameCount;
+}
+static_assert(inCodeOrder());
 
 // The row of a format code, or nullptr for 255 and every code outside the table.
 constexpr const FormatInfo* formatInfo(int32_t code) {
