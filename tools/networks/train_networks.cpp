@@ -2,16 +2,19 @@
 //
 //   praxon-train-networks --data DIR --net gender|age [--cascades DIR] [--work DIR] [--out FILE]
 //                         [--epochs N] [--threads N] [--seed N] [--preview FILE.png] [--measure]
+//                         [--init FILE] [--aligned-share F]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
 // never trained on; they are measured after every epoch. With --cascades (a folder of eye cascades
 // such as agegender/models/) the eyes of every face are located as the engine locates them,
 // once, in a few jittered takes per training face, and the crops are cut from those eyes (from epoch
 // --located-from N on; before it and without --cascades the eyes scatter about where the alignment
-// puts them). A checkpoint is written to the work folder
-// after every epoch and a run resumes from it. The model is written as little-endian floats in the
-// order the engine loads them. --measure only measures the model written so far, by group;
-// --locate-only only locates the eyes.
+// puts them); --aligned-share F keeps that share of the samples on scattered eyes even then. The
+// located takes bring their mirroring, each sample its own light change. --init FILE starts from a
+// model trained before instead of random values. A checkpoint is written to the work folder after
+// every epoch and a run resumes from it. The model is written as little-endian floats in the order
+// the engine loads them. --measure only measures the model written so far, by group; --locate-only
+// only locates the eyes.
 
 #include <omp.h>
 
@@ -40,13 +43,13 @@ namespace praxon::tools {
 namespace {
 
 struct Options {
-  std::string data, work = "build/train", out, preview, cascades;
+  std::string data, work = "build/train", out, preview, cascades, init;
   bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false, calibrate = false;
   int takes = 3, locatedFrom = 0;
   NetKind kind = NetKind::kGender;
   int epochs = 40, threads = 3, batch = 64;
   uint32_t seed = 1;
-  float rate = 0.01f, momentum = 0.9f, decay = 5e-4f, dropout = 0.3f, scatter = 1.0f;
+  float rate = 0.01f, momentum = 0.9f, decay = 5e-4f, dropout = 0.3f, scatter = 1.0f, alignedShare = 0.0f;
 };
 
 Options parse(int argc, char** argv) {
@@ -97,6 +100,10 @@ Options parse(int argc, char** argv) {
       o.locatedFrom = std::stoi(value());
     else if (a == "--decay")
       o.decay = std::stof(value());
+    else if (a == "--init")
+      o.init = value();
+    else if (a == "--aligned-share")
+      o.alignedShare = std::stof(value());
     else
       throw std::runtime_error("unknown option " + a);
   }
@@ -347,6 +354,14 @@ int run(const Options& o) {
     std::printf("resuming from %s after epoch %d\n", checkpoint.c_str(), c.epochsDone);
   } else {
     initialiseParameters(layout, c.params, o.seed);
+    if (!o.init.empty()) {
+      // Goes on from a model trained before, with a schedule of its own.
+      const auto bytes = readFile(o.init);
+      if (bytes.size() != layout.total * sizeof(float))
+        throw std::runtime_error(o.init + " does not fit this network");
+      std::memcpy(c.params.data(), bytes.data(), bytes.size());
+      std::printf("starting from %s\n", o.init.c_str());
+    }
     c.velocity.assign(layout.total, 0.0f);
   }
   if (o.adam && c.second.empty()) c.second.assign(layout.total, 0.0f);
@@ -504,12 +519,17 @@ int run(const Options& o) {
         for (int k = 0; k < o.batch; ++k) {
           const int index = order[size_t(b) * o.batch + k];
           std::mt19937 rng(mix(o.seed, uint32_t(epoch), uint32_t(index)));
-          if (trainEyes.empty() || epoch < o.locatedFrom) {
+          const bool aligned = trainEyes.empty() || epoch < o.locatedFrom ||
+                               std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < o.alignedShare;
+          if (aligned) {
             makeSample(train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
           } else {
+            // The take's eyes and mirroring, with a light change of the sample's own: the eyes
+            // hardly move with the light, and three takes alone would repeat it.
             const Located& l = trainEyes[size_t(index) * o.takes + rng() % uint32_t(o.takes)];
             std::mt19937 take(l.seed);
-            const Augment a = drawAugment(take, 0.0f);
+            Augment a = drawAugment(rng, 0.0f);
+            a.mirror = drawAugment(take, 0.0f).mirror;
             int eyes[4];
             for (int e = 0; e < 4; ++e) eyes[e] = l.eyes[e] + int(rng() % 3) - 1;
             makeSampleAt(train[index], a, eyes, kInputSide, crop.data());
