@@ -86,7 +86,7 @@ TEST(EarlyExit, MultiFrameAtEachPoll) {
   Host host;
   QuorviTrivane t(&host, nullptr, Host::countingExit, Host::release);
   const TrivaneRun full = trivaneRun(t, host, burst, -1);
-  const int threadsBefore = threadsOfThisProcess();  // after a first run: sanitizers start their own
+  const int threadsBefore = settledThreads();  // after a first run: sanitizers start their own
   ASSERT_EQ(full.init, 0);
   ASSERT_EQ(full.status, 0);
   ASSERT_EQ(full.released, (std::vector<unsigned>{1, 2, 3}));
@@ -110,7 +110,7 @@ TEST(EarlyExit, MultiFrameAtEachPoll) {
         EXPECT_EQ(run.output, full.output);
       }
     }
-    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
+    EXPECT_TRUE(threadsBackTo(threadsBefore)) << "a thread was left behind";
   }
   const TrivaneRun after = trivaneRun(t, host, burst, -1);
   EXPECT_EQ(after.status, 0);

@@ -66,7 +66,7 @@ TEST(FailingMemory, MultiFrameGivesTheFullResultOrAFailure) {
       static_cast<int32_t>(quorvi_ImageStabilizer4_getBufferSize(480, 320, 3, "YVU420_SEMIPLANAR"));
   const MultiFrameRun reference = multiFrameBurst(burst, ample, 2);
   ASSERT_EQ(reference.status, 0u);
-  const int threadsBefore = threadsOfThisProcess();  // after a first run: sanitizers start their own
+  const int threadsBefore = settledThreads();  // after a first run: sanitizers start their own
   const int rounds = testRounds(6);
   int failures = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -79,7 +79,7 @@ TEST(FailingMemory, MultiFrameGivesTheFullResultOrAFailure) {
       ++failures;
       EXPECT_TRUE(run.status == 0x80000004u || run.status == 0xC0000000u) << std::hex << run.status;
     }
-    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
+    EXPECT_TRUE(threadsBackTo(threadsBefore)) << "a thread was left behind";
   }
   RecordProperty("failures", failures);
 }
@@ -127,7 +127,7 @@ TEST(FailingMemory, SpatialGivesTheFullResultOrAFailure) {
   const int32_t ample = quorvi_NoiseReduction_getBufferSize(w, h, "YVU420_SEMIPLANAR");
   const SpatialRun reference = spatialRun(frame, w, h, ample);
   ASSERT_EQ(reference.status, 0u);
-  const int threadsBefore = threadsOfThisProcess();
+  const int threadsBefore = settledThreads();
   ASSERT_NE(reference.frame, frame);
   const int rounds = testRounds(30);
   for (int round = 0; round < rounds; ++round) {
@@ -139,7 +139,7 @@ TEST(FailingMemory, SpatialGivesTheFullResultOrAFailure) {
     else
       EXPECT_TRUE(run.status == 0x80000004u || run.status == 0x80000000u || run.status == 0xC0000000u)
           << std::hex << run.status;
-    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
+    EXPECT_TRUE(threadsBackTo(threadsBefore)) << "a thread was left behind";
   }
 }
 
@@ -201,7 +201,7 @@ TEST(FailingMemory, AgeGenderGivesTheFullAnswersOrAFailure) {
   const size_t ample = 24u << 20;
   const AgeGenderRun reference = ageGenderRun(ample, frame, faces, 3);
   ASSERT_EQ(reference.status, 0);
-  const int threadsBefore = threadsOfThisProcess();
+  const int threadsBefore = settledThreads();
   const int rounds = testRounds(12);
   for (int round = 0; round < rounds; ++round) {
     const auto managerBytes = static_cast<size_t>(static_cast<double>(ample) * p.between(1, 1000) / 1000.0);
@@ -211,7 +211,7 @@ TEST(FailingMemory, AgeGenderGivesTheFullAnswersOrAFailure) {
       EXPECT_EQ(run.answers, reference.answers) << "success with other answers";
     else
       EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(threadsSettledTo(threadsBefore), threadsBefore) << "a thread was left behind";
+    EXPECT_TRUE(threadsBackTo(threadsBefore)) << "a thread was left behind";
   }
 }
 

@@ -134,15 +134,24 @@ inline int threadsOfThisProcess() {
   return n;
 }
 
-// A joined thread can stay listed for a moment after its join has returned (longer on a loaded
-// machine): the count, once it has come down to `expected` or two seconds have passed.
-inline int threadsSettledTo(int expected) {
+// A joined thread can stay listed for a moment after its join has returned, longer on a loaded
+// machine. The count once such threads have gone: the least seen over a tenth of a second.
+inline int settledThreads() {
   int n = threadsOfThisProcess();
-  for (int wait = 0; n > expected && wait < 200; ++wait) {
+  for (int look = 0; look < 10; ++look) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    n = threadsOfThisProcess();
+    n = std::min(n, threadsOfThisProcess());
   }
   return n;
+}
+
+// Whether the threads have come down to `before` (a settled count) within two seconds.
+inline bool threadsBackTo(int before) {
+  for (int wait = 0; wait < 200; ++wait) {
+    if (threadsOfThisProcess() <= before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // v + d, held inside the range of int32_t.
