@@ -23,6 +23,9 @@ constexpr float kRoundness = 1.5f;
 constexpr double kCentral = 0.2;  // of the side, for a candidate near the window's centre
 constexpr float kOppositeSides = 0.5f;
 constexpr float kFirstBest = 3.0f, kWorstAccepted = 1.5f;
+// Two areas pair when they differ by at most this share of the smaller one, or by kAreaSlack pixels.
+constexpr double kAreaSpread = 0.8, kAreaSlack = 8.0;
+constexpr float kShapeWeight = 0.5f;  // of a candidate's lack of roundness below kRoundness
 
 void sortAndPrune(Candidates& list) {
   if (list.size() <= 1) return;
@@ -30,6 +33,49 @@ void sortAndPrune(Candidates& list) {
   const float top = list[0].meanLuma;
   for (size_t k = list.size() - 1; k >= 1; --k)
     if (top - list[k].meanLuma > kMeanSpread) list.removeAt(k);
+}
+
+// What a pair is measured against: f counts what makes the choice harder (eyes that differ in
+// brightness; a close runner-up), range is the spread of the brightest means.
+struct PairTerms {
+  int f;
+  float range;
+  int32_t rows, cols;
+};
+
+// Whether a candidate lies within kCentral of the window's side from its centre.
+bool nearCentre(const ZanFlashEyes::roiData_t& c, const PairTerms& t, bool strict) {
+  const int halfCols = t.cols / 2, halfRows = t.rows / 2;
+  const double dx = std::abs(c.cx - halfCols), dy = std::abs(c.cy - halfRows);
+  return strict ? dx < kCentral * t.cols && dy < kCentral * t.rows
+                : dx <= kCentral * t.cols && dy <= kCentral * t.rows;
+}
+
+// The score of outer candidate o with inner candidate i, lower for a better pair (a darker inner eye,
+// like areas, a round inner eye, near positions on the same side), and whether their shapes differ.
+// False when the two cannot pair.
+bool pairScore(const ZanFlashEyes::roiData_t& o, const ZanFlashEyes::roiData_t& i, const PairTerms& t,
+               float* score, int* mismatch) {
+  if (t.f != 0 && !(i.meanCr - o.meanCr <= kMaxCrGap)) return false;
+  const int32_t dA = std::abs(o.area - i.area);
+  if (!(dA <= std::max(kAreaSpread * std::min(o.area, i.area), kAreaSlack))) return false;
+  const float shape = std::max(kRoundness - i.circularity, 0.0f);
+  *mismatch = 0;
+  if (std::fabs(i.circularity - o.circularity) > kCircularityGap) {
+    if (t.f == 2) return false;
+    *mismatch = 1;
+  }
+  float position =
+      static_cast<float>(std::abs(i.cx - o.cx) + std::abs(i.cy - o.cy)) / static_cast<float>(t.cols + t.rows);
+  if (!(nearCentre(o, t, true) && nearCentre(i, t, false))) {
+    const int halfCols = t.cols / 2, halfRows = t.rows / 2;
+    const bool oppositeX = (i.cx - halfCols) * (o.cx - halfCols) < 0;
+    const bool oppositeY = (i.cy - halfRows) * (o.cy - halfRows) < 0;
+    if (oppositeX || oppositeY) position += kOppositeSides;
+  }
+  *score = (o.meanLuma - i.meanLuma) / t.range +
+           static_cast<float>(dA) / static_cast<float>(o.area + i.area) + kShapeWeight * shape + position;
+  return true;
 }
 
 }  // namespace
@@ -56,39 +102,14 @@ void ZanFlashEyes::SelectBlobPair(roiData_t* first, roiData_t* second, int32_t r
   const Candidates& inner = firstOuter ? b : a;
   if (outer.size() >= 3 && hi - outer[1].meanLuma < kCloseSecond) ++f;
 
-  const int halfCols = cols / 2, halfRows = rows / 2;
-  auto near = [&](const roiData_t& c, bool strict) {
-    const double dx = std::abs(c.cx - halfCols), dy = std::abs(c.cy - halfRows);
-    return strict ? dx < kCentral * cols && dy < kCentral * rows
-                  : dx <= kCentral * cols && dy <= kCentral * rows;
-  };
-
+  const PairTerms terms{f, range, rows, cols};
   float best = kFirstBest;
   int bestOuter = -1, bestInner = -1, bestMismatch = 0;
   for (size_t io = 0; io < outer.size(); ++io) {
-    const roiData_t& o = outer[io];
-    const bool central = near(o, true);
     for (size_t ii = 0; ii < inner.size(); ++ii) {
-      const roiData_t& i = inner[ii];
-      if (f != 0 && !(i.meanCr - o.meanCr <= kMaxCrGap)) continue;
-      const int32_t dA = std::abs(o.area - i.area);
-      if (!(dA <= std::max(0.8 * std::min(o.area, i.area), 8.0))) continue;
-      const float shape = std::max(kRoundness - i.circularity, 0.0f);
+      float score = 0;
       int mismatch = 0;
-      if (std::fabs(i.circularity - o.circularity) > kCircularityGap) {
-        if (f == 2) continue;
-        mismatch = 1;
-      }
-      float position =
-          static_cast<float>(std::abs(i.cx - o.cx) + std::abs(i.cy - o.cy)) / static_cast<float>(cols + rows);
-      if (!(central && near(i, false))) {
-        const bool oppositeX = (i.cx - halfCols) * (o.cx - halfCols) < 0;
-        const bool oppositeY = (i.cy - halfRows) * (o.cy - halfRows) < 0;
-        if (oppositeX || oppositeY) position += kOppositeSides;
-      }
-      const float score = (o.meanLuma - i.meanLuma) / range +
-                          static_cast<float>(dA) / static_cast<float>(o.area + i.area) + 0.5f * shape +
-                          position;
+      if (!pairScore(outer[io], inner[ii], terms, &score, &mismatch)) continue;
       if (score < best) {
         best = score;
         bestOuter = static_cast<int>(io);
