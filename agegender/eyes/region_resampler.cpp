@@ -84,6 +84,62 @@ struct Region {
 
 enum class EdgeRule { kFine, kCoarse, kNone, kPerAxis };
 
+// Where destination row j starts in the frame and how it steps per column, in 16.16, by turn.
+struct RowWalk {
+  int64_t X, Y, dX, dY;
+};
+
+RowWalk rowWalk(Turn turn, const Region& r, int32_t j, int32_t stepX, int32_t stepY) {
+  const int64_t left = int64_t{r.l} * 65536, top = int64_t{r.t} * 65536;
+  const int64_t right = int64_t{r.l + r.w} * 65536, bottom = int64_t{r.t + r.h} * 65536;
+  switch (turn) {
+    case Turn::kUpright:
+      return {left, top + int64_t{j} * stepY, stepX, 0};
+    case Turn::kClockwise:
+      return {left + int64_t{j} * stepY, bottom, 0, -stepX};
+    case Turn::kCounterClockwise:
+      return {right - int64_t{j} * stepY, top, 0, stepX};
+    default:
+      return {right, bottom - int64_t{j} * stepY, -stepX, 0};
+  }
+}
+
+// The gray value at 16.16 position (X, Y): blended from its four neighbours, or the pixel itself
+// where the edge rule says the neighbours lie outside the region.
+int32_t sampleAt(const Reader& read, const Region& r, EdgeRule edge, int64_t X, int64_t Y) {
+  int32_t x0 = static_cast<int32_t>(X >> 16), y0 = static_cast<int32_t>(Y >> 16);
+  int32_t fx = static_cast<int32_t>(X - int64_t{x0} * 65536),
+          fy = static_cast<int32_t>(Y - int64_t{y0} * 65536);
+  bool blendIt;
+  switch (edge) {
+    case EdgeRule::kFine:
+      blendIt = x0 + 1 <= r.l + r.w && y0 + 1 <= r.t + r.h;
+      break;
+    case EdgeRule::kCoarse:
+      blendIt = x0 + 1 < r.l + r.w && y0 + 1 < r.t + r.h;
+      break;
+    case EdgeRule::kNone:
+      blendIt = true;
+      break;
+    default: {  // each axis clamped to the region's last column and row by itself
+      blendIt = true;
+      if (x0 - r.l >= r.w - 1) x0 = r.l + r.w - 1, fx = 0;
+      if (y0 - r.t >= r.h - 1) y0 = r.t + r.h - 1, fy = 0;
+      break;
+    }
+  }
+  const Pixel p00 = read.at(x0, y0);
+  if (!blendIt) return read.gray(p00.c);
+  // A neighbour of weight 0 is not read.
+  const Pixel p10 = fx ? read.at(x0 + 1, y0) : p00;
+  const Pixel p01 = fy ? read.at(x0, y0 + 1) : p00;
+  const Pixel p11 = (fx && fy) ? read.at(x0 + 1, y0 + 1) : (fx ? p10 : p01);
+  int32_t v[3] = {};
+  for (int32_t c = 0; c < read.channels; ++c)
+    v[c] = blendChannel(p00.c[c], p10.c[c], p01.c[c], p11.c[c], fx, fy);
+  return read.gray(v);
+}
+
 void resample(const Reader& read, AGEGENDER_qvkImage* dst, Region r, bool mirror, Turn turn, EdgeRule edge) {
   const int32_t dstW = dst->width, dstH = dst->height;
   if (dstH < 1 || dstW < 1) return;
@@ -91,64 +147,11 @@ void resample(const Reader& read, AGEGENDER_qvkImage* dst, Region r, bool mirror
   const int64_t spanX = quarter ? r.h : r.w, spanY = quarter ? r.w : r.h;
   const int32_t stepX = static_cast<int32_t>((spanX * 65536) / dstW);
   const int32_t stepY = static_cast<int32_t>((spanY * 65536) / dstH);
-  const int64_t left = int64_t{r.l} * 65536, top = int64_t{r.t} * 65536;
-  const int64_t right = int64_t{r.l + r.w} * 65536, bottom = int64_t{r.t + r.h} * 65536;
   for (int32_t j = 0; j < dstH; ++j) {
-    // Row start and column step in 16.16, by turn.
-    int64_t X, Y, dX, dY;
-    switch (turn) {
-      case Turn::kUpright:
-        X = left, Y = top + int64_t{j} * stepY, dX = stepX, dY = 0;
-        break;
-      case Turn::kClockwise:
-        X = left + int64_t{j} * stepY, Y = bottom, dX = 0, dY = -stepX;
-        break;
-      case Turn::kCounterClockwise:
-        X = right - int64_t{j} * stepY, Y = top, dX = 0, dY = stepX;
-        break;
-      default:
-        X = right, Y = bottom - int64_t{j} * stepY, dX = -stepX, dY = 0;
-        break;
-    }
+    RowWalk w = rowWalk(turn, r, j, stepX, stepY);
     uint8_t* out = dst->data + static_cast<ptrdiff_t>(j) * dst->pitch;
-    for (int32_t i = 0; i < dstW; ++i, X += dX, Y += dY) {
-      int32_t x0 = static_cast<int32_t>(X >> 16), y0 = static_cast<int32_t>(Y >> 16);
-      int32_t fx = static_cast<int32_t>(X - int64_t{x0} * 65536),
-              fy = static_cast<int32_t>(Y - int64_t{y0} * 65536);
-      bool blendIt;
-      switch (edge) {
-        case EdgeRule::kFine:
-          blendIt = x0 + 1 <= r.l + r.w && y0 + 1 <= r.t + r.h;
-          break;
-        case EdgeRule::kCoarse:
-          blendIt = x0 + 1 < r.l + r.w && y0 + 1 < r.t + r.h;
-          break;
-        case EdgeRule::kNone:
-          blendIt = true;
-          break;
-        default: {  // each axis clamped to the region's last column and row by itself
-          blendIt = true;
-          if (x0 - r.l >= r.w - 1) x0 = r.l + r.w - 1, fx = 0;
-          if (y0 - r.t >= r.h - 1) y0 = r.t + r.h - 1, fy = 0;
-          break;
-        }
-      }
-      int32_t value;
-      const Pixel p00 = read.at(x0, y0);
-      if (!blendIt) {
-        value = read.gray(p00.c);
-      } else {
-        // A neighbour of weight 0 is not read.
-        const Pixel p10 = fx ? read.at(x0 + 1, y0) : p00;
-        const Pixel p01 = fy ? read.at(x0, y0 + 1) : p00;
-        const Pixel p11 = (fx && fy) ? read.at(x0 + 1, y0 + 1) : (fx ? p10 : p01);
-        int32_t v[3] = {};
-        for (int32_t c = 0; c < read.channels; ++c)
-          v[c] = blendChannel(p00.c[c], p10.c[c], p01.c[c], p11.c[c], fx, fy);
-        value = read.gray(v);
-      }
-      out[mirror ? dstW - 1 - i : i] = static_cast<uint8_t>(value);
-    }
+    for (int32_t i = 0; i < dstW; ++i, w.X += w.dX, w.Y += w.dY)
+      out[mirror ? dstW - 1 - i : i] = static_cast<uint8_t>(sampleAt(read, r, edge, w.X, w.Y));
   }
 }
 
