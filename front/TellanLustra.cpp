@@ -61,7 +61,38 @@ void copyRow(const uint16_t (&row)[TellanLustra::kEffects], int32_t (&to)[Tellan
   for (int k = 0; k < TellanLustra::kEffects; ++k) to[k] = row[k];
 }
 
-// The ten effects in the order in which they are handed over after the two skin effects.
+// The first n faces' rectangles and angles as the beautifier takes them.
+LustraFaceInfo faceInfoOf(const TellanLustra::faceData_t& faces, int n) {
+  LustraFaceInfo info;
+  std::memset(&info, 0, sizeof info);
+  for (int i = 0; i < n; ++i) {
+    const auto& r = faces.rect[i];
+    info.rects[i][0] = r.left;
+    info.rects[i][1] = r.top;
+    info.rects[i][2] = r.right;
+    info.rects[i][3] = r.bottom;
+    info.angles[i] = praxon::orientationDegrees(faces.faceAngle[i]);
+  }
+  info.count = n;
+  return info;
+}
+
+// Each face's strengths: the row of its gender and age decade (0 below 10 years, 6 from 60), or the
+// row of the chosen level; a level beyond the table leaves them as they were.
+void chooseStrengths(const VQ_beauty_params_t& beauty, const TellanLustra::faceData_t& faces, int n,
+                     int32_t (&strengths)[TellanLustra::kMaxFaces][TellanLustra::kEffects]) {
+  if (beauty.beautyMode == kByAgeAndGender) {
+    for (int i = 0; i < n; ++i) {
+      const int decade = faces.age[i] / 10;
+      const int row = decade <= 0 ? 0 : decade >= 6 ? 6 : decade;
+      copyRow(faces.gender[i] == 0 ? beautyArrayForMale[row] : beautyArrayForFemale[row], strengths[i]);
+    }
+  } else if (beauty.beautyMode == kByLevel && beauty.beautyLevel <= kLevels) {
+    for (int i = 0; i < n; ++i) copyRow(beautyLevelArray[beauty.beautyLevel - 1], strengths[i]);
+  }
+}
+
+// The other eight effects, in the order in which they are handed over after the two skin effects.
 struct EffectSetter {
   Effect effect;
   LustraEffectOps LustraOps::*ops;
@@ -196,30 +227,11 @@ int TellanLustra::processImages(ZSLBuffers_t& in, ZSLBuffers_t& out) {
   if (checkEarlyExit()) return kAbandoned;
   if (n < 1) return kNoFace;
 
-  LustraFaceInfo info;
-  std::memset(&info, 0, sizeof info);
   if (beauty_.beautyMode == kByLevel && beauty_.beautyLevel < 1) return kBadLevel;
-  for (int i = 0; i < n; ++i) {
-    const auto& r = faces_.rect[i];
-    info.rects[i][0] = r.left;
-    info.rects[i][1] = r.top;
-    info.rects[i][2] = r.right;
-    info.rects[i][3] = r.bottom;
-    info.angles[i] = praxon::orientationDegrees(faces_.faceAngle[i]);
-  }
-  info.count = n;
+  const LustraFaceInfo info = faceInfoOf(faces_, n);
   if (checkEarlyExit()) return kAbandoned;
   const int32_t facesTaken = ops.setFaceInfo(algorithm_, &src, &info);
-
-  if (beauty_.beautyMode == kByAgeAndGender) {
-    for (int i = 0; i < n; ++i) {
-      const int decade = faces_.age[i] / 10;
-      const int row = decade <= 0 ? 0 : decade >= 6 ? 6 : decade;
-      copyRow(faces_.gender[i] == 0 ? beautyArrayForMale[row] : beautyArrayForFemale[row], strengths_[i]);
-    }
-  } else if (beauty_.beautyMode == kByLevel && beauty_.beautyLevel <= kLevels) {
-    for (int i = 0; i < n; ++i) copyRow(beautyLevelArray[beauty_.beautyLevel - 1], strengths_[i]);
-  }
+  chooseStrengths(beauty_, faces_, n, strengths_);
   if (facesTaken != 0) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "facebeauty setFaceinfo error =%ld",
                         static_cast<long>(facesTaken));
