@@ -38,6 +38,17 @@ constexpr int32_t kWordsPerFeature = 6;  // room for the largest feature (type 6
 constexpr int32_t kMaxStages = 64;
 constexpr int32_t kMaxFeatures = 1 << 16;
 constexpr int32_t kBinShift = 21;  // the binning's scale b is Q21
+
+// The stored form (lut_cascade.h): the stages start after a header of four words; a stage's header is
+// its feature count, the counts by type and the threshold; a feature's rectangles take 8 bytes (12 for
+// type 4, whose third is unused), then come its table, the stored offset and the scale.
+constexpr int32_t kStageCountAt = 4, kWindowWidthAt = 8, kWindowHeightAt = 12, kStagesAt = 16;
+constexpr int32_t kTypeCountsAt = 4;
+constexpr int32_t kThresholdAt = kTypeCountsAt + 4 * kTypes;
+constexpr int32_t kStageHeaderBytes = kThresholdAt + 4;
+constexpr int32_t kRectBytes = 8;
+constexpr int32_t kBinningOffsetBase = 8192;  // the binning offset a is this less the stored one
+int32_t rectBytesOf(int32_t type) { return type == 4 ? 12 : kRectBytes; }
 constexpr int32_t kMaxScales = 16;
 constexpr double kSmallestScale = 1.3225;
 constexpr double kScaleStep = 1.2;
@@ -46,7 +57,7 @@ constexpr double kScaleStep = 1.2;
 constexpr double kScaleStepDown = 0.8333333333333334;
 constexpr double kLadderBottom = 1.3224;
 
-int32_t featureBytes(int32_t type) { return (type == 4 ? 12 : 8) + 4 * kTableSize + 8; }
+int32_t featureBytes(int32_t type) { return rectBytesOf(type) + 4 * kTableSize + 2 * 4; }
 
 // The layout a feature of a stored type uses, or -1 for one that has none.
 int32_t layoutOf(int32_t type, const uint8_t* r) {
@@ -175,15 +186,15 @@ int64_t checkedFeatureCount(const uint8_t* p, int32_t stages, int32_t ww, int32_
     const int32_t n = readCascadeWord(p);
     int32_t sum = 0;
     if (n < 1 || n > kMaxFeatures) return -1;
-    const uint8_t* f = p + 52;
+    const uint8_t* f = p + kStageHeaderBytes;
     for (int32_t type = 0; type < kTypes; ++type) {
-      const int32_t count = readCascadeWord(p + 4 + 4 * type);
+      const int32_t count = readCascadeWord(p + kTypeCountsAt + 4 * type);
       if (count < 0 || count > n - sum) return -1;
       sum += count;
       for (int32_t k = 0; k < count; ++k) {
         AGEGENDER_ecl_LUTFeature probe{};
         probe.layout = layoutOf(type, f);
-        std::memcpy(probe.rects, f, 8);
+        std::memcpy(probe.rects, f, kRectBytes);
         if (probe.layout < 0 || !insideWindow(probe, ww, wh)) return -1;
         f += featureBytes(type);
       }
@@ -213,19 +224,20 @@ void fillStages(AGEGENDER_ecl_LUTHidCascade* c, const uint8_t* p, AGEGENDER_ecl_
   for (int32_t s = 0; s < c->stageCount; ++s) {
     AGEGENDER_ecl_LUTStage& stage = c->stages[s];
     stage.featureCount = readCascadeWord(p);
-    for (int32_t type = 0; type < kTypes; ++type) stage.typeCounts[type] = readCascadeWord(p + 4 + 4 * type);
-    stage.threshold = readCascadeWord(p + 48);
+    for (int32_t type = 0; type < kTypes; ++type)
+      stage.typeCounts[type] = readCascadeWord(p + kTypeCountsAt + 4 * type);
+    stage.threshold = readCascadeWord(p + kThresholdAt);
     stage.features = feature;
     stage.offsets = offsets;
     offsets += kWordsPerFeature * c->scaleCount * stage.featureCount;
-    const uint8_t* f = p + 52;
+    const uint8_t* f = p + kStageHeaderBytes;
     for (int32_t type = 0; type < kTypes; ++type) {
       for (int32_t k = 0; k < stage.typeCounts[type]; ++k, ++feature) {
-        std::memcpy(feature->rects, f, 8);
+        std::memcpy(feature->rects, f, kRectBytes);
         feature->layout = layoutOf(type, f);
-        const uint8_t* rest = f + (type == 4 ? 12 : 8);
+        const uint8_t* rest = f + rectBytesOf(type);
         std::memcpy(feature->table, rest, 4 * kTableSize);
-        feature->a = 8192 - readCascadeWord(rest + 4 * kTableSize);
+        feature->a = kBinningOffsetBase - readCascadeWord(rest + 4 * kTableSize);
         feature->b = readCascadeWord(rest + 4 * kTableSize + 4);
         f += featureBytes(type);
       }
@@ -240,10 +252,11 @@ void fillStages(AGEGENDER_ecl_LUTHidCascade* c, const uint8_t* p, AGEGENDER_ecl_
 extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle manager, const uint8_t* data,
                                                                         int32_t scaleCount, int32_t) {
   if (!data || scaleCount < 1 || scaleCount > kMaxScales) return nullptr;
-  const int32_t stages = readCascadeWord(data + 4), ww = readCascadeWord(data + 8),
-                wh = readCascadeWord(data + 12);
+  const int32_t stages = readCascadeWord(data + kStageCountAt), ww = readCascadeWord(data + kWindowWidthAt),
+                wh = readCascadeWord(data + kWindowHeightAt);
+  // A window keeps a pixel of border on each side, and byte rectangles address at most 255 pixels.
   if (stages < 1 || stages > kMaxStages || ww < 3 || wh < 3 || ww > 255 || wh > 255) return nullptr;
-  const int64_t features = checkedFeatureCount(data + 16, stages, ww, wh);
+  const int64_t features = checkedFeatureCount(data + kStagesAt, stages, ww, wh);
   if (features < 0) return nullptr;
   // One block: the header, the areas, the stages, the features and their offsets at every scale.
   const size_t bytes = sizeof(AGEGENDER_ecl_LUTHidCascade) + sizeof(int64_t) * scaleCount +
@@ -261,7 +274,7 @@ extern "C" AGEGENDER_ecl_LUTHidCascade* AGEGENDER_ecl_LoadLUTHidCascade(MHandle 
   fillAreas(c, areas);
   c->stages = reinterpret_cast<AGEGENDER_ecl_LUTStage*>(areas + scaleCount);
   auto* feature = reinterpret_cast<AGEGENDER_ecl_LUTFeature*>(c->stages + stages);
-  fillStages(c, data + 16, feature, reinterpret_cast<int32_t*>(feature + features));
+  fillStages(c, data + kStagesAt, feature, reinterpret_cast<int32_t*>(feature + features));
   return c;
 }
 
