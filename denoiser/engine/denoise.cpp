@@ -14,10 +14,14 @@
 namespace praxon::nr {
 namespace {
 
+// The inner passes filter inside a margin that keeps the reach of every routine that runs inside the
+// frame: 20 pixels when the chroma filters run, 5 for luma alone. The border routines take the band
+// outside it.
 constexpr int32_t kMarginWithChroma = 20;
 constexpr int32_t kMarginLumaOnly = 5;
 constexpr int32_t kChromaThreshold = 12;
-constexpr int32_t kTableEntries = 256;
+constexpr int32_t kTableEntries = 256;  // one per byte difference or count
+constexpr uint32_t kTableBytesEach = kTableEntries * sizeof(int32_t);
 
 // The engine's pool: at most 16 threads, queues of 16 tasks, and room for 16 tasks of 64 bytes.
 constexpr int32_t kPoolThreads = 16, kPoolQueue = 16, kPoolPayloadBytes = 64, kPoolTasks = 16;
@@ -166,10 +170,10 @@ bool frameFits(const qrv_nr_Image& dst, int32_t m) {
 KitStatus fillTables(qrv_nr_DeNoise* engine, int32_t threshold, int32_t shift, Tables& tables) {
   const bool luma = engine->lumaLevel != 0;
   if (luma) {
-    tables.weight = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
+    tables.weight = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableBytesEach));
     if (!tables.weight) return praxon::STATUS_NO_MEMORY;
   }
-  tables.reciprocal = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableEntries * 4));
+  tables.reciprocal = static_cast<int32_t*>(qrv_nr_Heap_malloc(&engine->env->heap, kTableBytesEach));
   if (!tables.reciprocal) return praxon::STATUS_NO_MEMORY;
   for (int32_t d = 0; luma && d < kTableEntries; ++d)
     tables.weight[d] = std::clamp((threshold - d) >> shift, 0, 3);
