@@ -38,6 +38,21 @@ Record intRecord(const char* key, int32_t value) {
   return r;
 }
 
+// A work buffer of at least `size` bytes in buffer: the one held when it is large enough, else a new
+// one. False, with none held, when it cannot be had.
+bool reserve(uint8_t*& buffer, int32_t& held, int32_t size) {
+  if (buffer && held < size) {
+    std::free(buffer);
+    buffer = nullptr;
+    held = 0;
+  }
+  if (buffer) return true;
+  buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+  if (!buffer) return false;
+  held = size;
+  return true;
+}
+
 }  // namespace
 
 QuorviSpatialNR::QuorviSpatialNR(void* context, bool (*earlyExit)(void*))
@@ -105,22 +120,10 @@ int QuorviSpatialNR::init(quorvi_input_t& params) {
     release();
     return kAbandoned;
   }
-  if (size > 0) {
-    if (buffer_ && bufferSize_ < size) {
-      std::free(buffer_);
-      buffer_ = nullptr;
-      bufferSize_ = 0;
-    }
-    if (!buffer_) {
-      buffer_ = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-      if (!buffer_) {
-        __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: cannot allocate buffer error, %d", "init",
-                            kNoMemory);
-        release();
-        return kNoMemory;
-      }
-      bufferSize_ = size;
-    }
+  if (size > 0 && !reserve(buffer_, bufferSize_, size)) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: cannot allocate buffer error, %d", "init", kNoMemory);
+    release();
+    return kNoMemory;
   }
   if (checkEarlyExit()) {
     release();
