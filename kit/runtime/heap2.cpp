@@ -165,10 +165,10 @@ ARENA_FN void* allocate(qrv_istab4_Heap2* heap, int32_t n) {
   return node;
 }
 
-ARENA_FN KitStatus release(qrv_istab4_Heap2* heap, void* p) {
-  if (!p || p == zeroSizeBlock()) return STATUS_OK;
-  if (!heap) return STATUS_BAD_ARGUMENT;
-  // The header's place first, so that nothing outside the arena is read.
+// The header of the block whose payload is p into *out, or the status that refuses p: the header's
+// place is checked first, so that nothing outside the arena is read, and only a whole, allocated,
+// undamaged block is taken.
+ARENA_FN KitStatus blockOf(const qrv_istab4_Heap2* heap, void* p, Header** out) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(heap->start);
   const uintptr_t end = start + static_cast<uint32_t>(heap->size);
   const uintptr_t payload = reinterpret_cast<uintptr_t>(p);
@@ -176,35 +176,35 @@ ARENA_FN KitStatus release(qrv_istab4_Heap2* heap, void* p) {
     return STATUS_BAD_ARGUMENT;
   // Every payload is 16-byte aligned; anything else is no block.
   if (payload % kAlignment != 0) return STATUS_BAD_STATE;
-  uint8_t* const at = static_cast<uint8_t*>(p) - kHeaderBytes;
-  Header* h = headerAt(at);
+  Header* h = headerAt(static_cast<uint8_t*>(p) - kHeaderBytes);
   if (isDamaged(h) || !isAllocated(h) || blockSize(h) < kMinBlock) return STATUS_BAD_STATE;
   if (blockSize(h) > end - (payload - kHeaderBytes)) return STATUS_BAD_ARGUMENT;
+  *out = h;
+  return STATUS_OK;
+}
 
-  SpinGuard lock(heap->lock);
-  const uint32_t size = blockSize(h);
-  if (isDamaged(headerAt(at + size))) return STATUS_BAD_STATE;
-
-  FreeTree tree(heap->root);
-  const FreeTree::Slot slot = tree.find(p);
+// The free blocks just below and just above the place where the tree would insert a block (`slot`).
+struct Neighbours {
   FreeNode* before = nullptr;
   FreeNode* after = nullptr;
-  if (slot.parent) {
-    if (slot.left) {
-      after = slot.parent;
-      before = FreeTree::prev(after);
-    } else {
-      before = slot.parent;
-      after = FreeTree::next(before);
-    }
-  }
-  noteBytes(heap, -static_cast<int32_t>(size));
-  asanPoison(at, size);
+};
 
-  Header* merged = h;
+ARENA_FN Neighbours neighboursOf(const FreeTree::Slot& slot) {
+  if (!slot.parent) return {};
+  if (slot.left) return {FreeTree::prev(slot.parent), slot.parent};
+  return {slot.parent, FreeTree::next(slot.parent)};
+}
+
+// Block h of `size` bytes back among the free ones at `slot`, joined with the free block before it
+// when that one ends where it starts and with the one after it when that one starts where it ends.
+ARENA_FN void joinFree(qrv_istab4_Heap2* heap, FreeTree& tree, const FreeTree::Slot& slot,
+                       const Neighbours& n, Header* h, uint32_t size) {
+  uint8_t* const at = reinterpret_cast<uint8_t*>(h);
+  FreeNode* const before = n.before;
+  FreeNode* const after = n.after;
   const bool joinsAfter = after && reinterpret_cast<uint8_t*>(headerOf(after)) == at + size;
   if (before && endOf(headerOf(before)) == at) {
-    merged = headerOf(before);
+    Header* merged = headerOf(before);
     uint32_t grown = blockSize(merged) + size;
     noteBlocks(heap, -1);
     if (joinsAfter) {
@@ -221,6 +221,23 @@ ARENA_FN KitStatus release(qrv_istab4_Heap2* heap, void* p) {
     writeHeader(h, size);
     tree.insert(nodeOf(h), slot);
   }
+}
+
+ARENA_FN KitStatus release(qrv_istab4_Heap2* heap, void* p) {
+  if (!p || p == zeroSizeBlock()) return STATUS_OK;
+  if (!heap) return STATUS_BAD_ARGUMENT;
+  Header* h = nullptr;
+  PRAXON_TRY(blockOf(heap, p, &h));
+  SpinGuard lock(heap->lock);
+  const uint32_t size = blockSize(h);
+  uint8_t* const at = reinterpret_cast<uint8_t*>(h);
+  if (isDamaged(headerAt(at + size))) return STATUS_BAD_STATE;
+  FreeTree tree(heap->root);
+  const FreeTree::Slot slot = tree.find(p);
+  const Neighbours n = neighboursOf(slot);
+  noteBytes(heap, -static_cast<int32_t>(size));
+  asanPoison(at, size);
+  joinFree(heap, tree, slot, n, h, size);
   return STATUS_OK;
 }
 
