@@ -372,7 +372,16 @@ TQVL_OFFSCREEN previewOffscreen(std::vector<uint8_t>& bytes) {
   return f;
 }
 
-// A preview call that starts a run: the previous run is given time to end outside the measurement.
+// A preview call that starts a run, and its yardstick: two copies of the same frame's bytes and a thread
+// started. The two are sampled in turn, each after the same pause, in which the previous run ends, so
+// that both meet the caches and the processors alike; the medians of all samples are compared. The
+// yardstick's thread is joined outside its time, as the call joins its previous run only once that has
+// ended: timing the join would measure how soon a loaded machine schedules the new thread.
+constexpr int kPreviewPairs = 5;  // per repetition
+std::vector<double> gCallSamples, gCopySamples;
+
+void* nothing(void*) { return nullptr; }
+
 void BM_AgeGenderPreviewCall(benchmark::State& state) {
   android::TellanAgeGenderPreview preview;
   if (preview.init() != 0) {
@@ -382,35 +391,49 @@ void BM_AgeGenderPreviewCall(benchmark::State& state) {
   std::vector<uint8_t> bytes = gPreview.nv21;
   TQVL_OFFSCREEN frame = previewOffscreen(bytes);
   TQAE_FACEINPUT faces{&gFace, &gOrientation, 1};
+  std::vector<uint8_t> a(bytes.size()), b(bytes.size());
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   for (auto _ : state) {
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    state.ResumeTiming();
-    TQAE_AGEGENDERRESULT result{};
-    if (preview.detectAGender(&frame, &faces, &result) != 0) {
-      state.SkipWithError("detectAGender failed");
-      return;
+    double callSeconds = 0;
+    for (int k = 0; k < kPreviewPairs; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      TQAE_AGEGENDERRESULT result{};
+      Clock::time_point start = Clock::now();
+      if (preview.detectAGender(&frame, &faces, &result) != 0) {
+        state.SkipWithError("detectAGender failed");
+        return;
+      }
+      gCallSamples.push_back(since(start));
+      callSeconds += gCallSamples.back();
+
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      start = Clock::now();
+      std::memcpy(a.data(), bytes.data(), a.size());
+      std::memcpy(b.data(), a.data(), b.size());
+      pthread_t t;
+      const bool started = pthread_create(&t, nullptr, nothing, nullptr) == 0;
+      gCopySamples.push_back(since(start));
+      if (!started) {
+        state.SkipWithError("no thread");
+        return;
+      }
+      pthread_join(t, nullptr);
+      benchmark::DoNotOptimize(b.data());
     }
+    state.SetIterationTime(callSeconds / kPreviewPairs);
   }
 }
 
-void* nothing(void*) { return nullptr; }
-
-// Its yardstick: two copies of the frame and a thread started and joined.
-void BM_TwoCopiesAndAThread(benchmark::State& state) {
-  std::vector<uint8_t> a(gPreview.nv21.size()), b(a.size());
-  for (auto _ : state) {
-    std::memcpy(a.data(), gPreview.nv21.data(), a.size());
-    std::memcpy(b.data(), a.data(), b.size());
-    pthread_t t;
-    if (pthread_create(&t, nullptr, nothing, nullptr) != 0) {
-      state.SkipWithError("no thread");
-      return;
-    }
-    pthread_join(t, nullptr);
-    benchmark::DoNotOptimize(b.data());
-  }
+// The sample below which the fraction q of the samples lie; -1 without samples.
+double sampleQuantile(std::vector<double> samples, double q) {
+  if (samples.empty()) return -1;
+  const auto k = static_cast<ptrdiff_t>(q * static_cast<double>(samples.size() - 1) + 0.5);
+  std::nth_element(samples.begin(), samples.begin() + k, samples.end());
+  return samples[static_cast<size_t>(k)];
 }
+double sampleMedian(const std::vector<double>& samples) { return sampleQuantile(samples, 0.5); }
 
 // One face through eyes, crop and both networks on the calling thread, by the still-image call.
 bool gFaceEstimated = false;
@@ -522,9 +545,7 @@ int main(int argc, char** argv) {
     scaled(benchmark::RegisterBenchmark("trivane_frames", BM_TrivaneFrames))->Arg(frames);
   for (size_t i = 0; i < std::size(kSizes); ++i)
     scaled(benchmark::RegisterBenchmark("trivane_size", BM_TrivaneSize))->Arg(static_cast<int64_t>(i));
-  timed(benchmark::RegisterBenchmark("agegender_preview_call", BM_AgeGenderPreviewCall), false);
-  timed(benchmark::RegisterBenchmark("two_copies_and_a_thread", BM_TwoCopiesAndAThread), false)
-      ->Iterations(20);
+  timed(benchmark::RegisterBenchmark("agegender_preview_call", BM_AgeGenderPreviewCall), true);
   timed(benchmark::RegisterBenchmark("one_face", BM_OneFace), false);
 
   // Repetitions of the rows interleaved, so that a change in the machine's load touches every row alike.
@@ -542,8 +563,8 @@ int main(int argc, char** argv) {
     return it == keeper.medians.end() ? -1.0 : it->second;
   };
   const double hq = (median("ffmpeg_hqdn3d") - median("ffmpeg_null")) / kFfmpegFrames;
-  const double nr = median("spatial_nr"), call = median("agegender_preview_call");
-  const double copies = median("two_copies_and_a_thread"), face = median("one_face");
+  const double nr = median("spatial_nr"), face = median("one_face");
+  const double call = sampleMedian(gCallSamples), copies = sampleMedian(gCopySamples);
   char figure[128];
 
   std::printf("\nload average at the end: ");
@@ -645,6 +666,10 @@ int main(int argc, char** argv) {
     std::snprintf(figure, sizeof figure, "%.2f of the copies (%.2f ms)", call / copies, call * 1e3);
     row("a preview call that starts an age/gender run on 1920 x 1080",
         "at most twice a copy of the frame, plus starting the thread", figure, call <= copies ? "yes" : "no");
+    std::printf("  %zu samples each; call %.2f to %.2f ms, copies and a thread %.2f to %.2f ms (quartiles)\n",
+                gCallSamples.size(), sampleQuantile(gCallSamples, 0.25) * 1e3,
+                sampleQuantile(gCallSamples, 0.75) * 1e3, sampleQuantile(gCopySamples, 0.25) * 1e3,
+                sampleQuantile(gCopySamples, 0.75) * 1e3);
   }
   if (face > 0 && gFaceEstimated) {
     const double third = 1.0 / 30 / 3;
