@@ -252,6 +252,27 @@ inline u8x8 bytesFrom(u8x8 lo, u8x8 hi) {
 #endif
 }
 
+// Four float lanes. The compiler keeps plain vector arithmetic on floats off NEON, whose float unit
+// flushes subnormal numbers to zero, so the operations that a kernel needs are named here. Each lane
+// rounds as the scalar operation does: on NEON a subnormal operand or result is taken as zero.
+using f32x4 = float __attribute__((vector_size(16)));
+
+inline f32x4 splat4(float value) { return f32x4{value, value, value, value}; }
+inline f32x4 add(f32x4 a, f32x4 b) {
+#if PRAXON_SIMD_NEON
+  return std::bit_cast<f32x4>(vaddq_f32(std::bit_cast<float32x4_t>(a), std::bit_cast<float32x4_t>(b)));
+#else
+  return a + b;
+#endif
+}
+inline f32x4 mul(f32x4 a, f32x4 b) {
+#if PRAXON_SIMD_NEON
+  return std::bit_cast<f32x4>(vmulq_f32(std::bit_cast<float32x4_t>(a), std::bit_cast<float32x4_t>(b)));
+#else
+  return a * b;
+#endif
+}
+
 // Even and odd bytes of sixteen consecutive ones.
 struct Deinterleaved {
   u8x8 even, odd;

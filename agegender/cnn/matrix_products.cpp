@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#include "common/simd.h"
 
 namespace {
+
+namespace simd = praxon::simd;
 
 // Steps p .. p + Steps - 1 of one output row over n columns: d[j] = mac(d[j], a[q], b[q][j]) for q in
 // order, the rows of B `pitch` apart. The sum stays in a register across the steps; the output never
@@ -25,6 +30,41 @@ void accumulateRows(D* __restrict d, const A* a, const B* __restrict b, ptrdiff_
   }
 }
 
+// The rules: the float product is rounded before the addition; 32-bit sums wrap; 64-bit sums of 16-bit
+// by 32-bit products are exact.
+inline float macF32(float d, float a, float b) { return d + a * b; }
+inline int32_t macS32(int32_t d, int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(d) + static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int64_t macS64(int64_t d, int16_t a, int32_t b) { return d + int64_t{a} * b; }
+
+// The float rule in four columns at a time, by the vector operations that reach NEON: each lane makes
+// the same product and the same sum in the same order as the loop above.
+template <int32_t Steps>
+void accumulateRowsF32(float* __restrict d, const float* a, const float* __restrict b, ptrdiff_t pitch,
+                       int32_t n) {
+  using simd::f32x4;
+  f32x4 coefficients[Steps];
+  for (int32_t q = 0; q < Steps; ++q) coefficients[q] = simd::splat4(a[q]);
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    f32x4 sum = simd::load<f32x4>(d + j);
+#pragma GCC unroll 8
+    for (int32_t q = 0; q < Steps; ++q)
+      sum = simd::add(sum, simd::mul(coefficients[q], simd::load<f32x4>(b + q * pitch + j)));
+    simd::store(d + j, sum);
+  }
+  accumulateRows<Steps>(d + j, a, b + j, pitch, n - j, macF32);
+}
+
+template <int32_t Steps, class D, class A, class B, class Mac>
+void accumulate(D* __restrict d, const A* a, const B* __restrict b, ptrdiff_t pitch, int32_t n, Mac mac) {
+  if constexpr (std::is_same_v<D, float>)
+    accumulateRowsF32<Steps>(d, a, b, pitch, n);
+  else
+    accumulateRows<Steps>(d, a, b, pitch, n, mac);
+}
+
 // D = A B for an m x k A and a k x n B, all row-major. The columns go in strips that keep their rows
 // of B in the cache while every row of D takes them, eight steps of the sum at a time; each output
 // still sums over k in order.
@@ -39,20 +79,12 @@ void product(D* d, const A* a, const B* b, int32_t m, int32_t k, int32_t n, Mac 
       std::memset(row, 0, sizeof(D) * static_cast<size_t>(w));
       int32_t p = 0;
       for (; p + kSteps <= k; p += kSteps)
-        accumulateRows<kSteps>(row, coefficients + p, b + static_cast<ptrdiff_t>(p) * n + j0, n, w, mac);
+        accumulate<kSteps>(row, coefficients + p, b + static_cast<ptrdiff_t>(p) * n + j0, n, w, mac);
       for (; p < k; ++p)
-        accumulateRows<1>(row, coefficients + p, b + static_cast<ptrdiff_t>(p) * n + j0, n, w, mac);
+        accumulate<1>(row, coefficients + p, b + static_cast<ptrdiff_t>(p) * n + j0, n, w, mac);
     }
   }
 }
-
-// The rules: the float product is rounded before the addition; 32-bit sums wrap; 64-bit sums of 16-bit
-// by 32-bit products are exact.
-inline float macF32(float d, float a, float b) { return d + a * b; }
-inline int32_t macS32(int32_t d, int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(d) + static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-inline int64_t macS64(int64_t d, int16_t a, int32_t b) { return d + int64_t{a} * b; }
 
 // Column-major storage is the row-major product of the transposes: D^T = B^T A^T.
 template <class T, class F>
