@@ -5,10 +5,12 @@
 #include "agegender/core/codes.h"
 
 #include "common/saturate.h"
+#include "common/simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace praxon::agegender {
 namespace {
@@ -17,10 +19,14 @@ int32_t pooled(int32_t n, int32_t kernel, int32_t stride) {
   return static_cast<int32_t>(std::ceil(static_cast<float>(n - kernel) / static_cast<float>(stride))) + 1;
 }
 
+// Four positions at a time by the vector addition that reaches NEON; each sum as the scalar one.
 void addBias(float* out, const float* bias, int32_t channels, int32_t positions) {
   for (int32_t o = 0; o < channels; ++o) {
     float* row = out + static_cast<ptrdiff_t>(o) * positions;
-    for (int32_t p = 0; p < positions; ++p) row[p] = row[p] + bias[o];
+    const simd::f32x4 b = simd::splat4(bias[o]);
+    int32_t p = 0;
+    for (; p + 4 <= positions; p += 4) simd::store(row + p, simd::add(simd::load<simd::f32x4>(row + p), b));
+    for (; p < positions; ++p) row[p] = row[p] + bias[o];
   }
 }
 
@@ -149,6 +155,11 @@ extern "C" int32_t vkq_caffecnn_forward_convolution(vkq_caffecnn_conv_layer* l, 
       for (int32_t kx = 0; kx < k; ++kx) {
         for (int32_t oy = 0; oy < outRows; ++oy) {
           const float* src = in + c * inPlane + static_cast<ptrdiff_t>(oy * s + ky) * *cols + kx;
+          if (s == 1) {  // a run of the input row, copied whole
+            std::memcpy(column, src, sizeof(float) * static_cast<size_t>(outCols));
+            column += outCols;
+            continue;
+          }
           for (int32_t ox = 0; ox < outCols; ++ox) *column++ = src[ox * s];
         }
       }
