@@ -92,4 +92,25 @@ TEST(Registration, AFrameBeyondTheTrackersReachIsLeftOut) {
   EXPECT_GT(merged - single, 2.5);
 }
 
+// 2048 x 1536 frames give the tracker three levels: the coarser one is aligned first and its searches
+// reach 3 of its pixels (6 tracked pixels), the finest 3 tracked pixels further: 9 tracked (36 frame)
+// pixels in all.
+TEST(Registration, ACoarserLevelCarriesTheSearchFurther) {
+  BurstPlan plan;
+  plan.width = 2048;
+  plan.height = 1536;
+  plan.frames = 3;
+  plan.noiseSigma = 8;
+  // Frame 1 lies eight tracked pixels from the identity on each axis, beyond the finest level's reach;
+  // frame 2 eleven from frame 1, beyond both levels'.
+  plan.shakes = {{32, -32, 0}, {-12, 12, 0}};
+  const Burst b = makeBurst(plan);
+  const Registered r = registerBurst(b);
+  EXPECT_EQ(r.trackStatus[1], 0);
+  EXPECT_EQ(r.excluded[1], 0);
+  EXPECT_LT(r.error[1], 1.0);
+  EXPECT_NE(r.trackStatus[2], 0) << "frame 2 read within " << r.error[2] << " pixels";
+  EXPECT_EQ(r.excluded[2], 1);
+}
+
 }  // namespace
