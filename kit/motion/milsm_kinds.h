@@ -2,7 +2,7 @@
 // The six kinds of multi-image least-squares solver. Each takes weighted point matches between pairs of
 // N images and estimates one motion per image against image 0; all share one object pattern:
 // construct (failure code 4), init for N images, clear, add matches, solve, read the motions and the
-// failure code (0 for a valid estimate).
+// failure code (0 for a valid estimate; the codes are named in solver_entries.h).
 //
 // Matches: point (xi, yi) of image i corresponds to point (xj, yj) of image j, i != j, both in 0 .. N-1.
 // The F32 forms carry coordinates and weight in Q15. Output motions carry image 0 to the image.
