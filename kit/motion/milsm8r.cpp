@@ -24,6 +24,9 @@ using Storage = rotation_storage::Storage<qrv_istab4_MILsm8R>;
 constexpr int kMaxIterations = 100;
 constexpr double kMinDet = 1e-8;
 constexpr double kVanishing = 1e-16;
+// The iterations stop once every angle's step is below this (taken relative to the angle where the
+// angle exceeds 1).
+constexpr double kDefaultTolerance = 1e-12;
 
 bool ready(const qrv_istab4_MILsm8R* o) { return o->angles && o->imageSums && o->pairSums && o->reserved; }
 
@@ -188,9 +191,9 @@ void qrv_istab4_MILsm8R_accumOuter(double acc[9], const double a[3], const doubl
 KitStatus qrv_istab4_construct_MILsm8R(qrv_istab4_MILsm8R* obj, qrv_istab4_Env* heap) {
   if (!obj) return STATUS_BAD_ARGUMENT;
   constructSolver(obj, heap);
-  obj->focal = 250.0;
-  obj->cx = obj->cy = 160.0;
-  obj->tolerance = 1e-12;
+  obj->focal = kDefaultFocal;
+  obj->cx = obj->cy = kDefaultCentre;
+  obj->tolerance = kDefaultTolerance;
   return STATUS_OK;
 }
 

@@ -302,8 +302,8 @@ void qrv_istab4_MILsm8RFixedPoint_accumOuter(int32_t acc[9], const int32_t a[3],
 KitStatus qrv_istab4_construct_MILsm8RFixedPoint(Obj* obj, qrv_istab4_Env* heap) {
   if (!obj || !heap) return STATUS_BAD_ARGUMENT;
   constructSolver(obj, heap);
-  obj->focal = 250.0;
-  obj->cx = obj->cy = 160.0;
+  obj->focal = kDefaultFocal;
+  obj->cx = obj->cy = kDefaultCentre;
   obj->fixedSums = obj->int32Sums = 1;
   return STATUS_OK;
 }

@@ -37,6 +37,10 @@ struct RealProduct {
   double operator()(double a, double b, double c) const { return a * b * c; }
 };
 
+// The camera of the two rotation kinds until setCameraParam: a focal length of 250 pixels, the centre
+// at (160, 160).
+inline constexpr double kDefaultFocal = 250.0, kDefaultCentre = 160.0;
+
 // Construction leaves every kind empty, on `heap`, with no estimate.
 template <class Obj>
 void constructSolver(Obj* obj, qrv_istab4_Env* heap) {
