@@ -56,7 +56,7 @@ extern "C" int32_t qvkSizeColorRotate_ToGray8(uint8_t* dst, int32_t dstW, int32_
     };
     if (read.colour) {
       const double b = blend(t, channel(0)), g = blend(t, channel(1)), r = blend(t, channel(2));
-      *out = clampByte(0.587 * g + 0.299 * r + 0.114 * b);
+      *out = clampByte(0.587 * g + 0.299 * r + 0.114 * b);  // the BT.601 luma weights
     } else {
       *out = clampByte(blend(t, channel(0)));
     }

@@ -47,6 +47,8 @@ struct Reader {
     }
   }
 
+  // Gray from the channels in stored order: the 5-6-5 forms by the BT.601 weights in Q10 (0.299,
+  // 0.587, 0.114), the byte forms by the BT.709 weights in Q16 (0.2127, 0.7152, 0.0722).
   int32_t gray(const int32_t v[3]) const {
     switch (layout) {
       case Layout::kRgb565:
