@@ -83,14 +83,7 @@ extern "C" int32_t qvkSizeColorRotate_ToBGR888(uint8_t* dst, int32_t dstW, int32
                                                const TQVL_OFFSCREEN* source, int32_t mirror, int32_t degrees,
                                                int32_t srcCx, int32_t srcCy, int32_t dstCx, int32_t dstCy,
                                                float xScale, float yScale) {
-  if (source && source->format == kFormatI420) {
-    return qvkSizeColorRotate_ToBGR888_I420(source, mirror, degrees, srcCx, srcCy, dstCx, dstCy, xScale,
-                                            yScale, dst, dstW, dstH, dstPitch);
-  }
-  if (source && source->format == kFormatYUYV) {
-    return qvkSizeColorRotate_ToBGR888_YUYV(source, mirror, degrees, srcCx, srcCy, dstCx, dstCy, xScale,
-                                            yScale, dst, dstW, dstH, dstPitch);
-  }
+  // The single-format entries below check the format and then take this same path.
   return toBgr(dst, dstW, dstH, dstPitch, source, mirror, degrees, srcCx, srcCy, dstCx, dstCy, xScale,
                yScale);
 }
