@@ -252,26 +252,29 @@ inline u8x8 bytesFrom(u8x8 lo, u8x8 hi) {
 #endif
 }
 
-// Four float lanes. The compiler keeps plain vector arithmetic on floats off NEON, whose float unit
-// flushes subnormal numbers to zero, so the operations that a kernel needs are named here. Each lane
-// rounds as the scalar operation does: on NEON a subnormal operand or result is taken as zero.
-using f32x4 = float __attribute__((vector_size(16)));
-
-inline f32x4 splat4(float value) { return f32x4{value, value, value, value}; }
-inline f32x4 add(f32x4 a, f32x4 b) {
+// Eight float lanes. The compiler keeps plain vector arithmetic on floats off NEON, whose float unit
+// flushes subnormal numbers to zero, so the operations that a kernel needs are named here; NEON holds
+// the lanes in two four-lane registers. Each lane rounds as the scalar operation does: on NEON a
+// subnormal operand or result is taken as zero.
 #if PRAXON_SIMD_NEON
-  return std::bit_cast<f32x4>(vaddq_f32(std::bit_cast<float32x4_t>(a), std::bit_cast<float32x4_t>(b)));
-#else
-  return a + b;
-#endif
+struct f32x8 {
+  float32x4_t lo, hi;
+};
+inline f32x8 loadF32(const float* p) { return {vld1q_f32(p), vld1q_f32(p + 4)}; }
+inline void store(float* p, f32x8 v) {
+  vst1q_f32(p, v.lo);
+  vst1q_f32(p + 4, v.hi);
 }
-inline f32x4 mul(f32x4 a, f32x4 b) {
-#if PRAXON_SIMD_NEON
-  return std::bit_cast<f32x4>(vmulq_f32(std::bit_cast<float32x4_t>(a), std::bit_cast<float32x4_t>(b)));
+inline f32x8 splatF32(float value) { return {vdupq_n_f32(value), vdupq_n_f32(value)}; }
+inline f32x8 add(f32x8 a, f32x8 b) { return {vaddq_f32(a.lo, b.lo), vaddq_f32(a.hi, b.hi)}; }
+inline f32x8 mul(f32x8 a, f32x8 b) { return {vmulq_f32(a.lo, b.lo), vmulq_f32(a.hi, b.hi)}; }
 #else
-  return a * b;
+using f32x8 = float __attribute__((vector_size(32)));
+inline f32x8 loadF32(const float* p) { return load<f32x8>(p); }
+inline f32x8 splatF32(float value) { return f32x8{value, value, value, value, value, value, value, value}; }
+inline f32x8 add(f32x8 a, f32x8 b) { return a + b; }
+inline f32x8 mul(f32x8 a, f32x8 b) { return a * b; }
 #endif
-}
 
 // Even and odd bytes of sixteen consecutive ones.
 struct Deinterleaved {

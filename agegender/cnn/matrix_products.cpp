@@ -38,37 +38,32 @@ inline int32_t macS32(int32_t d, int32_t a, int32_t b) {
 }
 inline int64_t macS64(int64_t d, int16_t a, int32_t b) { return d + int64_t{a} * b; }
 
-// The float rule in vectors of four columns, by the vector operations that reach NEON: each lane makes
-// the same product and the same sum in the same order as the loop above. Four vectors at a time give
-// four independent chains of sums, so that one addition need not wait for the one before.
+// The float rule in vectors of eight columns, by the vector operations that reach NEON: each lane makes
+// the same product and the same sum in the same order as the loop above. Two vectors at a time give
+// independent chains of sums, so that one addition need not wait for the one before.
 template <int32_t Steps>
 void accumulateRowsF32(float* __restrict d, const float* a, const float* __restrict b, ptrdiff_t pitch,
                        int32_t n) {
-  using simd::f32x4;
-  f32x4 coefficients[Steps];
-  for (int32_t q = 0; q < Steps; ++q) coefficients[q] = simd::splat4(a[q]);
+  using simd::f32x8;
+  f32x8 coefficients[Steps];
+  for (int32_t q = 0; q < Steps; ++q) coefficients[q] = simd::splatF32(a[q]);
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
-    f32x4 s0 = simd::load<f32x4>(d + j), s1 = simd::load<f32x4>(d + j + 4);
-    f32x4 s2 = simd::load<f32x4>(d + j + 8), s3 = simd::load<f32x4>(d + j + 12);
+    f32x8 s0 = simd::loadF32(d + j), s1 = simd::loadF32(d + j + 8);
 #pragma GCC unroll 8
     for (int32_t q = 0; q < Steps; ++q) {
       const float* row = b + q * pitch + j;
-      s0 = simd::add(s0, simd::mul(coefficients[q], simd::load<f32x4>(row)));
-      s1 = simd::add(s1, simd::mul(coefficients[q], simd::load<f32x4>(row + 4)));
-      s2 = simd::add(s2, simd::mul(coefficients[q], simd::load<f32x4>(row + 8)));
-      s3 = simd::add(s3, simd::mul(coefficients[q], simd::load<f32x4>(row + 12)));
+      s0 = simd::add(s0, simd::mul(coefficients[q], simd::loadF32(row)));
+      s1 = simd::add(s1, simd::mul(coefficients[q], simd::loadF32(row + 8)));
     }
     simd::store(d + j, s0);
-    simd::store(d + j + 4, s1);
-    simd::store(d + j + 8, s2);
-    simd::store(d + j + 12, s3);
+    simd::store(d + j + 8, s1);
   }
-  for (; j + 4 <= n; j += 4) {
-    f32x4 sum = simd::load<f32x4>(d + j);
+  for (; j + 8 <= n; j += 8) {
+    f32x8 sum = simd::loadF32(d + j);
 #pragma GCC unroll 8
     for (int32_t q = 0; q < Steps; ++q)
-      sum = simd::add(sum, simd::mul(coefficients[q], simd::load<f32x4>(b + q * pitch + j)));
+      sum = simd::add(sum, simd::mul(coefficients[q], simd::loadF32(b + q * pitch + j)));
     simd::store(d + j, sum);
   }
   accumulateRows<Steps>(d + j, a, b + j, pitch, n - j, macF32);

@@ -19,13 +19,13 @@ int32_t pooled(int32_t n, int32_t kernel, int32_t stride) {
   return static_cast<int32_t>(std::ceil(static_cast<float>(n - kernel) / static_cast<float>(stride))) + 1;
 }
 
-// Four positions at a time by the vector addition that reaches NEON; each sum as the scalar one.
+// Eight positions at a time by the vector addition that reaches NEON; each sum as the scalar one.
 void addBias(float* out, const float* bias, int32_t channels, int32_t positions) {
   for (int32_t o = 0; o < channels; ++o) {
     float* row = out + static_cast<ptrdiff_t>(o) * positions;
-    const simd::f32x4 b = simd::splat4(bias[o]);
+    const simd::f32x8 b = simd::splatF32(bias[o]);
     int32_t p = 0;
-    for (; p + 4 <= positions; p += 4) simd::store(row + p, simd::add(simd::load<simd::f32x4>(row + p), b));
+    for (; p + 8 <= positions; p += 8) simd::store(row + p, simd::add(simd::loadF32(row + p), b));
     for (; p < positions; ++p) row[p] = row[p] + bias[o];
   }
 }
