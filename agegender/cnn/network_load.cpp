@@ -206,6 +206,50 @@ T* allocRecord(MHandle manager) {
   return allocCleared<T>(sizeof(T), manager);
 }
 
+// Frees a layer's record of type `code` and its buffers, and clears the cell; an empty cell is left alone.
+void freeLayer(int32_t code, void** cell, MHandle manager) {
+  void* layer = *cell;
+  if (!layer) return;
+  switch (code) {
+    case kLayerInput:
+      freeCell(&static_cast<vkq_caffecnn_input_layer*>(layer)->output, manager);
+      break;
+    case kLayerConvolution: {
+      auto* l = static_cast<vkq_caffecnn_conv_layer*>(layer);
+      freeCell(&l->weights, manager);
+      freeCell(&l->biases, manager);
+      freeCell(&l->output, manager);
+      freeCell(&l->columns, manager);
+      break;
+    }
+    case kLayerPooling:
+      freeCell(&static_cast<vkq_caffecnn_pool_layer*>(layer)->output, manager);
+      break;
+    case kLayerInnerProduct: {
+      auto* l = static_cast<vkq_caffecnn_inner_layer*>(layer);
+      freeCell(&l->weights, manager);
+      freeCell(&l->biases, manager);
+      freeCell(&l->output, manager);
+      break;
+    }
+    case kLayerReLU:
+    case kLayerSoftmax:
+      freeCell(&static_cast<vkq_caffecnn_vector_layer*>(layer)->output, manager);
+      break;
+    default:
+      freeCell(&static_cast<vkq_caffecnn_result_layer*>(layer)->output, manager);
+      break;
+  }
+  freeCell(cell, manager);
+}
+
+// The layer when all its buffers were had; otherwise null, its record and buffers given back.
+void* whole(bool complete, int32_t code, void* layer, MHandle manager) {
+  if (complete) return layer;
+  freeLayer(code, &layer, manager);
+  return nullptr;
+}
+
 // Builds one layer's record with its buffers; copies its weights from *model. Null when out of memory.
 void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* net, MHandle manager) {
   auto take = [&](float* dst, int64_t n) {
@@ -222,7 +266,7 @@ void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* n
       l->scale = plan.scale;
       l->output = allocFloats(plan.outputFloats, manager);
       if (!net->input) net->input = allocFloats(plan.outputFloats, manager);
-      return (l->output && net->input) ? l : nullptr;
+      return whole(l->output && net->input, plan.code, l, manager);
     }
     case kLayerConvolution: {
       auto* l = allocRecord<vkq_caffecnn_conv_layer>(manager);
@@ -244,7 +288,8 @@ void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* n
       if (plan.biases) l->biases = allocFloats(plan.biases, manager);
       l->output = allocFloats(plan.outputFloats, manager);
       l->columns = allocFloats(plan.columnFloats, manager);
-      if (!l->weights || (plan.biases && !l->biases) || !l->output || !l->columns) return nullptr;
+      if (!l->weights || (plan.biases && !l->biases) || !l->output || !l->columns)
+        return whole(false, plan.code, l, manager);
       take(l->weights, plan.weights);
       if (plan.biases) take(l->biases, plan.biases);
       return l;
@@ -261,7 +306,7 @@ void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* n
       l->stride = plan.p[1];
       l->type = plan.p[2];
       l->output = allocFloats(plan.outputFloats, manager);
-      return l->output ? l : nullptr;
+      return whole(l->output != nullptr, plan.code, l, manager);
     }
     case kLayerInnerProduct: {
       auto* l = allocRecord<vkq_caffecnn_inner_layer>(manager);
@@ -272,7 +317,8 @@ void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* n
       l->weights = allocFloats(plan.weights, manager);
       if (plan.biases) l->biases = allocFloats(plan.biases, manager);
       l->output = allocFloats(plan.outputFloats, manager);
-      if (!l->weights || (plan.biases && !l->biases) || !l->output) return nullptr;
+      if (!l->weights || (plan.biases && !l->biases) || !l->output)
+        return whole(false, plan.code, l, manager);
       take(l->weights, plan.weights);
       if (plan.biases) take(l->biases, plan.biases);
       return l;
@@ -283,7 +329,7 @@ void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* n
       if (!l) return nullptr;
       l->count = plan.count;
       l->output = allocFloats(plan.outputFloats, manager);
-      return l->output ? l : nullptr;
+      return whole(l->output != nullptr, plan.code, l, manager);
     }
     case kLayerArgmax:
     case kLayerRegression: {
@@ -292,7 +338,7 @@ void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* n
       l->count = plan.count;
       l->outputCount = 1;
       l->output = allocFloats(1, manager);
-      return l->output ? l : nullptr;
+      return whole(l->output != nullptr, plan.code, l, manager);
     }
     default:
       return nullptr;
@@ -328,7 +374,10 @@ extern "C" int32_t vkq_caffecnn_load(vkq_caffecnn_net** cell, const float* proto
   net->layerCount = praxon::saturateCast<int32_t>(proto[0]);
   net->layers = allocCleared<void*>(sizeof(void*) * static_cast<size_t>(net->layerCount), manager);
   net->codes = allocCleared<int32_t>(sizeof(int32_t) * static_cast<size_t>(net->layerCount), manager);
-  if (!net->layers || !net->codes) return kNoMemory;
+  if (!net->layers || !net->codes) {
+    vkq_caffecnn_release(&net, manager);
+    return kNoMemory;
+  }
   const float* weights = model;
   const bool built = planNetwork(proto, &words, &floats, [&](int32_t i, const LayerPlan& plan) {
     net->codes[i] = plan.code;
@@ -336,7 +385,10 @@ extern "C" int32_t vkq_caffecnn_load(vkq_caffecnn_net** cell, const float* proto
     net->layers[i] = buildLayer(plan, &weights, net, manager);
     return net->layers[i] != nullptr;
   });
-  if (!built) return kNoMemory;
+  if (!built) {
+    vkq_caffecnn_release(&net, manager);
+    return kNoMemory;
+  }
   *cell = net;
   return kOk;
 }
@@ -345,39 +397,7 @@ extern "C" int32_t vkq_caffecnn_release(vkq_caffecnn_net** cell, MHandle manager
   if (!cell || !*cell) return kOk;
   vkq_caffecnn_net* net = *cell;
   for (int32_t i = 0; net->layers && net->codes && i < net->layerCount; ++i) {
-    void* layer = net->layers[i];
-    if (!layer) continue;
-    switch (net->codes[i]) {
-      case kLayerInput:
-        freeCell(&static_cast<vkq_caffecnn_input_layer*>(layer)->output, manager);
-        break;
-      case kLayerConvolution: {
-        auto* l = static_cast<vkq_caffecnn_conv_layer*>(layer);
-        freeCell(&l->weights, manager);
-        freeCell(&l->biases, manager);
-        freeCell(&l->output, manager);
-        freeCell(&l->columns, manager);
-        break;
-      }
-      case kLayerPooling:
-        freeCell(&static_cast<vkq_caffecnn_pool_layer*>(layer)->output, manager);
-        break;
-      case kLayerInnerProduct: {
-        auto* l = static_cast<vkq_caffecnn_inner_layer*>(layer);
-        freeCell(&l->weights, manager);
-        freeCell(&l->biases, manager);
-        freeCell(&l->output, manager);
-        break;
-      }
-      case kLayerReLU:
-      case kLayerSoftmax:
-        freeCell(&static_cast<vkq_caffecnn_vector_layer*>(layer)->output, manager);
-        break;
-      default:
-        freeCell(&static_cast<vkq_caffecnn_result_layer*>(layer)->output, manager);
-        break;
-    }
-    freeCell(&net->layers[i], manager);
+    freeLayer(net->codes[i], &net->layers[i], manager);
   }
   freeCell(&net->input, manager);
   freeCell(&net->layers, manager);

@@ -119,22 +119,8 @@ void publishAnswers(TQAE_ENGINE* e, const TQAE_FACEINPUT* faces) {
   }
 }
 
-TQAE_ENGINE* engineOf(void* manager, void* engine, const TQVL_OFFSCREEN* frame, const TQAE_FACEINPUT* faces,
-                      TQAE_AGEGENDERRESULT* result) {
-  if (!manager || !engine || !frame || !faces || !result) return nullptr;
-  if (!validFrame(frame) || !validFaces(faces)) return nullptr;
-  return static_cast<TQAE_ENGINE*>(engine);
-}
-
-}  // namespace
-}  // namespace praxon::agegender
-
-using namespace praxon::agegender;
-
-extern "C" int32_t TQAE_InitAgeGenderEngine(void* manager, void** cell) {
-  if (!manager || !cell || *cell) return kBadArgument;
-  auto* e = allocCleared<TQAE_ENGINE>(sizeof(TQAE_ENGINE), manager);
-  if (!e) return kNoMemory;
+// Fills a cleared context with its parts: 0, or the code of the first that could not be made.
+int32_t buildEngine(TQAE_ENGINE* e, void* manager) {
   e->manager = manager;
   const int32_t eyes = TQEL_InitialEngine_AGEGENDER(manager, &e->eyeEngine);
   if (eyes != kOk) return eyes;
@@ -153,20 +139,19 @@ extern "C" int32_t TQAE_InitAgeGenderEngine(void* manager, void** cell) {
   e->multiImage = createImage({kMultiSide, kMultiSide}, kDepth8U, 3, manager);
   if (!e->singleImage || !e->multiImage) return kNoMemory;
   e->genderSmoothing = e->ageSmoothing = std::bit_cast<float>(kSmoothingBits);
-  *cell = e;
   return kOk;
 }
 
-extern "C" int32_t TQAE_UninitAgeGenderEngine(void* manager, void** cell) {
-  if (!manager || !cell || !*cell) return kBadArgument;
-  auto* e = static_cast<TQAE_ENGINE*>(*cell);
+// Waits for a run in progress and frees the context with all its parts, whole or as far as a failed
+// initialisation got.
+void releaseEngine(TQAE_ENGINE* e, void* manager) {
   if (e->worker) {
     joinWorker(e->worker);  // waits for a run in progress
     freeCell(&e->worker, manager);
   }
   freeCell(&e->frameCopy, manager);
   freeCell(&e->faceCopy, manager);
-  TQEL_UnInitialEngine_AGEGENDER(manager, e->eyeEngine);
+  if (e->eyeEngine) TQEL_UnInitialEngine_AGEGENDER(manager, e->eyeEngine);
   freeCell(&e->results, manager);
   freeCell(&e->tables, manager);
   vkq_caffecnn_release(&e->genderNet, manager);
@@ -174,6 +159,36 @@ extern "C" int32_t TQAE_UninitAgeGenderEngine(void* manager, void** cell) {
   releaseImage(&e->singleImage, manager);
   releaseImage(&e->multiImage, manager);
   freeCell(&e, manager);
+}
+
+TQAE_ENGINE* engineOf(void* manager, void* engine, const TQVL_OFFSCREEN* frame, const TQAE_FACEINPUT* faces,
+                      TQAE_AGEGENDERRESULT* result) {
+  if (!manager || !engine || !frame || !faces || !result) return nullptr;
+  if (!validFrame(frame) || !validFaces(faces)) return nullptr;
+  return static_cast<TQAE_ENGINE*>(engine);
+}
+
+}  // namespace
+}  // namespace praxon::agegender
+
+using namespace praxon::agegender;
+
+extern "C" int32_t TQAE_InitAgeGenderEngine(void* manager, void** cell) {
+  if (!manager || !cell || *cell) return kBadArgument;
+  auto* e = allocCleared<TQAE_ENGINE>(sizeof(TQAE_ENGINE), manager);
+  if (!e) return kNoMemory;
+  const int32_t code = buildEngine(e, manager);
+  if (code != kOk) {
+    releaseEngine(e, manager);
+    return code;
+  }
+  *cell = e;
+  return kOk;
+}
+
+extern "C" int32_t TQAE_UninitAgeGenderEngine(void* manager, void** cell) {
+  if (!manager || !cell || !*cell) return kBadArgument;
+  releaseEngine(static_cast<TQAE_ENGINE*>(*cell), manager);
   *cell = nullptr;
   return kOk;
 }

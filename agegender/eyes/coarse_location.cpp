@@ -76,7 +76,13 @@ extern "C" int32_t TQEL_InitialEngine_Coarse_AGEGENDER(MHandle manager, TQEL_COA
   auto* records = allocCleared<TQEL_EYERECORD>(sizeof(TQEL_EYERECORD) * TQAE_MAX_FACES, manager);
   auto* found = allocCleared<int32_t>(sizeof(int32_t) * TQAE_MAX_FACES, manager);
   auto* engine = allocCleared<TQEL_COARSEENGINE>(sizeof(TQEL_COARSEENGINE), manager);
-  if (!records || !found || !engine) return kNoMemory;
+  if (!records || !found || !engine) {
+    freeCell(&cascade, manager);
+    freeCell(&records, manager);
+    freeCell(&found, manager);
+    freeCell(&engine, manager);
+    return kNoMemory;
+  }
   *engine = {cascade, records, found};
   *field = engine;
   return kOk;

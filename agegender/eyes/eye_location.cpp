@@ -20,6 +20,19 @@ namespace {
 constexpr size_t kProbeBytes = 1534976;
 constexpr int32_t kScales = 6;
 
+// Frees a fine engine and whatever it holds; a null one is left alone.
+void releaseFine(TQEL_FINEENGINE* fine, MHandle manager) {
+  if (!fine) return;
+  freeCell(&fine->open, manager);
+  freeCell(&fine->closed, manager);
+  releaseImage(&fine->gray, manager);
+  releaseImage(&fine->integral, manager);
+  releaseImage(&fine->squaredIntegral, manager);
+  releaseMemStorage(&fine->storage, manager);
+  freeCell(&fine, manager);
+}
+
+// On failure gives back what it had made.
 int32_t createFine(TQEL_FINEENGINE** out, MHandle manager) {
   auto* fine = allocCleared<TQEL_FINEENGINE>(sizeof(TQEL_FINEENGINE), manager);
   if (!fine) return kNoMemory;
@@ -33,6 +46,7 @@ int32_t createFine(TQEL_FINEENGINE** out, MHandle manager) {
   fine->storage = createMemStorage(0, manager);
   if (!fine->open || !fine->closed || !fine->gray || !fine->integral || !fine->squaredIntegral ||
       !fine->storage) {
+    releaseFine(fine, manager);
     return kNoMemory;
   }
   for (AGEGENDER_vkHidScaledHaarCascade* c : {fine->open, fine->closed}) {
@@ -41,6 +55,13 @@ int32_t createFine(TQEL_FINEENGINE** out, MHandle manager) {
   }
   *out = fine;
   return kOk;
+}
+
+// Frees an engine, whole or as far as a failed creation got.
+void releaseEngine(TQEL_ENGINE* engine, MHandle manager) {
+  TQEL_UninitialEngine_Coarse_AGEGENDER(manager, engine->coarse);
+  releaseFine(engine->fine, manager);
+  freeCell(&engine, manager);
 }
 
 }  // namespace
@@ -59,10 +80,12 @@ extern "C" int32_t TQEL_InitialEngine_AGEGENDER(MHandle manager, void** cell) {
   engine->work = &engine->workHeader;
   engine->resultBlock = {engine->records, engine->found, 0, 0};
   engine->result = &engine->resultBlock;
-  const int32_t coarse = TQEL_InitialEngine_Coarse_AGEGENDER(manager, &engine->coarse);
-  if (coarse != kOk) return coarse;
-  const int32_t fine = createFine(&engine->fine, manager);
-  if (fine != kOk) return fine;
+  int32_t code = TQEL_InitialEngine_Coarse_AGEGENDER(manager, &engine->coarse);
+  if (code == kOk) code = createFine(&engine->fine, manager);
+  if (code != kOk) {
+    releaseEngine(engine, manager);
+    return code;
+  }
   *cell = engine;
   return kOk;
 }
@@ -70,16 +93,7 @@ extern "C" int32_t TQEL_InitialEngine_AGEGENDER(MHandle manager, void** cell) {
 extern "C" int32_t TQEL_UnInitialEngine_AGEGENDER(MHandle manager, void* handle) {
   auto* engine = static_cast<TQEL_ENGINE*>(handle);
   if (!engine || !engine->fine) return kBadArgument;
-  TQEL_UninitialEngine_Coarse_AGEGENDER(manager, engine->coarse);
-  TQEL_FINEENGINE* fine = engine->fine;
-  freeCell(&fine->open, manager);
-  freeCell(&fine->closed, manager);
-  releaseImage(&fine->gray, manager);
-  releaseImage(&fine->integral, manager);
-  releaseImage(&fine->squaredIntegral, manager);
-  releaseMemStorage(&fine->storage, manager);
-  freeCell(&fine, manager);
-  freeCell(&engine, manager);
+  releaseEngine(engine, manager);
   return kOk;
 }
 

@@ -27,7 +27,8 @@ struct TQEL_EYERESULT {
 // Polled by the fine scans after each scale with (0, context); 1 abandons the scan.
 typedef int32_t (*TQEL_AbandonCallback)(int32_t, void* context);
 
-// 0, 2 (null cell, or the coarse cascade could not be loaded) or 4.
+// 0, 2 (null cell, or the coarse cascade could not be loaded) or 4; a failure leaves no block in the
+// manager.
 int32_t TQEL_InitialEngine_AGEGENDER(MHandle manager, void** cell);
 int32_t TQEL_UnInitialEngine_AGEGENDER(MHandle manager, void* engine);
 // Fills `result` (which then points into the engine, valid until the next call) for 1 to 50 faces that

@@ -59,8 +59,9 @@ typedef struct {
   int32_t count;
 } TQAE_AGEGENDERRESULT;
 
-/* *engine must be null; receives the engine. On failure what was allocated stays in the manager:
-   destroy the manager. */
+/* *engine must be null; receives the engine. A failure gives every block that it took back to the
+   manager and leaves *engine null. It is 4, or 2 when the manager runs short while the built-in eye
+   cascade is being loaded. */
 int32_t TQAE_InitAgeGenderEngine(void* manager, void** engine);
 /* Waits for a preview run in progress, frees the engine and clears *engine. 0, or 2 for a null
    manager, cell or engine. */

@@ -50,6 +50,7 @@ struct alignas(kAlign) Manager {
   Chunk* freeList;
   size_t usedBytes;
   size_t usedBlocks;
+  size_t grantsLeft;  // SIZE_MAX: no limit
 };
 
 constexpr uint32_t kSignature = 0x504C4E54u;
@@ -84,7 +85,7 @@ Manager* managerOf(MHandle h) {
 
 void* allocate(Manager* m, size_t n) {
   if (n == 0) n = 1;
-  if (n > m->blockSize) return nullptr;
+  if (n > m->blockSize || m->grantsLeft == 0) return nullptr;
   const size_t need = kHeader + roundUp(n);
   Chunk* c = m->freeList;
   while (c && c->size < need) c = c->nextFree;
@@ -102,6 +103,7 @@ void* allocate(Manager* m, size_t n) {
   c->requested = n;
   m->usedBytes += n;
   ++m->usedBlocks;
+  if (m->grantsLeft != SIZE_MAX) --m->grantsLeft;
   PLINTH_UNPOISON(payload(c), n);
   return payload(c);
 }
@@ -158,6 +160,7 @@ extern "C" MHandle MMemMgrCreate(void* block, size_t size) {
   pthread_mutex_init(&m->lock, nullptr);
   m->block = static_cast<uint8_t*>(block);
   m->blockSize = size;
+  m->grantsLeft = SIZE_MAX;
   m->first = chunkAt(reinterpret_cast<uint8_t*>(m) + sizeof(Manager));
   new (m->first) Chunk{usable, 0, 0, nullptr, nullptr, false};
   m->end = next(m->first);
@@ -220,4 +223,11 @@ extern "C" size_t MMemMgrUsedBlocks(MHandle h) {
   if (!m) return 0;
   Locked hold(m);
   return m->usedBlocks;
+}
+
+extern "C" void MMemMgrRefuseAfter(MHandle h, size_t grants) {
+  Manager* m = managerOf(h);
+  if (!m) return;
+  Locked hold(m);
+  m->grantsLeft = grants;
 }

@@ -1,7 +1,8 @@
 // Failing memory: the multi-frame and spatial engines over work buffers, and the age/gender engine
-// over memory managers, of shrinking size. Each run either gives the bytes of a run with ample memory
-// or reports the failure; none reports success with other pixels or answers, each gives every block
-// back, and none leaves a thread behind.
+// over memory managers, of shrinking size or refusing one request after another. Each run either gives
+// the bytes of a run with ample memory or reports the failure; none reports success with other pixels
+// or answers, each gives every block back, even from a failed initialisation, and none leaves a thread
+// behind.
 
 #include <gtest/gtest.h>
 
@@ -183,9 +184,10 @@ AgeGenderRun ageGenderRun(size_t managerBytes, const TQVL_OFFSCREEN& frame, cons
     for (int call = 0; call < previewCalls && run.status == 0; ++call)
       run.status = TQAE_AgeGenderEstimation_Preview(manager, engine, &frame, &faces, &result);
     EXPECT_EQ(TQAE_UninitAgeGenderEngine(manager, &engine), 0);
-    EXPECT_EQ(MMemMgrUsedBlocks(manager), 0u) << "blocks left in the manager";
+  } else {
+    EXPECT_EQ(engine, nullptr);
   }
-  // A failed initialisation leaves its blocks in the manager, as documented: destroying it frees them.
+  EXPECT_EQ(MMemMgrUsedBlocks(manager), 0u) << "blocks left in the manager";
   MMemMgrDestroy(manager);
   return run;
 }
@@ -213,6 +215,52 @@ TEST(FailingMemory, AgeGenderGivesTheFullAnswersOrAFailure) {
       EXPECT_EQ(run.status, 4);
     EXPECT_TRUE(threadsBackTo(threadsBefore)) << "a thread was left behind";
   }
+}
+
+// The manager refuses the first, the second, ... block that initialisation asks for, until it gets all
+// of them. Each failure gives every block back and leaves the cell empty; the manager then holds an
+// engine that gives the answers of one made in a fresh manager.
+TEST(FailingMemory, AgeGenderInitGivesBackEveryBlockAtEachRefusal) {
+  const int32_t w = 200, h = 160;
+  std::vector<uint8_t> bytes = faceFrame(w, h);
+  TQVL_OFFSCREEN frame{0x802, w, h, {bytes.data(), bytes.data() + w * h, nullptr, nullptr}, {w, w, 0, 0}};
+  TQAE_RECT rects[2] = {{50, 30, 149, 129}, {20, 10, 119, 109}};
+  int32_t codes[2] = {1, 3};
+  const TQAE_FACEINPUT faces{rects, codes, 2};
+  const AgeGenderRun reference = ageGenderRun(24u << 20, frame, faces, 0);
+  ASSERT_EQ(reference.status, 0);
+  std::vector<uint8_t> block(24u << 20);
+  MHandle manager = MMemMgrCreate(block.data(), block.size());
+  ASSERT_NE(manager, nullptr);
+  size_t grants = 0;
+  for (;; ++grants) {
+    ASSERT_LT(grants, 100000u) << "initialisation never succeeds";
+    MMemMgrRefuseAfter(manager, grants);
+    void* engine = nullptr;
+    const int32_t code = TQAE_InitAgeGenderEngine(manager, &engine);
+    MMemMgrRefuseAfter(manager, SIZE_MAX);
+    if (code == 0) {
+      EXPECT_EQ(TQAE_UninitAgeGenderEngine(manager, &engine), 0);
+      break;
+    }
+    SCOPED_TRACE(testing::Message() << "refused after " << grants << " blocks");
+    EXPECT_TRUE(code == 4 || code == 2) << code;
+    EXPECT_EQ(engine, nullptr);
+    ASSERT_EQ(MMemMgrUsedBlocks(manager), 0u) << "blocks left in the manager";
+    if (grants % 16 == 0) {
+      ASSERT_EQ(TQAE_InitAgeGenderEngine(manager, &engine), 0);
+      TQAE_AGEGENDERRESULT result{};
+      ASSERT_EQ(TQAE_AgeGenderEstimation_StaticImage(manager, engine, &frame, &faces, &result), 0);
+      std::vector<int32_t> answers;
+      for (int32_t i = 0; i < result.count; ++i)
+        answers.insert(answers.end(), {result.age[i], result.gender[i]});
+      EXPECT_EQ(answers, reference.answers);
+      EXPECT_EQ(TQAE_UninitAgeGenderEngine(manager, &engine), 0);
+    }
+  }
+  RecordProperty("blocks", static_cast<int>(grants));
+  EXPECT_GT(grants, 20u) << "too few blocks for the engine's parts";
+  MMemMgrDestroy(manager);
 }
 
 }  // namespace
