@@ -100,8 +100,8 @@ struct vkq_caffecnn_result_layer {
 extern const float vkgd_caffe_cnn_proto[45];
 extern const float vkae_caffe_cnn_proto[49];
 
-// 0, 2 for a malformed layer list, or 4 out of memory (the cell is then left as it was and what was
-// allocated stays in the manager).
+// 0, 2 for a malformed layer list, or 4 out of memory (the cell is then left as it was and every block
+// taken is given back).
 int32_t vkq_caffecnn_load(vkq_caffecnn_net** cell, const float* proto, const float* model, MHandle manager);
 int32_t vkq_caffecnn_release(vkq_caffecnn_net** cell, MHandle manager);
 // Runs every layer on `input` (planes of rows x cols floats, at most 64 x 64). `result` receives the

@@ -41,7 +41,7 @@ int32_t TellanAgeGenderPreview::init() {
   }
   const int32_t code = TQAE_InitAgeGenderEngine(mManager, &mEngine);
   if (code != praxon::agegender::kOk) {
-    MMemMgrDestroy(mManager);  // and with it whatever the engine had allocated
+    MMemMgrDestroy(mManager);
     MMemFree(nullptr, mBlock);
     mManager = mBlock = mEngine = nullptr;
   }
