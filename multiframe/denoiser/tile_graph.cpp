@@ -66,18 +66,35 @@ bool tilesHoldReach(const int32_t* edges, int32_t count, int32_t reach) {
   return true;
 }
 
+// Stages that may be enqueued at once. Each task holds a scheduler event until its batch is
+// completed, and up to three dependency links until the tasks that it waits for finish; the scheduler
+// has a fixed number of both and, when they run out, waits for other work to give some back, which
+// could never come from a caller that is still enqueuing.
+int32_t stagesPerBatch(const GridShape& grid) {
+  const int32_t tiles = grid.columns * grid.rows;
+  return std::max(1, std::min<int32_t>(qrv_istab4_PEL_EVENTS, qrv_istab4_PEL_DEPENDENCIES / 3) / tiles);
+}
+
 struct Run {
   const GridShape& grid;
   qrv_istab4_Pel* pel;
   uint32_t* events;
   int32_t created = 0;
   int32_t previousStage = -1;  // event index of the previous stage's first tile
+  int32_t stagesInBatch = 0;
   bool oneAtATime = false;
   KitStatus refusal = STATUS_OK;
+  KitStatus completedBatches = STATUS_OK;
 
-  // Enqueues one stage, tile by tile in row-major order; false once a task is refused.
+  // Enqueues one stage, tile by tile in row-major order, after completing the batch before it when
+  // that is full; false once a task is refused.
   template <class Job>
   bool stage(const qrv_istab4_PelKernel& kernel, Job* jobs, const Job& base) {
+    if (stagesInBatch == stagesPerBatch(grid)) {
+      completedBatches |= complete();
+      created = stagesInBatch = 0;
+      previousStage = -1;
+    }
     const int32_t nc = grid.columns, nr = grid.rows, first = created;
     for (int32_t r = 0; r < nr; ++r)
       for (int32_t c = 0; c < nc; ++c) {
@@ -97,10 +114,13 @@ struct Run {
           if (r > 0 && c < nc - 1) waits[count++] = events[first + (r - 1) * nc + c + 1];
         }
         refusal = qrv_istab4_Pel_enqueueTask(pel, &kernel, &job, count, waits, &events[created]);
+        // A task not enqueued in time leaves its tile undone as surely as a refused one.
+        if (timedOut(refusal)) refusal = STATUS_FAILED;
         if (failed(refusal)) return false;
         ++created;
       }
     previousStage = first;
+    ++stagesInBatch;
     return true;
   }
 
@@ -180,7 +200,7 @@ KitStatus denoiseTiles(const GridShape& grid, int32_t lumaFilters, const Request
         kChromaStep[chromaFilterOf(p)], chromaJobs + p * tiles,
         qrv_istab4_DenoiseChromaTileJob{0, 0, 0, static_cast<uint32_t>(strengthByte(q.strengths[1])),
                                         static_cast<uint32_t>(strengthByte(q.strengths[2])), &shared});
-  const KitStatus completion = run.complete();
+  const KitStatus completion = run.completedBatches | run.complete();
   return run.refusal | (reportCompletion ? completion : STATUS_OK);
 }
 

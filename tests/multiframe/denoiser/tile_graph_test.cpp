@@ -97,7 +97,7 @@ void sweep(qrv_istab4_Image* frame, const qrv_istab4_Image* map, const Settings&
                                                   static_cast<uint32_t>(strengthByte(s.strengths[1])),
                                                   static_cast<uint32_t>(strengthByte(s.strengths[2])),
                                                   &shared};
-        chroma[order[p]](&job);
+        chroma[p < 9 ? order[p] : 0](&job);
       }
 }
 
@@ -133,6 +133,10 @@ TEST(TileGraph, GivesTheSequentialSweepOnAnyNumberOfParticipants) {
       {480, 400, true, {8, {1, 2, 3}, 3, 3, {6.0, 5.0, 4.0}}, false},
       {200, 360, false, {8, {3, 2, 1}, 2, 3, {6.0, 5.0, 4.0}}, true},
       {90, 70, false, {8, {4, 3, 1}, 3, 2, {6.0, 5.0, 4.0}}, true},
+      // More tasks than the scheduler has events and links for at once.
+      {640, 576, false, {8, {4, 2, 1}, 3, 40, {6.0, 5.0, 4.0}}, false},
+      {480, 400, true, {0, {1, 2, 3}, 3, 70, {6.0, 5.0, 4.0}}, false},
+      {90, 70, false, {8, {4, 3, 1}, 3, 40, {6.0, 5.0, 4.0}}, true},
   };
   for (const Case& c : cases) {
     test::PelRig reference(0);
