@@ -25,8 +25,6 @@ struct CopyThunk<F> {
 template <auto F>
 constexpr auto slot = &Thunk<F>::call;
 
-KitStatus unsupportedBlock(void*, int32_t, int32_t) { return STATUS_UNSUPPORTED; }
-
 #define PRAXON_FILL_COMMON(obj, X)                               \
   (obj)->construct = slot<qrv_istab4_construct_##X>;             \
   (obj)->destruct = slot<qrv_istab4_destruct_##X>;               \
@@ -55,7 +53,6 @@ size_t fillTable(qrv_istab4_MILsm* o, int32_t kind) {
       PRAXON_FILL_COMMON(o, MILsm4);
       o->outputMvec = slot<qrv_istab4_MILsm4_outputMvec8>;
       o->outputMvecReal = slot<qrv_istab4_MILsm4_outputMvec8Real>;
-      o->clearBlock = unsupportedBlock;
       return sizeof(qrv_istab4_MILsm4);
     case MILSM_KIND_HOMOGRAPHY:
       PRAXON_FILL_COMMON(o, MILsm8);
