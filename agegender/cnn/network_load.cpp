@@ -250,96 +250,119 @@ void* whole(bool complete, int32_t code, void* layer, MHandle manager) {
   return nullptr;
 }
 
+// The next n floats of the model into dst.
+void takeWeights(float* dst, int64_t n, const float** model) {
+  std::memcpy(dst, *model, static_cast<size_t>(n) * sizeof(float));
+  *model += n;
+}
+
+// Each kind's record with its buffers, its weights copied from *model; null, with everything given
+// back, when out of memory.
+void* buildInput(const LayerPlan& plan, vkq_caffecnn_net* net, MHandle manager) {
+  auto* l = allocRecord<vkq_caffecnn_input_layer>(manager);
+  if (!l) return nullptr;
+  l->channels = plan.outChannels;
+  l->height = plan.outRows;
+  l->width = plan.outCols;
+  l->scale = plan.scale;
+  l->output = allocFloats(plan.outputFloats, manager);
+  if (!net->input) net->input = allocFloats(plan.outputFloats, manager);
+  return whole(l->output && net->input, plan.code, l, manager);
+}
+
+void* buildConvolution(const LayerPlan& plan, const float** model, MHandle manager) {
+  auto* l = allocRecord<vkq_caffecnn_conv_layer>(manager);
+  if (!l) return nullptr;
+  l->inChannels = plan.channels;
+  l->inRows = plan.rows;
+  l->inCols = plan.cols;
+  l->group = plan.p[0];
+  l->numOutput = plan.p[1];
+  l->kernel = plan.p[2];
+  l->stride = plan.p[3];
+  l->biasTerm = plan.p[4];
+  l->outRows = plan.outRows;
+  l->outCols = plan.outCols;
+  l->outputsPerGroup = l->numOutput / l->group;
+  l->weightsPerOutput = l->inChannels * l->kernel * l->kernel / l->group;
+  l->positions = l->outRows * l->outCols;
+  l->weights = allocFloats(plan.weights, manager);
+  if (plan.biases) l->biases = allocFloats(plan.biases, manager);
+  l->output = allocFloats(plan.outputFloats, manager);
+  l->columns = allocFloats(plan.columnFloats, manager);
+  if (!l->weights || (plan.biases && !l->biases) || !l->output || !l->columns)
+    return whole(false, plan.code, l, manager);
+  takeWeights(l->weights, plan.weights, model);
+  if (plan.biases) takeWeights(l->biases, plan.biases, model);
+  return l;
+}
+
+void* buildPooling(const LayerPlan& plan, MHandle manager) {
+  auto* l = allocRecord<vkq_caffecnn_pool_layer>(manager);
+  if (!l) return nullptr;
+  l->channels = plan.channels;
+  l->inRows = plan.rows;
+  l->inCols = plan.cols;
+  l->outRows = plan.outRows;
+  l->outCols = plan.outCols;
+  l->kernel = plan.p[0];
+  l->stride = plan.p[1];
+  l->type = plan.p[2];
+  l->output = allocFloats(plan.outputFloats, manager);
+  return whole(l->output != nullptr, plan.code, l, manager);
+}
+
+void* buildInnerProduct(const LayerPlan& plan, const float** model, MHandle manager) {
+  auto* l = allocRecord<vkq_caffecnn_inner_layer>(manager);
+  if (!l) return nullptr;
+  l->numOutput = plan.p[0];
+  l->inputCount = static_cast<int32_t>(plan.weights / plan.p[0]);
+  l->biasTerm = plan.p[1];
+  l->weights = allocFloats(plan.weights, manager);
+  if (plan.biases) l->biases = allocFloats(plan.biases, manager);
+  l->output = allocFloats(plan.outputFloats, manager);
+  if (!l->weights || (plan.biases && !l->biases) || !l->output) return whole(false, plan.code, l, manager);
+  takeWeights(l->weights, plan.weights, model);
+  if (plan.biases) takeWeights(l->biases, plan.biases, model);
+  return l;
+}
+
+// ReLU and softmax: a vector of the input's size.
+void* buildVector(const LayerPlan& plan, MHandle manager) {
+  auto* l = allocRecord<vkq_caffecnn_vector_layer>(manager);
+  if (!l) return nullptr;
+  l->count = plan.count;
+  l->output = allocFloats(plan.outputFloats, manager);
+  return whole(l->output != nullptr, plan.code, l, manager);
+}
+
+// Argmax and regression: one value.
+void* buildResult(const LayerPlan& plan, MHandle manager) {
+  auto* l = allocRecord<vkq_caffecnn_result_layer>(manager);
+  if (!l) return nullptr;
+  l->count = plan.count;
+  l->outputCount = 1;
+  l->output = allocFloats(1, manager);
+  return whole(l->output != nullptr, plan.code, l, manager);
+}
+
 // Builds one layer's record with its buffers; copies its weights from *model. Null when out of memory.
 void* buildLayer(const LayerPlan& plan, const float** model, vkq_caffecnn_net* net, MHandle manager) {
-  auto take = [&](float* dst, int64_t n) {
-    std::memcpy(dst, *model, static_cast<size_t>(n) * sizeof(float));
-    *model += n;
-  };
   switch (plan.code) {
-    case kLayerInput: {
-      auto* l = allocRecord<vkq_caffecnn_input_layer>(manager);
-      if (!l) return nullptr;
-      l->channels = plan.outChannels;
-      l->height = plan.outRows;
-      l->width = plan.outCols;
-      l->scale = plan.scale;
-      l->output = allocFloats(plan.outputFloats, manager);
-      if (!net->input) net->input = allocFloats(plan.outputFloats, manager);
-      return whole(l->output && net->input, plan.code, l, manager);
-    }
-    case kLayerConvolution: {
-      auto* l = allocRecord<vkq_caffecnn_conv_layer>(manager);
-      if (!l) return nullptr;
-      l->inChannels = plan.channels;
-      l->inRows = plan.rows;
-      l->inCols = plan.cols;
-      l->group = plan.p[0];
-      l->numOutput = plan.p[1];
-      l->kernel = plan.p[2];
-      l->stride = plan.p[3];
-      l->biasTerm = plan.p[4];
-      l->outRows = plan.outRows;
-      l->outCols = plan.outCols;
-      l->outputsPerGroup = l->numOutput / l->group;
-      l->weightsPerOutput = l->inChannels * l->kernel * l->kernel / l->group;
-      l->positions = l->outRows * l->outCols;
-      l->weights = allocFloats(plan.weights, manager);
-      if (plan.biases) l->biases = allocFloats(plan.biases, manager);
-      l->output = allocFloats(plan.outputFloats, manager);
-      l->columns = allocFloats(plan.columnFloats, manager);
-      if (!l->weights || (plan.biases && !l->biases) || !l->output || !l->columns)
-        return whole(false, plan.code, l, manager);
-      take(l->weights, plan.weights);
-      if (plan.biases) take(l->biases, plan.biases);
-      return l;
-    }
-    case kLayerPooling: {
-      auto* l = allocRecord<vkq_caffecnn_pool_layer>(manager);
-      if (!l) return nullptr;
-      l->channels = plan.channels;
-      l->inRows = plan.rows;
-      l->inCols = plan.cols;
-      l->outRows = plan.outRows;
-      l->outCols = plan.outCols;
-      l->kernel = plan.p[0];
-      l->stride = plan.p[1];
-      l->type = plan.p[2];
-      l->output = allocFloats(plan.outputFloats, manager);
-      return whole(l->output != nullptr, plan.code, l, manager);
-    }
-    case kLayerInnerProduct: {
-      auto* l = allocRecord<vkq_caffecnn_inner_layer>(manager);
-      if (!l) return nullptr;
-      l->numOutput = plan.p[0];
-      l->inputCount = static_cast<int32_t>(plan.weights / plan.p[0]);
-      l->biasTerm = plan.p[1];
-      l->weights = allocFloats(plan.weights, manager);
-      if (plan.biases) l->biases = allocFloats(plan.biases, manager);
-      l->output = allocFloats(plan.outputFloats, manager);
-      if (!l->weights || (plan.biases && !l->biases) || !l->output)
-        return whole(false, plan.code, l, manager);
-      take(l->weights, plan.weights);
-      if (plan.biases) take(l->biases, plan.biases);
-      return l;
-    }
+    case kLayerInput:
+      return buildInput(plan, net, manager);
+    case kLayerConvolution:
+      return buildConvolution(plan, model, manager);
+    case kLayerPooling:
+      return buildPooling(plan, manager);
+    case kLayerInnerProduct:
+      return buildInnerProduct(plan, model, manager);
     case kLayerReLU:
-    case kLayerSoftmax: {
-      auto* l = allocRecord<vkq_caffecnn_vector_layer>(manager);
-      if (!l) return nullptr;
-      l->count = plan.count;
-      l->output = allocFloats(plan.outputFloats, manager);
-      return whole(l->output != nullptr, plan.code, l, manager);
-    }
+    case kLayerSoftmax:
+      return buildVector(plan, manager);
     case kLayerArgmax:
-    case kLayerRegression: {
-      auto* l = allocRecord<vkq_caffecnn_result_layer>(manager);
-      if (!l) return nullptr;
-      l->count = plan.count;
-      l->outputCount = 1;
-      l->output = allocFloats(1, manager);
-      return whole(l->output != nullptr, plan.code, l, manager);
-    }
+    case kLayerRegression:
+      return buildResult(plan, manager);
     default:
       return nullptr;
   }
