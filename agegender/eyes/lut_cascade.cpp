@@ -86,6 +86,7 @@ int32_t layoutOf(int32_t type, const uint8_t* r) {
 
 // The offset words of one feature at Q10 scale q: P, dx, dy x row, then Q, then Q's dx2, dy2 x row.
 void featureOffsets(const AGEGENDER_ecl_LUTFeature& f, int32_t q, int32_t row, int32_t* o) {
+  // v at the scale, rounded; a third of that (1365 / 4096), rounded; half of 2 v at the scale, rounded up.
   const auto S = [q](int32_t v) { return (v * q + 512) >> 10; };
   const auto T = [&](int32_t v) { return (S(v) * 1365 + 2048) >> 12; };
   const auto H = [&](int32_t v) { return (S(2 * v) + 1) >> 1; };
