@@ -194,35 +194,47 @@ void addPairGaussNewton(const double* m, const double* p, const double* q, doubl
   addGradient(m, jq, r, gQ);
 }
 
-void estimateToMotion(const double* p, qrv_istab4_Mvec8Real* out) {
-  qrv_istab4_Mvec8Real_setIdentity(out);
+namespace {
+
+// Below this a determinant or a corner entry counts as zero.
+constexpr double kDegenerate = 1e-16;
+
+// The adjugate of the estimate's matrix [a b c; d e f; g h 1] (its inverse times det = a e - b d) and
+// 1 / det; false for a degenerate estimate, |det| < kDegenerate.
+bool adjugateOf(const double* p, double adj[9], double* reciprocal) {
   const double a = p[0], b = p[1], c = p[2], d = p[3], e = p[4], f = p[5], g = p[6], h = p[7];
   const double det = a * e - b * d;
-  if (std::fabs(det) < 1e-16) return;
-  const double r = 1.0 / det;
-  const double adj[9] = {e - f * h,     c * h - b,     b * f - c * e, f * g - d, a - c * g,
-                         c * d - a * f, d * h - e * g, b * g - a * h, det};
+  if (std::fabs(det) < kDegenerate) return false;
+  *reciprocal = 1.0 / det;
+  const double m[9] = {e - f * h,     c * h - b,     b * f - c * e, f * g - d, a - c * g,
+                       c * d - a * f, d * h - e * g, b * g - a * h, det};
+  std::memcpy(adj, m, sizeof(m));
+  return true;
+}
+
+}  // namespace
+
+void estimateToMotion(const double* p, qrv_istab4_Mvec8Real* out) {
+  qrv_istab4_Mvec8Real_setIdentity(out);
+  double adj[9], r;
+  if (!adjugateOf(p, adj, &r)) return;
   for (int k = 0; k < 9; ++k) out->m[k] = adj[k] * r;
 }
 
 void estimateToMotion(const double* p, qrv_istab4_Mvec8F32* out) {
   qrv_istab4_Mvec8F32_setIdentity(out);
-  const double a = p[0], b = p[1], c = p[2], d = p[3], e = p[4], f = p[5], g = p[6], h = p[7];
-  const double det = a * e - b * d;
-  if (std::fabs(det) < 1e-16) return;
-  const double r = 1.0 / det;
-  const double adj[9] = {e - f * h,     c * h - b,     b * f - c * e, f * g - d, a - c * g,
-                         c * d - a * f, d * h - e * g, b * g - a * h, det};
+  double adj[9], r;
+  if (!adjugateOf(p, adj, &r)) return;
   for (int k = 0; k < 9; ++k) out->m[k] = roundToInt32(r * (adj[k] * 32768.0));
 }
 
 bool motionToEstimate(const double mIn[9], double* p) {
   // A motion may come normalised (m8 about 0.577); the estimate assumes a corner of 1.
   double m[9];
-  const double s = std::fabs(mIn[8]) >= 1e-16 ? 1.0 / mIn[8] : 1.0;
+  const double s = std::fabs(mIn[8]) >= kDegenerate ? 1.0 / mIn[8] : 1.0;
   for (int k = 0; k < 9; ++k) m[k] = mIn[k] * s;
   const double det = m[0] * m[4] - m[1] * m[3];
-  if (std::fabs(det) < 1e-16) return false;
+  if (std::fabs(det) < kDegenerate) return false;
   const double r = 1.0 / det;
   const double v[8] = {m[4] - m[5] * m[7],        m[2] * m[7] - m[1],       m[1] * m[5] - m[2] * m[4],
                        m[5] * m[6] - m[3],        m[0] - m[2] * m[6],       m[2] * m[3] - m[0] * m[5],
