@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "multiframe/interface/frame_checks.h"
 #include "multiframe/interface/image_stabilizer4.h"
@@ -46,11 +47,17 @@ KitStatus startPools(Instance& s, int32_t numThreads, uint32_t cpuMask) {
   return status;
 }
 
+// Of steps that all had to run, the status of the first that failed: one code, not a blend of several.
+KitStatus firstFailure(std::initializer_list<KitStatus> statuses) {
+  for (const KitStatus s : statuses)
+    if (failed(s)) return s;
+  return STATUS_OK;
+}
+
 // The engine for a burst of the request, writing into the request's output.
 KitStatus prepareEngine(Instance& s) {
-  KitStatus status = qrv_istab4_ImageStab4_init(&s.engine, s.width, s.height, s.numImages, &s.params);
-  status |= qrv_istab4_ImageStab4_setOutput(&s.engine, &s.output);
-  return status;
+  const KitStatus init = qrv_istab4_ImageStab4_init(&s.engine, s.width, s.height, s.numImages, &s.params);
+  return firstFailure({init, qrv_istab4_ImageStab4_setOutput(&s.engine, &s.output)});
 }
 
 template <class Frame, class Describe>
@@ -68,12 +75,12 @@ KitStatus startRequest(quorvi_ImageStabilizer4* cell, Frame* output, int32_t num
   s->height = output->height;
   s->format = format;
   s->addedCount = 0;
-  KitStatus status = describe(&s->output, *output, *s);
-  status |= startPools(*s, numThreads, cpuMask);
+  const KitStatus described = describe(&s->output, *output, *s);
+  const KitStatus pools = startPools(*s, numThreads, cpuMask);
   transferSettings(*s, extended);
-  status |= prepareEngine(*s);
+  const KitStatus engine = prepareEngine(*s);
   s->state |= kStarted;
-  return status;
+  return firstFailure({described, pools, engine});
 }
 
 }  // namespace
@@ -152,13 +159,13 @@ KitStatus quorvi_ImageStabilizer4_reset(quorvi_ImageStabilizer4* cell) {
   if (!s) return STATUS_BAD_ARGUMENT;
   if (!hasState(*s, kStarted)) return STATUS_BAD_STATE;
   s->addedCount = 0;
-  KitStatus status = qrv_istab4_destruct_ImageStab4(&s->engine);
-  status |= qrv_istab4_construct_ImageStab4(&s->engine, &s->env);
-  status |= qrv_istab4_ImageStab4_setParallelExecutor(&s->engine, &s->executor);
+  const KitStatus destructed = qrv_istab4_destruct_ImageStab4(&s->engine);
+  const KitStatus constructed = qrv_istab4_construct_ImageStab4(&s->engine, &s->env);
+  const KitStatus pool = qrv_istab4_ImageStab4_setParallelExecutor(&s->engine, &s->executor);
   s->engine.pel = &s->pel;
-  status |= prepareEngine(*s);
+  const KitStatus engine = prepareEngine(*s);
   s->state = kInit | kStarted;
-  return status;
+  return firstFailure({destructed, constructed, pool, engine});
 }
 
 }  // extern "C"

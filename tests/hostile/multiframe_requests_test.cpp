@@ -250,6 +250,22 @@ TEST(HostileMultiFrame, ChromaPassCountBeyondTheBufferIsOutOfMemory) {
   }
 }
 
+// A start with two faults, a thread count beyond the scheduler's and an output larger than the
+// buffer was sized for, ends in the code of the first; a reset then in the code of the second.
+TEST(HostileMultiFrame, AStartWithTwoFaultsGivesOneCode) {
+  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(kW, kH, 2, "YVU420_SEMIPLANAR"));
+  quorvi_ImageStabilizer4 cell = nullptr;
+  ASSERT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
+            0u);
+  // Too large to map: planes of one byte, which neither call reads.
+  GuardedFrame out(kW, 1 << 18, kW);
+  quorvi_ImageDataEx outDesc = describe(out);
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &outDesc, 2, 40, 0), 0x80000001u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000004u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
+  EXPECT_TRUE(out.intact());
+}
+
 struct Host {
   std::vector<unsigned> released;
   int polls = 0;
