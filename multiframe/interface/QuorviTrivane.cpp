@@ -44,6 +44,45 @@ void copyRows(uint8_t* to, int32_t toStride, const uint8_t* from, int32_t fromSt
                 static_cast<size_t>(width));
 }
 
+// The request's format and levels handed to the engine, in the order the engine takes them; the first
+// refusal is logged and handed to `fail`.
+template <class Fail>
+int applySettings(quorvi_ImageStabilizer4* handle, const QuorviTrivane::quorvi_input_t& p, const char* format,
+                  Fail fail) {
+  const struct {
+    uint32_t (*set)(quorvi_ImageStabilizer4*, int32_t);
+    int32_t value;
+    const char* message;
+  } setters[] = {
+      {quorvi_ImageStabilizer4_setNumberOfMergeImages, p.numImages, "%s: Error setNumberOfMergeImages, %d"},
+      {quorvi_ImageStabilizer4_setObjBlurCorrectionLevel, p.blurCorrectLevel,
+       "%s: Error setObjBlurCorrectionLevel, %d"},
+      {quorvi_ImageStabilizer4_setLumaNoiseReductionLevel, p.lumaNoiseReductionLevel,
+       "%s: Error setLumaNoiseReductionLevel, %d"},
+      {quorvi_ImageStabilizer4_setChromaNoiseReductionLevel, p.chromaNoiseReductionLevel,
+       "%s: Error setChromaNoiseReductionLevel, %d"},
+      {quorvi_ImageStabilizer4_setSharpnessEnhanceLevel, p.unsharpMaskWeight,
+       "%s: Error setSharpnessEnhanceLevel, %d"},
+      {quorvi_ImageStabilizer4_setAutoScaling, p.autoScalingEnable, "%s: Error setAutoScaling, %d"},
+      {quorvi_ImageStabilizer4_setSaturationLevel, p.saturation, "%s: Error saturation, %d"},
+      {quorvi_ImageStabilizer4_setGain, p.gain, "%s: Error gain, %d"},
+      {quorvi_ImageStabilizer4_setGamma, p.gamma, "%s: Error gamma, %d"},
+  };
+  int status = static_cast<int>(quorvi_ImageStabilizer4_setImageFormat(handle, format));
+  if (status != 0) {
+    logError("init", "%s: Error setImageFormat, %d", status);
+    return fail(status);
+  }
+  for (const auto& s : setters) {
+    status = static_cast<int>(s.set(handle, s.value));
+    if (status != 0) {
+      logError("init", s.message, status);
+      return fail(status);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 QuorviTrivane::QuorviTrivane(void* context, void* context2, bool (*earlyExit)(void*),
@@ -137,39 +176,7 @@ int QuorviTrivane::init(quorvi_input_t& request) {
     return failInit(status);
   }
   if (checkEarlyExit()) return failInit(kAbandoned);
-  const struct {
-    uint32_t (*set)(quorvi_ImageStabilizer4*, int32_t);
-    int32_t value;
-    const char* message;
-  } setters[] = {
-      {quorvi_ImageStabilizer4_setNumberOfMergeImages, params.numImages,
-       "%s: Error setNumberOfMergeImages, %d"},
-      {quorvi_ImageStabilizer4_setObjBlurCorrectionLevel, params.blurCorrectLevel,
-       "%s: Error setObjBlurCorrectionLevel, %d"},
-      {quorvi_ImageStabilizer4_setLumaNoiseReductionLevel, params.lumaNoiseReductionLevel,
-       "%s: Error setLumaNoiseReductionLevel, %d"},
-      {quorvi_ImageStabilizer4_setChromaNoiseReductionLevel, params.chromaNoiseReductionLevel,
-       "%s: Error setChromaNoiseReductionLevel, %d"},
-      {quorvi_ImageStabilizer4_setSharpnessEnhanceLevel, params.unsharpMaskWeight,
-       "%s: Error setSharpnessEnhanceLevel, %d"},
-      {quorvi_ImageStabilizer4_setAutoScaling, params.autoScalingEnable, "%s: Error setAutoScaling, %d"},
-      {quorvi_ImageStabilizer4_setSaturationLevel, params.saturation, "%s: Error saturation, %d"},
-      {quorvi_ImageStabilizer4_setGain, params.gain, "%s: Error gain, %d"},
-      {quorvi_ImageStabilizer4_setGamma, params.gamma, "%s: Error gamma, %d"},
-  };
-  status = static_cast<int>(quorvi_ImageStabilizer4_setImageFormat(handle, formatName));
-  if (status != 0) {
-    logError("init", "%s: Error setImageFormat, %d", status);
-    return failInit(status);
-  }
-  for (const auto& s : setters) {
-    status = static_cast<int>(s.set(handle, s.value));
-    if (status != 0) {
-      logError("init", s.message, status);
-      return failInit(status);
-    }
-  }
-  return 0;
+  return applySettings(handle, params, formatName, [this](int status) { return failInit(status); });
 }
 
 void QuorviTrivane::convertImageDataEx(ZSLBuffers_t* frame, quorvi_ImageDataEx* image) {
