@@ -14,6 +14,7 @@
 #include "praxon/quorvi_noise_reduction.h"
 #include "praxon/tqae_age_gender.h"
 #include "support/burst.h"
+#include "support/burst_runner.h"
 
 namespace praxon::test {
 namespace {
@@ -21,37 +22,6 @@ namespace {
 // A share of the ample size: mostly just short of it, where a run fails late, sometimes far below.
 double shrink(Picks& p) {
   return p.chance(60) ? 1.0 - p.between(1, 400) / 10000.0 : p.between(1, 99) / 100.0;
-}
-
-struct MultiFrameRun {
-  uint32_t status = 0;
-  std::vector<uint8_t> output;
-};
-
-MultiFrameRun multiFrameBurst(const Burst& burst, int32_t bufferBytes, int32_t threads) {
-  MultiFrameRun run;
-  const int32_t w = burst.width, h = burst.height;
-  std::vector<uint8_t> buffer(static_cast<size_t>(bufferBytes));
-  quorvi_ImageStabilizer4 cell = nullptr;
-  run.status = quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), bufferBytes);
-  if (run.status != 0) {
-    EXPECT_EQ(cell, nullptr);
-    return run;
-  }
-  std::vector<std::vector<uint8_t>> frames = burst.noisy;
-  run.output.assign(burst.lumaBytes() * 3 / 2, 0);
-  auto describe = [&](uint8_t* bytes) {
-    return quorvi_ImageDataEx{w, h, {bytes, bytes + burst.lumaBytes(), nullptr}, {w, w, 0}};
-  };
-  quorvi_ImageDataEx out = describe(run.output.data());
-  run.status = quorvi_ImageStabilizer4_startEx(&cell, &out, static_cast<int32_t>(frames.size()), threads, 0);
-  for (auto& f : frames) {
-    quorvi_ImageDataEx in = describe(f.data());
-    if (run.status == 0) run.status = quorvi_ImageStabilizer4_addImageEx(&cell, &in);
-  }
-  if (run.status == 0) run.status = quorvi_ImageStabilizer4_getResult(&cell);
-  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u) << "the arena was not left clean";
-  return run;
 }
 
 TEST(FailingMemory, MultiFrameGivesTheFullResultOrAFailure) {
@@ -65,15 +35,17 @@ TEST(FailingMemory, MultiFrameGivesTheFullResultOrAFailure) {
   const Burst burst = makeBurst(plan);
   const auto ample =
       static_cast<int32_t>(quorvi_ImageStabilizer4_getBufferSize(480, 320, 3, "YVU420_SEMIPLANAR"));
-  const MultiFrameRun reference = multiFrameBurst(burst, ample, 2);
+  const BurstRun reference = runBurst(burst, {.threads = 2, .bufferBytes = ample});
   ASSERT_EQ(reference.status, 0u);
+  EXPECT_EQ(reference.finalize, 0u) << "the arena was not left clean";
   const int threadsBefore = settledThreads();  // after a first run: sanitizers start their own
   const int rounds = testRounds(6);
   int failures = 0;
   for (int round = 0; round < rounds; ++round) {
     const auto bytes = static_cast<int32_t>(ample * shrink(p));
     SCOPED_TRACE(testing::Message() << "round " << round << ", " << bytes << " of " << ample << " bytes");
-    const MultiFrameRun run = multiFrameBurst(burst, bytes, p.between(1, 4));
+    const BurstRun run = runBurst(burst, {.threads = p.between(1, 4), .bufferBytes = bytes});
+    EXPECT_EQ(run.finalize, 0u) << "the arena was not left clean";
     if (run.status == 0) {
       EXPECT_EQ(run.output, reference.output) << "success with other pixels";
     } else {

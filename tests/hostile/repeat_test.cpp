@@ -13,6 +13,7 @@
 #include "praxon/quorvi_noise_reduction.h"
 #include "praxon/tqae_age_gender.h"
 #include "support/burst.h"
+#include "support/burst_runner.h"
 
 namespace praxon::test {
 namespace {
@@ -21,36 +22,18 @@ namespace {
 constexpr int32_t kManyThreads = 17;
 constexpr uint32_t kTwoCpus = 0x3;
 
-// `bursts` bursts in a row on one instance; the output of each.
-std::vector<std::vector<uint8_t>> multiFrameBursts(const Burst& burst, int bursts, int32_t threads,
+// `bursts` bursts in a row on one instance; the output of each (empty for one that failed).
+std::vector<std::vector<uint8_t>> multiFrameBursts(const Burst& burst, int32_t bursts, int32_t threads,
                                                    uint32_t cpuMask = 0) {
   std::vector<std::vector<uint8_t>> outputs;
-  const int32_t w = burst.width, h = burst.height;
-  const auto n = static_cast<int32_t>(burst.noisy.size());
-  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(w, h, n, "YVU420_SEMIPLANAR"));
-  quorvi_ImageStabilizer4 cell = nullptr;
-  EXPECT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
-            0u);
-  auto describe = [&](uint8_t* bytes) {
-    return quorvi_ImageDataEx{w, h, {bytes, bytes + burst.lumaBytes(), nullptr}, {w, w, 0}};
-  };
-  std::vector<uint8_t> output(burst.lumaBytes() * 3 / 2, 0);
-  quorvi_ImageDataEx out = describe(output.data());
-  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &out, n, threads, cpuMask), 0u);
-  for (int b = 0; b < bursts; ++b) {
-    if (b > 0) {
-      EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0u);
-    }
-    std::fill(output.begin(), output.end(), 0);
-    std::vector<std::vector<uint8_t>> frames = burst.noisy;
-    for (auto& f : frames) {
-      quorvi_ImageDataEx in = describe(f.data());
-      EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &in), 0u);
-    }
-    EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
+  const auto keep = [&](quorvi_ImageStabilizer4*, const std::vector<uint8_t>& output) {
     outputs.push_back(output);
-  }
-  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
+  };
+  const BurstRun run =
+      runBurst(burst, {.threads = threads, .cpuMask = cpuMask, .bursts = bursts, .merged = keep});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.finalize, 0u);
+  outputs.resize(static_cast<size_t>(bursts));
   return outputs;
 }
 

@@ -8,7 +8,7 @@
 
 #include "multiframe/interface/image_stabilizer4.h"
 #include "support/burst.h"
-#include "tests/multiframe/interface/burst_runner.h"
+#include "support/burst_runner.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ BurstPlan shaken() {
 
 TEST(Burst, MergeAloneGainsOverOneFrame) {
   const Burst b = makeBurst(shaken());
-  const BurstRun run = runBurst(b, 4, mergeAlone);
+  const BurstRun run = runBurst(b, {.threads = 4, .settings = mergeAlone});
   ASSERT_EQ(run.status, 0u);
   EXPECT_EQ(run.finalize, 0u);  // every block given back, every header intact
   const int32_t x1 = b.width - kBorder, y1 = b.height - kBorder;
@@ -46,7 +46,7 @@ TEST(Burst, MovingBlockLeavesNoGhost) {
   BurstPlan plan = shaken();
   plan.movingBlock = true;  // 96 x 96 at (200, 300) in frame 0, 48 pixels further in each next frame
   const Burst b = makeBurst(plan);
-  const BurstRun run = runBurst(b, 4, mergeAlone);
+  const BurstRun run = runBurst(b, {.threads = 4, .settings = mergeAlone});
   ASSERT_EQ(run.status, 0u);
   // Where the block was in later frames, the output shows frame 0's background, not a faded block:
   // as close to it as a single noisy frame at least.
@@ -70,10 +70,10 @@ TEST(Burst, SameBytesWhateverTheThreads) {
   plan.shiftStep = 0;
   plan.maxDegrees = 0.3;
   const Burst b = makeBurst(plan);
-  const BurstRun one = runBurst(b, 1, nullptr);  // the default levels, sharpening and scaling
+  const BurstRun one = runBurst(b, {.threads = 1});  // the default levels, sharpening and scaling
   ASSERT_EQ(one.status, 0u);
   for (int32_t threads : {4, 8}) {
-    const BurstRun many = runBurst(b, threads, nullptr);
+    const BurstRun many = runBurst(b, {.threads = threads});
     ASSERT_EQ(many.status, 0u);
     EXPECT_TRUE(many.output == one.output) << threads << " threads";
   }
@@ -91,7 +91,7 @@ TEST(Burst, TenFramesInsideTheirBuffer) {
   plan.height = 480;
   plan.frames = 10;
   plan.maxShift = 6;
-  const BurstRun run = runBurst(makeBurst(plan), 3, nullptr);
+  const BurstRun run = runBurst(makeBurst(plan), {.threads = 3});
   EXPECT_EQ(run.status, 0u);
   EXPECT_EQ(run.finalize, 0u);
 }

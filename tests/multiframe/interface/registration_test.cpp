@@ -8,7 +8,7 @@
 
 #include "multiframe/interface/image_stabilizer4.h"
 #include "support/burst.h"
-#include "tests/multiframe/interface/burst_runner.h"
+#include "support/burst_runner.h"
 
 namespace {
 
@@ -38,31 +38,18 @@ double largestError(const qrv_istab4_Mvec8Real& got, const std::vector<double>& 
 // Merge alone, frame 0 the base: the motions after intake are those of solve.
 Registered registerBurst(const Burst& b) {
   Registered r;
-  const int32_t w = b.width, h = b.height, n = static_cast<int32_t>(b.noisy.size());
-  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(w, h, n, "YVU420_SEMIPLANAR"));
-  quorvi_ImageStabilizer4 cell = nullptr;
-  EXPECT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
-            0u);
-  mergeAlone(&cell);
-  std::vector<std::vector<uint8_t>> frames = b.noisy;
-  r.output.assign(b.lumaBytes() * 3 / 2, 0);
-  const auto describe = [&](uint8_t* bytes) {
-    return quorvi_ImageDataEx{w, h, {bytes, bytes + b.lumaBytes(), nullptr}, {w, w, 0}};
+  const auto read = [&](quorvi_ImageStabilizer4* cell, const std::vector<uint8_t>&) {
+    const qrv_istab4_ImageStab4& e = praxon::instanceOf(cell)->engine;
+    for (size_t i = 0; i < b.noisy.size(); ++i) {
+      r.trackStatus.push_back(e.trackStatus[i]);
+      r.excluded.push_back(e.excluded[i]);
+      r.error.push_back(largestError(e.motions[i], b.motions[i], b.width, b.height));
+    }
   };
-  quorvi_ImageDataEx out = describe(r.output.data());
-  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &out, n, 4, 0), 0u);
-  for (auto& frame : frames) {
-    quorvi_ImageDataEx in = describe(frame.data());
-    EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &in), 0u);
-  }
-  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
-  const qrv_istab4_ImageStab4& e = praxon::instanceOf(&cell)->engine;
-  for (int32_t i = 0; i < n; ++i) {
-    r.trackStatus.push_back(e.trackStatus[i]);
-    r.excluded.push_back(e.excluded[i]);
-    r.error.push_back(largestError(e.motions[i], b.motions[i], w, h));
-  }
-  EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
+  const BurstRun run = runBurst(b, {.threads = 4, .settings = mergeAlone, .merged = read});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.finalize, 0u);
+  r.output = run.output;
   return r;
 }
 
@@ -78,6 +65,7 @@ TEST(Registration, AFrameBeyondTheTrackersReachIsLeftOut) {
   plan.shakes = {{8, -8, 0}, {-16, 20, 0}};
   const Burst b = makeBurst(plan);
   const Registered r = registerBurst(b);
+  ASSERT_EQ(r.trackStatus.size(), 3u) << "the burst was not merged";
   // A whole number of tracked pixels inside the search: every block matcher finds it exactly.
   EXPECT_EQ(r.trackStatus[1], 0);
   EXPECT_EQ(r.excluded[1], 0);
@@ -106,6 +94,7 @@ TEST(Registration, ACoarserLevelCarriesTheSearchFurther) {
   plan.shakes = {{32, -32, 0}, {-12, 12, 0}};
   const Burst b = makeBurst(plan);
   const Registered r = registerBurst(b);
+  ASSERT_EQ(r.trackStatus.size(), 3u) << "the burst was not merged";
   EXPECT_EQ(r.trackStatus[1], 0);
   EXPECT_EQ(r.excluded[1], 0);
   EXPECT_LT(r.error[1], 1.0);

@@ -1,4 +1,8 @@
-#include "tests/multiframe/interface/burst_runner.h"
+#include "support/burst_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace praxon::test {
 
@@ -11,17 +15,20 @@ void mergeAlone(quorvi_ImageStabilizer4* cell) {
   quorvi_ImageStabilizer4_setAutoSorting(cell, 0);
 }
 
-BurstRun runBurst(const Burst& burst, int32_t threads,
-                  const std::function<void(quorvi_ImageStabilizer4*)>& settings) {
+BurstRun runBurst(const Burst& burst, const BurstRequest& request) {
   BurstRun run;
   const int32_t w = burst.width, h = burst.height;
   const auto n = static_cast<int32_t>(burst.noisy.size());
-  std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(w, h, n, "YVU420_SEMIPLANAR"));
+  std::vector<uint8_t> buffer(request.bufferBytes > 0
+                                  ? static_cast<size_t>(request.bufferBytes)
+                                  : quorvi_ImageStabilizer4_getBufferSize(w, h, n, "YVU420_SEMIPLANAR"));
   quorvi_ImageStabilizer4 cell = nullptr;
   run.status = quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size()));
-  if (run.status) return run;
-  if (settings) settings(&cell);
-  std::vector<std::vector<uint8_t>> frames = burst.noisy;
+  if (run.status) {
+    EXPECT_EQ(cell, nullptr);
+    return run;
+  }
+  if (request.settings) request.settings(&cell);
   run.output.assign(burst.lumaBytes() * 3 / 2, 0);
   const auto describe = [&](uint8_t* bytes) {
     return quorvi_ImageDataEx{w, h, {bytes, bytes + burst.lumaBytes(), nullptr}, {w, w, 0}};
@@ -30,12 +37,18 @@ BurstRun runBurst(const Burst& burst, int32_t threads,
   auto step = [&](uint32_t status) {
     if (!run.status) run.status = status;
   };
-  step(quorvi_ImageStabilizer4_startEx(&cell, &out, n, threads, 0));
-  for (auto& frame : frames) {
-    quorvi_ImageDataEx in = describe(frame.data());
-    if (!run.status) step(quorvi_ImageStabilizer4_addImageEx(&cell, &in));
+  step(quorvi_ImageStabilizer4_startEx(&cell, &out, n, request.threads, request.cpuMask));
+  for (int32_t b = 0; b < request.bursts && !run.status; ++b) {
+    if (b > 0) step(quorvi_ImageStabilizer4_reset(&cell));
+    std::fill(run.output.begin(), run.output.end(), 0);
+    std::vector<std::vector<uint8_t>> frames = burst.noisy;
+    for (auto& frame : frames) {
+      quorvi_ImageDataEx in = describe(frame.data());
+      if (!run.status) step(quorvi_ImageStabilizer4_addImageEx(&cell, &in));
+    }
+    if (!run.status) step(quorvi_ImageStabilizer4_getResult(&cell));
+    if (!run.status && request.merged) request.merged(&cell, run.output);
   }
-  if (!run.status) step(quorvi_ImageStabilizer4_getResult(&cell));
   run.finalize = quorvi_ImageStabilizer4_finalize(&cell);
   return run;
 }
