@@ -270,6 +270,21 @@ void* buildInput(const LayerPlan& plan, vkq_caffecnn_net* net, MHandle manager) 
   return whole(l->output && net->input, plan.code, l, manager);
 }
 
+// Blocks for the weights and, when the layer has them, the biases of a layer that learns.
+template <class Layer>
+bool allocParameters(Layer* l, const LayerPlan& plan, MHandle manager) {
+  l->weights = allocFloats(plan.weights, manager);
+  if (plan.biases) l->biases = allocFloats(plan.biases, manager);
+  return l->weights && (!plan.biases || l->biases);
+}
+
+// The weights, then the biases, read from the model in the order it stores them.
+template <class Layer>
+void takeParameters(Layer* l, const LayerPlan& plan, const float** model) {
+  takeWeights(l->weights, plan.weights, model);
+  if (plan.biases) takeWeights(l->biases, plan.biases, model);
+}
+
 void* buildConvolution(const LayerPlan& plan, const float** model, MHandle manager) {
   auto* l = allocRecord<vkq_caffecnn_conv_layer>(manager);
   if (!l) return nullptr;
@@ -286,14 +301,11 @@ void* buildConvolution(const LayerPlan& plan, const float** model, MHandle manag
   l->outputsPerGroup = l->numOutput / l->group;
   l->weightsPerOutput = l->inChannels * l->kernel * l->kernel / l->group;
   l->positions = l->outRows * l->outCols;
-  l->weights = allocFloats(plan.weights, manager);
-  if (plan.biases) l->biases = allocFloats(plan.biases, manager);
+  const bool parameters = allocParameters(l, plan, manager);
   l->output = allocFloats(plan.outputFloats, manager);
   l->columns = allocFloats(plan.columnFloats, manager);
-  if (!l->weights || (plan.biases && !l->biases) || !l->output || !l->columns)
-    return whole(false, plan.code, l, manager);
-  takeWeights(l->weights, plan.weights, model);
-  if (plan.biases) takeWeights(l->biases, plan.biases, model);
+  if (!parameters || !l->output || !l->columns) return whole(false, plan.code, l, manager);
+  takeParameters(l, plan, model);
   return l;
 }
 
@@ -318,12 +330,10 @@ void* buildInnerProduct(const LayerPlan& plan, const float** model, MHandle mana
   l->numOutput = plan.p[0];
   l->inputCount = static_cast<int32_t>(plan.weights / plan.p[0]);
   l->biasTerm = plan.p[1];
-  l->weights = allocFloats(plan.weights, manager);
-  if (plan.biases) l->biases = allocFloats(plan.biases, manager);
+  const bool parameters = allocParameters(l, plan, manager);
   l->output = allocFloats(plan.outputFloats, manager);
-  if (!l->weights || (plan.biases && !l->biases) || !l->output) return whole(false, plan.code, l, manager);
-  takeWeights(l->weights, plan.weights, model);
-  if (plan.biases) takeWeights(l->biases, plan.biases, model);
+  if (!parameters || !l->output) return whole(false, plan.code, l, manager);
+  takeParameters(l, plan, model);
   return l;
 }
 
