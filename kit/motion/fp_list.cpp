@@ -28,10 +28,6 @@ bool takeStats(qrv_istab4_KinetraFPList* list, int32_t n) {
   return list->residualStats != nullptr;
 }
 
-bool predictionInside(const qrv_istab4_Image* img, int32_t x, int32_t y) {
-  return x >= kEdge && x < (img->width - 3) * 32768 && y >= kEdge && y < (img->height - 3) * 32768;
-}
-
 KitStatus pointStep(qrv_istab4_KinetraFPList* list, const qrv_istab4_Image* img,
                     const qrv_istab4_Mvec8Real* mv, const int32_t* radius, int32_t i) {
   int32_t x, y;
@@ -62,6 +58,10 @@ int32_t windowRadius(int32_t kind, const int32_t* radius) {
 }
 
 }  // namespace
+
+bool praxon::predictionInside(const qrv_istab4_Image* img, int32_t x, int32_t y) {
+  return x >= kEdge && x < (img->width - 3) * 32768 && y >= kEdge && y < (img->height - 3) * 32768;
+}
 
 extern "C" {
 

@@ -72,3 +72,8 @@ praxon::KitStatus qrv_istab4_KinetraFPList_loadPacked(qrv_istab4_KinetraFPList* 
 praxon::KitStatus qrv_istab4_KinetraFPList_updatePosWorker(void* job);
 
 }  // extern "C"
+
+namespace praxon {
+// Whether a prediction (Q15) lies three pixels inside img: only there is a point's template aligned.
+bool predictionInside(const qrv_istab4_Image* img, int32_t x, int32_t y);
+}  // namespace praxon

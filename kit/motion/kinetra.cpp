@@ -94,10 +94,7 @@ bool fitConfirmed(const qrv_istab4_Kinetra* tr, qrv_istab4_KinetraFPList* list, 
     if (!list->inlier[i]) continue;
     int32_t px, py;
     qrv_istab4_Mvec8Real_trans2DF32(&fitted, &px, &py, list->x[i] * kPixel, list->y[i] * kPixel);
-    // The inside test of the point update.
-    if (px < 3 * kPixel || px >= (img->width - 3) * kPixel || py < 3 * kPixel ||
-        py >= (img->height - 3) * kPixel)
-      continue;
+    if (!predictionInside(img, px, py)) continue;
     int32_t ax = px, ay = py, reliability = 0;
     list->blockTbl.alignment(&list->templates[i], img, &ax, &ay, tr->searchRadius, &reliability);
     ++checked;
