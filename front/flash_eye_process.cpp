@@ -169,7 +169,7 @@ void FlashEyeRun::thresholdWindows() {
   }
   q_ = d_ / 60;
   const int64_t d2 = int64_t{d_} * d_;
-  minPupilArea_ = std::min(q_ * q_, kMaxMinPupilArea);
+  minPupilArea_ = static_cast<int32_t>(std::min<int64_t>(int64_t{q_} * q_, kMaxMinPupilArea));
   maxPupilArea_ = saturateCast<int32_t>(d2 / kPupilAreaDivisor);
   maxRedArea_ = d2 <= kSmallRedDistance2 ? kSmallMaxRedArea : saturateCast<int32_t>(d2 / kRedAreaDivisor);
 }

@@ -138,8 +138,8 @@ class ZanFlashEyes {
 
   // Chooses the region that covers every face (even, inside the frame, at least maxRoiSide on a side
   // where the frame allows) and converts its chroma to full resolution, luma in place. 0 on success,
-  // also with no face (then nothing is converted); 1 when the frame has no planes or a chroma plane
-  // cannot be allocated.
+  // also with no face (then nothing is converted); 1 when the frame has no planes, the region holds
+  // more than 2^31 - 1 pixels, or a chroma plane cannot be allocated.
   int roiSelectAndConvertTo444();
   // 0 when at least one face was repainted; 1 when a work buffer could not be allocated, the region
   // was not converted, or an eye window has side 0 (later faces are then left alone); 2 when there
