@@ -175,10 +175,18 @@ class ZanFlashEyes {
                            const uint8_t* labels, int32_t rows, int32_t cols, int32_t minArea,
                            int32_t maxArea, const uint8_t* luma, const uint8_t* cr, const uint8_t* cb);
   // Chooses one matching pupil per eye from the two candidate lists; index -1 when there is none.
+  // Each list of more than one candidate is first sorted by decreasing mean luma (equal means keep
+  // their order) and loses the candidates more than 10 below its brightest; index is then the place
+  // in that list.
   void SelectBlobPair(roiData_t* first, roiData_t* second, int32_t rows, int32_t cols);
+  // The candidate lists of the first (0) and the second eye (1) that SelectBlobPair chooses from;
+  // process() fills them with SelectBlobCandidates and empties them after each face.
+  Vector<roiData_t>& eyeCandidates(int eye);
   // Sort key: 1 when a's mean luma is below b's, so that sorting gives decreasing means.
   static int compareMean(const roiData_t* a, const roiData_t* b);
-  // The brightest blob, when it stands out by minLumaDeltaIntensity; its index, or -1.
+  // The brightest blob, when it stands out by minLumaDeltaIntensity; its index, or -1. Fills the
+  // record's centre, area, index, box and mean luma (only its index, -1, when there is none); the
+  // label, mean Cr and circularity are left as they were.
   int SelectBlob(const BlobList& blobs, const uint8_t* luma, int32_t stride, roiData_t* out, int32_t maxArea);
 
   // Marks red pixels (1) in `mask`; returns their count.
