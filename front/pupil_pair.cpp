@@ -80,10 +80,6 @@ bool pairScore(const ZanFlashEyes::roiData_t& o, const ZanFlashEyes::roiData_t& 
 
 }  // namespace
 
-Vector<ZanFlashEyes::roiData_t>& ZanFlashEyes::eyeCandidates(int eye) {
-  return eye == 0 ? candidates1_ : candidates2_;
-}
-
 int ZanFlashEyes::compareMean(const roiData_t* a, const roiData_t* b) {
   return a->meanLuma < b->meanLuma ? 1 : 0;
 }

@@ -92,7 +92,8 @@ struct point2D {
 
 namespace praxon {
 class FlashEyeRun;
-}
+struct FlashEyesProbe;
+}  // namespace praxon
 
 namespace android {
 
@@ -179,9 +180,6 @@ class ZanFlashEyes {
   // their order) and loses the candidates more than 10 below its brightest; index is then the place
   // in that list.
   void SelectBlobPair(roiData_t* first, roiData_t* second, int32_t rows, int32_t cols);
-  // The candidate lists of the first (0) and the second eye (1) that SelectBlobPair chooses from;
-  // process() fills them with SelectBlobCandidates and empties them after each face.
-  Vector<roiData_t>& eyeCandidates(int eye);
   // Sort key: 1 when a's mean luma is below b's, so that sorting gives decreasing means.
   static int compareMean(const roiData_t* a, const roiData_t* b);
   // The brightest blob, when it stands out by minLumaDeltaIntensity; its index, or -1. Fills the
@@ -212,6 +210,7 @@ class ZanFlashEyes {
 
  private:
   friend class praxon::FlashEyeRun;
+  friend struct praxon::FlashEyesProbe;  // the tests' view of the candidate lists
 
   void releasePlanes();
 

@@ -12,6 +12,7 @@ namespace {
 
 using android::Vector;
 using android::ZanFlashEyes;
+using praxon::FlashEyesProbe;
 using roiData_t = ZanFlashEyes::roiData_t;
 
 struct Rect {
@@ -131,8 +132,8 @@ TEST(PupilPair, TheBrighterEyeIsTheOuterOneAndEqualMeansMakeItTheFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.meanA << " against " << c.meanB);
     ZanFlashEyes fe;
-    fe.eyeCandidates(0).add(pupil(10, 20, 10, c.meanA, 0.2f));
-    fe.eyeCandidates(1).add(pupil(30, 20, 16, c.meanB, 0.7f));
+    FlashEyesProbe::candidates(fe, 0).add(pupil(10, 20, 10, c.meanA, 0.2f));
+    FlashEyesProbe::candidates(fe, 1).add(pupil(30, 20, 16, c.meanB, 0.7f));
     roiData_t first{}, second{};
     first.index = second.index = 7;
     fe.SelectBlobPair(&first, &second, 40, 40);

@@ -12,6 +12,7 @@ namespace {
 
 using android::Vector;
 using android::ZanFlashEyes;
+using praxon::FlashEyesProbe;
 
 class Parts : public testing::Test {
  protected:
@@ -108,8 +109,8 @@ TEST_F(Parts, SortingByMeanIsStableAndDropsTheDim) {
   };
   for (const Case& c : cases) {
     for (int eye = 0; eye < 2; ++eye) {
-      Vector<ZanFlashEyes::roiData_t>& list = fe_.eyeCandidates(eye);
-      Vector<ZanFlashEyes::roiData_t>& other = fe_.eyeCandidates(1 - eye);
+      Vector<ZanFlashEyes::roiData_t>& list = FlashEyesProbe::candidates(fe_, eye);
+      Vector<ZanFlashEyes::roiData_t>& other = FlashEyesProbe::candidates(fe_, 1 - eye);
       list.clear();
       other.clear();
       for (size_t k = 0; k < c.means.size(); ++k) list.add(candidate(c.means[k], static_cast<int32_t>(k)));
