@@ -51,12 +51,20 @@ int runCompare(const Args& args) {
   if (args.positional().size() != 1 || !args.has("dir") || !args.has("size"))
     throw UsageError("needs RESULT, --dir DIR and --size WxH");
   const auto size = args.size("size");
-  const Frame result = readFrame(args.positional()[0], size);
+  const int frames = args.integer("frames", 6, 1, 10);
+  // A side beyond the frames' shorter side takes the whole of it.
+  const int side = std::min(args.integer("side", 480, 2, 65534), std::min(size.first, size.second));
+  if (args.has("o")) checkOutputName(args.text("o"));
   const std::string dir = args.text("dir");
+  for (int k = 0; k < frames; ++k) {
+    frameSize(dir + "/clean-" + std::to_string(k) + ".nv21", size);
+    frameSize(dir + "/frame-" + std::to_string(k) + ".nv21", size);
+  }
+  const Frame result = readFrame(args.positional()[0], size);
   int best = 0;
   double bestPsnr = -1;
   std::vector<Frame> clean;
-  for (int k = 0; k < args.integer("frames", 6); ++k) {
+  for (int k = 0; k < frames; ++k) {
     clean.push_back(readFrame(dir + "/clean-" + std::to_string(k) + ".nv21", size));
     const double p = lumaPsnr(clean.back(), result);
     if (p > bestPsnr) {
@@ -68,9 +76,7 @@ int runCompare(const Args& args) {
   const double before = lumaPsnr(clean[static_cast<size_t>(best)], noisy);
   std::printf("base frame %d: luma PSNR %.2f dB -> %.2f dB, a gain of %.2f dB\n", best, before, bestPsnr,
               bestPsnr - before);
-  if (args.has("o"))
-    sideBySide(args.text("o"), noisy, result,
-               std::min(args.integer("side", 480), std::min(size.first, size.second)));
+  if (args.has("o")) sideBySide(args.text("o"), noisy, result, side);
   return 0;
 }
 
