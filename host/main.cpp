@@ -38,8 +38,10 @@ constexpr Command kCommands[] = {
      "  defaults: 6 frames of 1920x1080, noise of sigma 8, shifts to 8 pixels, rolls to 0.3 degrees, seed 1",
      "", praxon::host::runShake},
     {"compare", "the gain of a burst's result over its frames (for the demo)",
-     "RESULT --dir DIR --size WxH [--frames 1-10] [-o PICTURE] [--side 2-65534]\n"
-     "  defaults: 6 frames, a side of 480 (at most the frames' shorter side)",
+     "RESULT --dir DIR --size WxH [--frames 1-10] [-o PICTURE] [--side 2-65534 | --crop "
+     "LEFT,TOP,WIDTH,HEIGHT]\n"
+     "  PICTURE: the noisy base frame beside the result, pixel for pixel, in the middle square of --side\n"
+     "  (480 by default, at most the frames' shorter side) or in --crop; 6 frames by default",
      "", praxon::host::runCompare},
     {"age-gender", "age and gender of a face",
      "IN --face LEFT,TOP,WIDTH,HEIGHT [--orientation 1-12] [--size WxH]\n"
