@@ -114,7 +114,8 @@ std::string sizeText(long long width, long long height) {
 void Args::allowOnly(const std::vector<std::string>& names) const {
   for (const auto& [name, value] : options_)
     if (std::find(names.begin(), names.end(), name) == names.end())
-      throw UsageError("unknown option --" + name);
+      throw UsageError("unknown option --" + name +
+                       (name == "raw" ? "; a raw frame's size is --size WxH" : ""));
 }
 
 std::vector<std::string> splitFlags(const char* flags) {
