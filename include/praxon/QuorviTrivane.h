@@ -129,6 +129,8 @@ class QuorviTrivane {
 
  private:
   int failInit(int status);
+  int processBurst(Vector<ZSLBuffers_t>& inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& output,
+                   frameStatus_t* frames);
   int runBurst(Vector<ZSLBuffers_t>& inputs, const ZSLBuffers_t& scratch, ZSLBuffers_t& output,
                bool outputIsInput, frameStatus_t* frames);
   void releaseInputs(const Vector<ZSLBuffers_t>& inputs, uint32_t outputId);

@@ -252,11 +252,16 @@ int QuorviTrivane::runBurst(Vector<ZSLBuffers_t>& inputs, const ZSLBuffers_t& sc
 }
 
 int QuorviTrivane::processImages(Vector<ZSLBuffers_t> inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& out) {
-  return processImages(inputs, scratch, out, nullptr);
+  return processBurst(inputs, scratch, out, nullptr);
 }
 
 int QuorviTrivane::processImages(Vector<ZSLBuffers_t> inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& out,
                                  frameStatus_t* frames) {
+  return processBurst(inputs, scratch, out, frames);
+}
+
+int QuorviTrivane::processBurst(Vector<ZSLBuffers_t>& inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& out,
+                                frameStatus_t* frames) {
   if (inputs.isEmpty()) {
     logError("processImages", "%s: No input frames");
     return kAbandoned;
