@@ -104,6 +104,7 @@ KitStatus qrv_istab4_ImageStab4_clean(qrv_istab4_ImageStab4* engine) {
   qrv_istab4_ImageStab4& e = *engine;
   std::memset(e.excluded, 0, sizeof e.excluded);
   std::memset(e.trackStatus, 0, sizeof e.trackStatus);
+  std::memset(e.merged, 0, sizeof e.merged);
   std::memset(e.blurScores, 0, sizeof e.blurScores);
   e.addedCount = e.mergedCount = e.visitedCount = e.allAdded = 0;
   e.output = e.currentOutput = nullptr;

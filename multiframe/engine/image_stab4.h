@@ -75,6 +75,7 @@ struct qrv_istab4_ImageStab4 {
   qrv_istab4_Mvec8Real motions[qrv_istab4_ImageStab4_MAX_FRAMES];
   int32_t excluded[qrv_istab4_ImageStab4_MAX_FRAMES];
   int32_t trackStatus[qrv_istab4_ImageStab4_MAX_FRAMES];  // tracker failure bits, 0 when tracked
+  int32_t merged[qrv_istab4_ImageStab4_MAX_FRAMES];       // 1: the merge took the frame
   int32_t blurScores[qrv_istab4_ImageStab4_MAX_FRAMES];
   qrv_istab4_Image smallImages[qrv_istab4_ImageStab4_MAX_FRAMES];
   qrv_istab4_ImageStab4Params params;
