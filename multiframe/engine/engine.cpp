@@ -19,8 +19,6 @@ void mapSize(int32_t width, int32_t height, double invDivisor, int32_t* mapWidth
   *mapHeight = h & ~3;
 }
 
-void releaseImage(qrv_istab4_Image* image) { qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE); }
-
 template <class F>
 void forEachImage(qrv_istab4_ImageStab4* e, F f) {
   for (qrv_istab4_Image& image : e->smallImages) f(&image);

@@ -216,3 +216,10 @@ praxon::KitStatus qrv_istab4_ImageStab4_saturationBand(void* args);
 praxon::KitStatus qrv_istab4_ImageStab4_copyUVBand(void* args);
 
 }  // extern "C"
+
+namespace praxon {
+
+// Gives back the block an image owns and leaves it empty, as each of the engine's images ends.
+inline void releaseImage(qrv_istab4_Image* image) { qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE); }
+
+}  // namespace praxon
