@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "common/simd.h"
+
 namespace praxon::rt {
 
 struct ProgressWord {
@@ -40,11 +42,7 @@ inline bool awaitProgress(ProgressWord& w, int32_t target, int32_t spins) {
   std::atomic_ref<int32_t> value(w.value);
   for (int32_t i = 0; i < spins; ++i) {
     if (value.load(std::memory_order_acquire) >= target) return false;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__arm__) || defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
+    simd::spinPause();
   }
   std::atomic_ref<int32_t> sleepers(w.sleepers);
   bool slept = false;
