@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -72,6 +73,10 @@ TEST(BoxSum, WorkedSumsAndLimits) {
   test::fillPattern(*before, 1);
   EXPECT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), dst.get(), src.get(), 16), STATUS_BAD_ARGUMENT);
   EXPECT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), dst.get(), src.get(), 26, 3), STATUS_BAD_ARGUMENT);
+  // The smallest sizes have no window at all; k - 1 is not to be formed for them.
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), dst.get(), src.get(), INT32_MIN, 3), STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), dst.get(), src.get(), 3, INT32_MIN), STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), dst.get(), src.get(), INT32_MIN), STATUS_BAD_ARGUMENT);
   EXPECT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), dst.get(), src.get(), 0), STATUS_BAD_ARGUMENT);
   EXPECT_TRUE(test::samePixels(*dst, *before));
   PaddedImage f(FORMAT_FLOAT, 3, 5);
