@@ -139,7 +139,9 @@ praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint16T(void* job);
 praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerFloatT(void* job);
 
 // The same Gaussian for large sigmas through half-size copies: each level blurs with 1.8 at its own
-// size and hands the rest of the variance to a level of half the size.
+// size and hands the rest of the variance to a level of half the size. Levels that can no longer halve
+// keep the size, one per 1.8^2 of variance: STATUS_BAD_ARGUMENT, with nothing written, for an infinite
+// sigma and for one that would need more than 65536 such levels (about 460 at that size).
 praxon::KitStatus qrv_istab4_ImageProc_pgaussBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                   const qrv_istab4_Image* src, double sigma);
 
