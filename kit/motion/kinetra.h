@@ -139,7 +139,9 @@ praxon::KitStatus qrv_istab4_Kinetra_getFeatDataSize(const qrv_istab4_Kinetra* t
 praxon::KitStatus qrv_istab4_Kinetra_dumpFeatData(const qrv_istab4_Kinetra* tr, uint8_t* buf,
                                                   int32_t withImage);
 // The blob is outside input: size is its length in bytes, and anything that does not fit the tracker
-// is refused with STATUS_BAD_ARGUMENT, the tracker's state unchanged.
+// is refused with STATUS_BAD_ARGUMENT, the tracker's state unchanged: more levels than init made, lists
+// or pixels beyond size, templates that do not unpack, and template positions outside their level (the
+// full-resolution list's outside the frame).
 praxon::KitStatus qrv_istab4_Kinetra_loadFeatData(qrv_istab4_Kinetra* tr, const uint8_t* buf, int32_t size);
 
 // The level-0 motion fitted again from the inliers of the last addImage with another solver kind.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <vector>
 
@@ -112,6 +114,26 @@ TEST_F(TrackerData, TruncatedOrDamagedBlobIsRefused) {
   EXPECT_EQ(damaged(8, 9), praxon::STATUS_BAD_ARGUMENT) << "unknown template kind";
   EXPECT_EQ(damaged(8, 2), praxon::STATUS_BAD_ARGUMENT) << "a hybrid inside a hybrid";
   EXPECT_EQ(b_.state, KINETRA_INITIALISED);
+  // Templates moved off their level, within 0 to 32767 or not: the tracker could never fit them.
+  const qrv_istab4_Image& coarsest = a_.basePyramid[a_.levelNum - 1];
+  const int32_t l = a_.levelNum - 1;
+  ASSERT_GT(a_.pointLists[l].count, 0);
+  const int32_t x0 = a_.pointLists[l].x[0], y0 = a_.pointLists[l].y[0];
+  for (const auto& [x, y] :
+       {std::pair{32000, 32000}, std::pair{coarsest.width, y0}, std::pair{x0, coarsest.height}}) {
+    a_.pointLists[l].x[0] = x;
+    a_.pointLists[l].y[0] = y;
+    const std::vector<uint8_t> moved = dump(0);
+    EXPECT_EQ(qrv_istab4_Kinetra_loadFeatData(&b_, moved.data(), static_cast<int32_t>(moved.size())),
+              praxon::STATUS_BAD_ARGUMENT)
+        << x << "," << y;
+  }
+  a_.pointLists[l].x[0] = coarsest.width - 1;
+  a_.pointLists[l].y[0] = coarsest.height - 1;
+  const std::vector<uint8_t> corner = dump(0);
+  EXPECT_EQ(qrv_istab4_Kinetra_loadFeatData(&b_, corner.data(), static_cast<int32_t>(corner.size())), 0u);
+  a_.pointLists[l].x[0] = x0;
+  a_.pointLists[l].y[0] = y0;
   qrv_istab4_Kinetra fresh;
   qrv_istab4_construct_Kinetra(&fresh, arena_.env());
   EXPECT_EQ(qrv_istab4_Kinetra_loadFeatData(&fresh, blob.data(), static_cast<int32_t>(blob.size())),
