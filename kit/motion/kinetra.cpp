@@ -240,6 +240,7 @@ KitStatus qrv_istab4_Kinetra_memClear(qrv_istab4_Kinetra* tr) {
   qrv_istab4_KinetraFPList_clear(&tr->fullResList);
   tr->levelNum = 0;
   tr->prevCoarseValid = 0;
+  tr->baseCoarseValid = 0;
   return qrv_istab4_Image_init(&tr->prevCoarse, 0, 0, nullptr, FORMAT_NONE);
 }
 
@@ -332,6 +333,7 @@ KitStatus qrv_istab4_Kinetra_setBaseImage(qrv_istab4_Kinetra* tr, const qrv_ista
                               nullptr, tr->basePyramid[top].format) |
         qrv_istab4_Image_copy(&tr->prevCoarse, &tr->basePyramid[top]);
   tr->prevCoarseValid = 1;
+  tr->baseCoarseValid = 1;
   const qrv_istab4_Image& p = tr->basePyramid[0];
   if (!p.planes[0].data) return st | STATUS_BAD_STATE;
   auto px = [&](int32_t x, int32_t y) {
@@ -363,7 +365,9 @@ KitStatus qrv_istab4_Kinetra_addImage(qrv_istab4_Kinetra* tr, const qrv_istab4_I
   if (tr->prealignMode < 0) {
     start = top;
   } else if (tr->prealignMode > 0 && !tr->prealignWithPrev) {
-    st |= qrv_istab4_Kinetra_prealign(tr, &mv, &tr->basePyramid[top], &tr->curPyramid[top]);
+    // A load without pixels leaves no base frame to compare with until one is set.
+    if (tr->baseCoarseValid)
+      st |= qrv_istab4_Kinetra_prealign(tr, &mv, &tr->basePyramid[top], &tr->curPyramid[top]);
   } else if (tr->prealignMode > 0) {
     qrv_istab4_Mvec8Real t;
     qrv_istab4_Mvec8Real_setIdentity(&t);

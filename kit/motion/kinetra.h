@@ -83,6 +83,7 @@ typedef struct qrv_istab4_Kinetra {
   int32_t gaussianCoarse;  // S
   qrv_istab4_Env* heap;
   int32_t prevCoarseValid;  // 1 once prevCoarse holds the pixels of a frame
+  int32_t baseCoarseValid;  // 1 once the coarsest base level holds the pixels of a frame
   int32_t roiIsFrame;  // 1 when init made roi the whole frame; a later init does so again unless it was set
 } qrv_istab4_Kinetra;
 

@@ -169,6 +169,7 @@ KitStatus qrv_istab4_Kinetra_loadFeatData(qrv_istab4_Kinetra* tr, const uint8_t*
     for (int32_t y = 0; y < c.height; ++y, pixels += c.width)
       std::memcpy(c.planes[0].data + static_cast<ptrdiff_t>(y) * c.planes[0].pitch, pixels,
                   static_cast<size_t>(c.width));
+    tr->baseCoarseValid = 1;
   }
   tr->state = KINETRA_BASE_SET;
   return STATUS_OK;
