@@ -271,6 +271,9 @@ KitStatus qrv_istab4_Kinetra_init(qrv_istab4_Kinetra* tr, int32_t width, int32_t
   if (tr->shrinkRatio <= 0)
     st |= qrv_istab4_KinetraUtil_calcShrinkRatio(&tr->shrinkRatio, tr->pixelBudget, rw, rh);
   if (tr->shrinkRatio <= 0 || tr->minLevelArea < 1) return st | STATUS_BAD_ARGUMENT;
+  // The multi-level driver pools the lists of a level and the coarser ones; the full-resolution list
+  // belongs to no level, so the refinement cannot run with it.
+  if (tr->solverMode == 5 && tr->fullResEnabled) return st | STATUS_BAD_ARGUMENT;
   int32_t levels = 0;
   st |= qrv_istab4_KinetraUtil_calcResoNum(&levels, tr->minLevelArea, rw / tr->shrinkRatio,
                                            rh / tr->shrinkRatio);

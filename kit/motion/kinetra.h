@@ -90,7 +90,8 @@ typedef struct qrv_istab4_Kinetra {
 praxon::KitStatus qrv_istab4_construct_Kinetra(qrv_istab4_Kinetra* tr, qrv_istab4_Env* heap);
 praxon::KitStatus qrv_istab4_destruct_Kinetra(qrv_istab4_Kinetra* tr);
 praxon::KitStatus qrv_istab4_Kinetra_memClear(qrv_istab4_Kinetra* tr);
-// STATUS_BAD_ARGUMENT when the frame gives no pyramid level; STATUS_NO_MEMORY; both leave state 0.
+// STATUS_BAD_ARGUMENT when the frame gives no pyramid level or when solver driver 5 (several levels
+// pooled) is asked for together with the full-resolution refinement; STATUS_NO_MEMORY; all leave state 0.
 praxon::KitStatus qrv_istab4_Kinetra_init(qrv_istab4_Kinetra* tr, int32_t width, int32_t height);
 // frame NULL: the present pyramid (rebuilt from level 0 with reuseBasePyramid).
 praxon::KitStatus qrv_istab4_Kinetra_setBaseImage(qrv_istab4_Kinetra* tr, const qrv_istab4_Image* frame);
