@@ -24,7 +24,8 @@ enum {
   KINETRA_FAIL_SCORE = 2,         // a fitted level's mean score below minMeanScore
   KINETRA_FAIL_SOLVER = 4,        // a solver found no valid estimate
   KINETRA_FAIL_PREALIGN = 8,      // the pre-alignment cost reached prealignCostLimit
-  KINETRA_FAIL_UNCONFIRMED = 16,  // aligned again from the finest level's fit, most inliers moved
+  KINETRA_FAIL_UNCONFIRMED = 16,  // aligned again from the finest level's fit, most inliers moved;
+                                  // not looked at with useLut (those frames are not confirmed)
   KINETRA_NOT_INITIALISED = 0x40000000,
 };
 
@@ -71,7 +72,7 @@ typedef struct qrv_istab4_Kinetra {
   qrv_istab4_Mvec8Real fullResMvec;  // full-frame coordinates, with its rotation angles
   int32_t fullResRadius[2];          // S
   int32_t normalizeLevel0;           // S
-  int32_t useLut;                    // S
+  int32_t useLut;                    // S; the finest level's fit is then not confirmed (bit 16)
   int32_t lutMean;
   int32_t lutDeviation;
   int32_t lut[256];
