@@ -144,7 +144,8 @@ praxon::KitStatus qrv_istab4_Kinetra_dumpFeatData(const qrv_istab4_Kinetra* tr, 
 // The blob is outside input: size is its length in bytes, and anything that does not fit the tracker
 // is refused with STATUS_BAD_ARGUMENT, the tracker's state unchanged: more levels than init made, lists
 // or pixels beyond size, templates that do not unpack, and template positions outside their level (the
-// full-resolution list's outside the frame).
+// full-resolution list's outside the frame). The length is a third parameter that the two-argument
+// form of this call did not have: callers built against that form must be built again.
 praxon::KitStatus qrv_istab4_Kinetra_loadFeatData(qrv_istab4_Kinetra* tr, const uint8_t* buf, int32_t size);
 
 // The level-0 motion fitted again from the inliers of the last addImage with another solver kind.
