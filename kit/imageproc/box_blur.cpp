@@ -71,17 +71,6 @@ struct BoxLine {
   }
 };
 
-template <class L1, class L2>
-KitStatus twoPasses(qrv_istab4_Env* arena, qrv_istab4_ParallelExecutor* executor, const L1& first,
-                    const L2& second, const PassPlane& in, const PassPlane& out, int32_t tempFormat) {
-  ScopedImage temp(arena);
-  if (failed(temp.init(in.height, in.width, tempFormat))) return STATUS_NO_MEMORY;
-  const PassPlane t = passPlane(*temp.get());
-  const KitStatus s = transposePass(executor, first, in, t);
-  if (failed(s)) return s;
-  return s | transposePass(executor, second, t, out);
-}
-
 // The first pass keeps In -> Temp, the second Temp -> Out, each with its gain.
 template <class In, class Temp, class Out, int Channels, class Acc, class Gain1, class Gain2>
 KitStatus passes(qrv_istab4_Env* arena, qrv_istab4_ParallelExecutor* executor, int32_t r, int32_t window,
@@ -96,10 +85,6 @@ KitStatus passes(qrv_istab4_Env* arena, qrv_istab4_ParallelExecutor* executor, i
   const BoxLine<In, Temp, Channels, Acc, Gain1> first{r, Gain1(window)};
   const BoxLine<Temp, Out, Channels, Acc, Gain2> second{r, Gain2(window)};
   return twoPasses(arena, executor, first, second, in, out, tempFormat);
-}
-
-PassPlane chromaPlane(const qrv_istab4_Image& image) {
-  return {image.planes[1].data, image.planes[1].pitch, (image.width + 1) / 2, (image.height + 1) / 2};
 }
 
 bool sameSize(const qrv_istab4_Image& a, const qrv_istab4_Image& b) {
@@ -182,9 +167,6 @@ KitStatus qrv_istab4_ImageProc_boxBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Im
   qrv_istab4_Env* arena = ctx->arena;
   qrv_istab4_ParallelExecutor* ex = ctx->executor;
   const PassPlane in = passPlane(*src), out = passPlane(*dst);
-  using Q10 = RoundedGain<10>;
-  using Q15 = RoundedGain<15>;
-  using Q20 = RoundedGain<20>;
   switch (dst->format) {
     case FORMAT_RGB888:
       return passes<uint8_t, uint16_t, uint8_t, 3, uint32_t, Q10, Q20>(arena, ex, r, window, in, out,
