@@ -3,6 +3,8 @@
 
 #include <praxon/ZanFlashEyes.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,40 +15,6 @@
 #include "records.h"
 
 namespace praxon::host {
-namespace {
-
-// The starting point documented with ZanFlashEyes.h, chosen on flash photographs of frontal faces
-// some 85 pixels between the eyes.
-flashEyeInputParams_t startingParams() {
-  flashEyeInputParams_t p{};
-  p.flashEyeEnable = 1;
-  p.replace = 1;
-  p.maxNumFaces = 10;
-  p.blueBrightDetectEnable = 1;
-  p.redEyeCorrectEnable = 1;
-  p.whiteEyeCorrectiEnable = 0;
-  p.blueBrightCorrectionEnable = 1;
-  p.roiRatio = 0.56f;
-  p.maxRoiSide = 128;
-  p.minRoiSide = 40;
-  p.maxDetectThreshold = 110;
-  p.minDetectThreshold = 76;
-  p.maxLumaIntensity = 60;
-  p.minLumaDeltaIntensity = 20;
-  p.maxAngleError = 10;
-  p.minCRDetectRED = 144;
-  p.minDeltaYCRRED = 29;
-  p.minDeltaCBCRRED = 38;
-  p.minCRDetectionRED2 = 145;
-  p.minDeltaYCRRED2 = 32;
-  p.minDeltaCBCRRED2 = 24;
-  p.minCBDetectBLUE = 146;
-  p.minDeltaCBCRBLUE = 30;
-  p.maxLumaHistIntensity = 51;
-  return p;
-}
-
-}  // namespace
 
 int runFlashEyes(const Args& args) {
   args.allowOnly({"o", "face", "eyes", "raw", "white", "records"});
@@ -60,7 +28,9 @@ int runFlashEyes(const Args& args) {
   if (args.has("raw")) raw = args.size("raw");
   Frame frame = readFrame(args.positional()[0], raw);
 
-  flashEyeInputParams_t params = startingParams();
+  // The starting parameters documented with ZanFlashEyes.h for the distance between the eye points.
+  const double eyeDistance = std::hypot(double(eyes[2]) - eyes[0], double(eyes[3]) - eyes[1]);
+  flashEyeInputParams_t params = flashEyeStartingParams(static_cast<int32_t>(std::min(eyeDistance, 1e9)));
   if (args.has("white")) params.whiteEyeCorrectiEnable = 1;
   Vq_faceEyes_t face{box[1], box[0], box[2], box[3], eyes[0], eyes[1], eyes[2], eyes[3]};
   Vq_frameFaces_t faces{};
