@@ -5,9 +5,11 @@
 // by quarter turns, against the band estimate alone.
 //
 //   praxon-measure-estimates --data DIR [--trials N] [--seed N] [--sheet FILE.png] [--estimates-only 1]
+//                            [--format BGR|NV21|I420]
 //
-// The faces are measured in B, G, R, NV21 and I420 frames made from the same pictures. --sheet only
-// draws a sheet of located eyes and crops to look at; --estimates-only 1 leaves out the eyes.
+// The faces are measured in B, G, R, NV21 and I420 frames made from the same pictures (--format BGR,
+// NV21 or I420: in that one only). --sheet only draws a sheet of located eyes and crops to look at;
+// --estimates-only 1 leaves out the eyes.
 
 #include <algorithm>
 #include <array>
@@ -364,6 +366,7 @@ int run(int argc, char** argv) {
   int trials = 10;
   uint32_t seed = 11;
   bool estimatesOnly = false;
+  std::string format;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--data")
@@ -376,6 +379,8 @@ int run(int argc, char** argv) {
       seed = uint32_t(std::stoul(argv[i + 1]));
     else if (a == "--estimates-only" && argv[i + 1] == std::string("1"))
       estimatesOnly = true;
+    else if (a == "--format")
+      format = argv[i + 1];
     else
       throw std::runtime_error("unknown option " + a);
   }
@@ -393,7 +398,7 @@ int run(int argc, char** argv) {
   if (!estimatesOnly) measureEyes(data, mem, trials, seed);
   const auto faces = loadFaces(data, Split::kValidation, 3);
   for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21, FrameKind::kI420})
-    measureEstimates(faces, kind, mem, engine);
+    if (format.empty() || format == frameKindName(kind)) measureEstimates(faces, kind, mem, engine);
   TQAE_UninitAgeGenderEngine(mem, &engine);
   MMemMgrDestroy(mem);
   return 0;
