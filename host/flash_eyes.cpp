@@ -3,6 +3,7 @@
 
 #include <praxon/ZanFlashEyes.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,37 +15,6 @@
 
 namespace praxon::host {
 namespace {
-
-// The starting point documented with ZanFlashEyes.h, chosen on flash photographs of frontal faces
-// some 85 pixels between the eyes.
-flashEyeInputParams_t startingParams() {
-  flashEyeInputParams_t p{};
-  p.flashEyeEnable = 1;
-  p.replace = 1;
-  p.maxNumFaces = 10;
-  p.blueBrightDetectEnable = 1;
-  p.redEyeCorrectEnable = 1;
-  p.whiteEyeCorrectiEnable = 0;
-  p.blueBrightCorrectionEnable = 1;
-  p.roiRatio = 0.56f;
-  p.maxRoiSide = 128;
-  p.minRoiSide = 40;
-  p.maxDetectThreshold = 110;
-  p.minDetectThreshold = 76;
-  p.maxLumaIntensity = 60;
-  p.minLumaDeltaIntensity = 20;
-  p.maxAngleError = 10;
-  p.minCRDetectRED = 144;
-  p.minDeltaYCRRED = 29;
-  p.minDeltaCBCRRED = 38;
-  p.minCRDetectionRED2 = 145;
-  p.minDeltaYCRRED2 = 32;
-  p.minDeltaCBCRRED2 = 24;
-  p.minCBDetectBLUE = 146;
-  p.minDeltaCBCRBLUE = 30;
-  p.maxLumaHistIntensity = 51;
-  return p;
-}
 
 // Each eye must lie inside the picture, and inside the face's box or near it: within half the face's
 // width or height of the box.
@@ -78,7 +48,10 @@ int runFlashEyes(const Args& args) {
   checkFace(box, eyes, w, h);
   Frame frame = readFrame(args.positional()[0], raw);
 
-  flashEyeInputParams_t params = startingParams();
+  // The starting parameters documented with ZanFlashEyes.h for the distance between the eye points
+  // (checked above to lie inside the picture, so well inside 32 bits).
+  const double eyeDistance = std::hypot(double(eyes[2]) - eyes[0], double(eyes[3]) - eyes[1]);
+  flashEyeInputParams_t params = flashEyeStartingParams(static_cast<int32_t>(eyeDistance));
   if (args.has("white")) params.whiteEyeCorrectiEnable = 1;
   Vq_faceEyes_t face{box.top, box.left, box.width, box.height, eyes[0], eyes[1], eyes[2], eyes[3]};
   Vq_frameFaces_t faces{};

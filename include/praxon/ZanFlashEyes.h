@@ -15,18 +15,44 @@
 // The remaining public members are the steps of process(), offered for tests and tuning. Windows are
 // square, side s, row pitch s, and come as a triple luma, Cr, Cb.
 //
-// Parameters are the host's. A starting point, chosen on flash photographs of frontal faces with some
-// 85 pixels between the eyes and the eye points on the pupils (`praxon flash-eyes` uses it): the
-// switches 1 except whiteEyeCorrectiEnable 0 (on red eyes the white path asks for a white ring that a
-// repainted red pupil lacks, and refuses faces that the red path alone corrects well); roiRatio 0.56,
-// maxRoiSide 128, minRoiSide 40 (windows of some 48 pixels, the whole eye, in which the glint is the
-// pupil candidate that both eyes share); detection thresholds 76 to 110 (in a lit eye the threshold
-// then lies 24 below the level of its brightest 9 %); maxLumaIntensity 60; minLumaDeltaIntensity 20;
-// maxAngleError 10; red: Cr above 144, Cr - Y above 29, Cr - Cb above 38; red on blue-bright faces:
-// 145, 32, 24; blue: Cb above 146, Cb - Cr above 30; maxLumaHistIntensity 51 (faces whose eye windows
-// are lit throughout take the second red test). The pupil is found through its glint: eyes whose glint
-// is under 5 pixels, merged into a larger reflection, or much brighter or redder than the other eye's
-// find no pair and are left as they were.
+// Parameters are the host's. flashEyeStartingParams(d) below gives a starting point for faces whose
+// eye points lie d pixels apart on the pupils (`praxon flash-eyes` uses it), chosen on flash
+// photographs of frontal faces some 85 pixels between the eyes and on the same photographs enlarged
+// two, four and eight times:
+//
+//   eye distance d     roiRatio   window side   maxRoiSide                 maxDetectThreshold
+//   below 100          0.4        40 (*)        128                        110
+//   100 to 119         0.4        0.4 d         128                        110
+//   120 to 320         0.4        0.4 d         128                        140
+//   above 320          0.4        0.4 d         0.4 d rounded up to 16     140
+//   (*) minRoiSide, on faces wider than 100 pixels; 0.4 d on narrower ones
+//
+// and for every distance: the switches 1 except whiteEyeCorrectiEnable 0 (on red eyes the white path
+// asks for a white ring that a repainted red pupil lacks, and refuses faces that the red path alone
+// corrects well); minRoiSide 40; minDetectThreshold 76 (in a lit eye the threshold lies 24 below the
+// level of its brightest 9 %); maxLumaIntensity 60; minLumaDeltaIntensity 20; maxAngleError 10; red:
+// Cr above 144, Cr - Y above 29, Cr - Cb above 38; red on blue-bright faces: 145, 32, 24; blue: Cb
+// above 146, Cb - Cr above 30; maxLumaHistIntensity 51 (faces whose eye windows are lit throughout
+// take the second red test). roiRatio and maxDetectThreshold were chosen among 0.25 to 0.56 and 110
+// to 230, with windows never capped by maxRoiSide, on those photographs.
+//
+// Memory: process() holds 15 buffers of maxRoiSide x maxRoiSide bytes (6 per eye, two scratch
+// buffers and one of labels), and while it labels a window up to 8 bytes per window pixel of blob
+// points; roiSelectAndConvertTo444() holds two full-resolution chroma planes of the region, which
+// covers the faces and is at least maxRoiSide on a side. With the table: 0.25 MB of buffers up to d = 320,
+// 0.38 MB at d = 400, 1.2 MB at d = 700 (window 280, maxRoiSide 288) and 2.4 MB at d = 1000.
+//
+// The pupil is found through its glint: eyes whose glint is under 5 pixels, merged into a larger
+// reflection, or much brighter or redder than the other eye's find no pair and are left as they
+// were. The pair also needs glints of like area (within 80 % of the smaller one, or 8 pixels): on
+// small faces the 8 pixels forgive glints of different shape, on large ones only the share counts.
+// Measured on 11 frontal flash photographs (eye points on the centres of the red pupils) at 1, 2, 4
+// and 8 times their size, these parameters take the red from 4, 2, 2 and 3 of them, of which 3, 1, 1
+// and 2 with nothing dark painted outside the pupil (the single starting point of 85 pixels used
+// before: 3, 1, 2, 1 and 2, 1, 2, 0); no window or threshold tried reached more than 4 at any scale.
+// Per scale 2 to 3 faces have glints of unlike area, 1 to 3 a glint merged into the white or the
+// skin, and at 4 and 8 times most faces that are repainted keep red around a painted disc smaller
+// than the red pupil.
 
 #include <praxon/host_types.h>
 #include <stdint.h>
@@ -62,6 +88,42 @@ struct flashEyeInputParams_t {
   int32_t minDeltaCBCRBLUE;
   int32_t maxLumaHistIntensity;  // both eyes' dark levels at least this: the face is blue-bright
 };
+
+// Starting parameters for faces whose eye points lie `eyeDistance` pixels apart (see above); distances
+// beyond kFlashEyeLargestDistance are taken as that.
+inline constexpr int32_t kFlashEyeLargestDistance = 4000;
+inline flashEyeInputParams_t flashEyeStartingParams(int32_t eyeDistance) {
+  const int32_t d = eyeDistance < 0                          ? 0
+                    : eyeDistance > kFlashEyeLargestDistance ? kFlashEyeLargestDistance
+                                                             : eyeDistance;
+  flashEyeInputParams_t p{};
+  p.flashEyeEnable = 1;
+  p.replace = 1;
+  p.maxNumFaces = 10;
+  p.blueBrightDetectEnable = 1;
+  p.redEyeCorrectEnable = 1;
+  p.whiteEyeCorrectiEnable = 0;
+  p.blueBrightCorrectionEnable = 1;
+  p.roiRatio = 0.4f;
+  const int32_t window = (d * 2 + 4) / 5;  // 0.4 d, rounded
+  p.maxRoiSide = window <= 128 ? 128 : (window + 15) / 16 * 16;
+  p.minRoiSide = 40;
+  p.maxDetectThreshold = d < 120 ? 110 : 140;
+  p.minDetectThreshold = 76;
+  p.maxLumaIntensity = 60;
+  p.minLumaDeltaIntensity = 20;
+  p.maxAngleError = 10;
+  p.minCRDetectRED = 144;
+  p.minDeltaYCRRED = 29;
+  p.minDeltaCBCRRED = 38;
+  p.minCRDetectionRED2 = 145;
+  p.minDeltaYCRRED2 = 32;
+  p.minDeltaCBCRRED2 = 24;
+  p.minCBDetectBLUE = 146;
+  p.minDeltaCBCRBLUE = 30;
+  p.maxLumaHistIntensity = 51;
+  return p;
+}
 
 // One face: its box and its two eye points, in frame coordinates.
 struct Vq_faceEyes_t {

@@ -1,7 +1,6 @@
 #include "drawn_eyes.h"
 
 namespace praxon::test {
-namespace {
 
 void paintDisc(Scene& s, int cx, int cy, int r, Colour c) {
   for (int y = cy - r; y <= cy + r; ++y)
@@ -15,8 +14,6 @@ void paintDisc(Scene& s, int cx, int cy, int r, Colour c) {
       pair[1] = c.cb;
     }
 }
-
-}  // namespace
 
 Scene skinScene(int width, int height) {
   Scene s{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3 / 2)};

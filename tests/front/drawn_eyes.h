@@ -52,6 +52,8 @@ inline constexpr Colour kSkin{150, 150, 112};
 inline constexpr int kPupilRadius = 4;
 
 Scene skinScene(int width, int height);
+// A disc of one colour (its chroma pairs take the colour too).
+void paintDisc(Scene& scene, int cx, int cy, int r, Colour c);
 // An eye: white of radius 10, iris 6 with a dark rim to 7, pupil 4 (a red one with a glint of
 // radius 1 at its centre).
 void drawEye(Scene& scene, const DrawnEye& eye, Pupil pupil);

@@ -13,6 +13,12 @@
 
 namespace praxon::tools {
 
+// The files of a folder of cascades, named as the engine embeds them.
+inline constexpr const char* kCoarseFile = "eyelocation_v14.lut";
+inline constexpr const char* kOpenFile = "eye_open.savemem";
+inline constexpr const char* kClosedFile = "eye_close.savemem";
+inline constexpr const char* kLocationFile = "eye_location.savemem";
+
 struct GrayImage {
   int width = 0, height = 0;
   std::vector<uint8_t> px;

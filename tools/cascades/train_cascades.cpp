@@ -25,7 +25,6 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include "tools/cascades/eye_locator.h"
 #include "tools/cascades/haar.h"
 #include "tools/cascades/views.h"
 #include "tools/networks/samples.h"

@@ -4,9 +4,12 @@
 // the studio faces of eyes/, face rectangles shifted and scaled by up to a tenth, upright and turned
 // by quarter turns, against the band estimate alone.
 //
-//   praxon-measure-estimates --data DIR [--trials N] [--seed N] [--sheet FILE.png]
+//   praxon-measure-estimates --data DIR [--trials N] [--seed N] [--sheet FILE.png] [--estimates-only 1]
+//                            [--format BGR|NV21|I420]
 //
-// --sheet only draws a sheet of located eyes and crops to look at.
+// The faces are measured in B, G, R, NV21 and I420 frames made from the same pictures (--format BGR,
+// NV21 or I420: in that one only). --sheet only draws a sheet of located eyes and crops to look at;
+// --estimates-only 1 leaves out the eyes.
 
 #include <algorithm>
 #include <array>
@@ -25,11 +28,13 @@
 #include <stb_image_write.h>
 
 #include "agegender/crop/face_crop.h"
+#include "agegender/eyes/eye_engine.h"
 #include "agegender/eyes/eye_location.h"
-#include "tools/cascades/eye_locator.h"
+#include "tools/cascades/views.h"
 #include "tools/networks/age_classes.h"
 #include "tools/networks/samples.h"
 #include "tools/support/archive.h"
+#include "tools/support/camera.h"
 #include "tools/support/dataset.h"
 
 namespace praxon::tools {
@@ -56,12 +61,11 @@ void print(const char* name, const Tally& t) {
               t.unknown ? (" (" + std::to_string(t.unknown) + " unknown)").c_str() : "");
 }
 
-void measureEstimates(const std::string& data, MHandle mem, void* engine) {
-  const auto faces = loadFaces(data, Split::kValidation, 3);
+void measureEstimates(const std::vector<Face>& faces, FrameKind kind, MHandle mem, void* engine) {
   Tally all, byGender[2], byGroup[7], byAge[9];
   for (const Face& f : faces) {
-    const BgrFrame frame = framedFace(f, Augment{});
-    const TQVL_OFFSCREEN o = describe(frame);
+    const CameraFrame frame = cameraFrame(framedFace(f, Augment{}), kind);
+    const TQVL_OFFSCREEN o = frame.describe();
     TQAE_RECT rect{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1, kFrameMargin + kFaceSide - 1};
     int32_t orientation = 1;
     TQAE_FACEINPUT in{&rect, &orientation, 1};
@@ -79,7 +83,7 @@ void measureEstimates(const std::string& data, MHandle mem, void* engine) {
       t->unknown += one.unknown;
     }
   }
-  std::printf("validation faces through the still-image call:\n");
+  std::printf("validation faces in %s frames through the still-image call:\n", frameKindName(kind));
   print("all", all);
   print("male", byGender[0]);
   print("female", byGender[1]);
@@ -242,10 +246,12 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
         else
           engineScore.add(pairError(out.records[0], truth));
         if (quarters == 0) {
-          const EyePair p = bandEstimate(
-              f, enlargedForSearch({rect.left, rect.top, rect.right, rect.bottom}, f.width, f.height));
-          TQEL_EYERECORD rec{p.first.x,  p.first.y,  p.first.w,  p.first.h, p.second.x,
-                             p.second.y, p.second.w, p.second.h, 2};
+          const Rect r = enlargedForSearch({rect.left, rect.top, rect.right, rect.bottom}, f.width, f.height);
+          TQEL_EYERECORD rec{};
+          int32_t found = 0;
+          TQEL_EYERESULT band{&rec, &found, 1, 0};
+          if (TQEL_EyeCenterLocation_Band_AGEGENDER(&o, r.left, r.top, r.right, r.bottom, 1, &band, mem) != 0)
+            throw std::runtime_error("the band estimate failed");
           bandScore.add(pairError(rec, truth));
         }
       }
@@ -359,6 +365,8 @@ int run(int argc, char** argv) {
   std::string data, sheet;
   int trials = 10;
   uint32_t seed = 11;
+  bool estimatesOnly = false;
+  std::string format;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--data")
@@ -369,6 +377,10 @@ int run(int argc, char** argv) {
       sheet = argv[i + 1];
     else if (a == "--seed")
       seed = uint32_t(std::stoul(argv[i + 1]));
+    else if (a == "--estimates-only" && argv[i + 1] == std::string("1"))
+      estimatesOnly = true;
+    else if (a == "--format")
+      format = argv[i + 1];
     else
       throw std::runtime_error("unknown option " + a);
   }
@@ -383,8 +395,10 @@ int run(int argc, char** argv) {
     MMemMgrDestroy(mem);
     return 0;
   }
-  measureEyes(data, mem, trials, seed);
-  measureEstimates(data, mem, engine);
+  if (!estimatesOnly) measureEyes(data, mem, trials, seed);
+  const auto faces = loadFaces(data, Split::kValidation, 3);
+  for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21, FrameKind::kI420})
+    if (format.empty() || format == frameKindName(kind)) measureEstimates(faces, kind, mem, engine);
   TQAE_UninitAgeGenderEngine(mem, &engine);
   MMemMgrDestroy(mem);
   return 0;

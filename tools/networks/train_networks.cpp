@@ -1,20 +1,31 @@
-// Trains the gender or the age network from random values on the labelled faces.
+// Trains the gender or the age network on the labelled faces, from random values or from a model.
 //
-//   praxon-train-networks --data DIR --net gender|age [--cascades DIR] [--work DIR] [--out FILE]
-//                         [--epochs N] [--threads N] [--seed N] [--preview FILE.png] [--measure]
-//                         [--init FILE] [--aligned-share F]
+//   praxon-train-networks --data DIR --net gender|age [--located | --camera [--eyes FILE]] [--work DIR]
+//                         [--out FILE] [--epochs N] [--threads N] [--seed N] [--preview FILE.png]
+//                         [--measure] [--init FILE] [--aligned-share F] [--folds K --fold I]
+//                         [--measure-training]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
-// never trained on; they are measured after every epoch. With --cascades (a folder of eye cascades
-// such as agegender/models/) the eyes of every face are located as the engine locates them,
-// once, in a few jittered takes per training face, and the crops are cut from those eyes (from epoch
-// --located-from N on; before it and without --cascades the eyes scatter about where the alignment
-// puts them); --aligned-share F keeps that share of the samples on scattered eyes even then. The
-// located takes bring their mirroring, each sample its own light change. --init FILE starts from a
-// model trained before instead of random values. A checkpoint is written to the work folder after
-// every epoch and a run resumes from it. The model is written as little-endian floats in the order
-// the engine loads them. --measure only measures the model written so far, by group; --locate-only
-// only locates the eyes.
+// never trained on; they are measured after every epoch. Eyes are located by the engine's own eye
+// location, with the cascades compiled into the library, and the crops are cut by the engine's own
+// crop.
+// --located: the eyes of every face are located once, in a few jittered takes of its B, G, R frame,
+// and the crops are cut from them (from epoch --located-from N on; before it the eyes scatter about
+// where the alignment puts them); --aligned-share F keeps that share of the samples on scattered eyes
+// even then. The located takes bring their mirroring, each sample its own light change.
+// --camera: samples are frames as a phone's preview hands them over: each face in four takes, each
+// with a light change, the preview's blur, sensor noise, loss of resolution and JPEG round trip drawn
+// at preview levels, in NV21, I420 or B, G, R, and a face rectangle shifted and scaled by up to a
+// twentieth; the engine locates the eyes in each take (once, kept in --eyes FILE, by default in the
+// work folder) and the crop follows them, moved by about a pixel more. Faces are measured in their
+// plain B, G, R and NV21 frames with the eyes the engine locates there.
+// --folds K --fold I: cross-validation on the training faces alone; fold I (by a hash of the face
+// number) is measured, the other folds trained on. --measure-training measures every fifth training
+// face instead of the validation faces, for the gap between the two.
+// --init FILE starts from a model trained before instead of random values. A checkpoint is written
+// to the work folder after every epoch and a run resumes from it. The model is written as
+// little-endian floats in the order the engine loads them. --measure only measures the model written
+// so far, by group; --locate-only only locates the eyes.
 
 #include <omp.h>
 
@@ -32,20 +43,23 @@
 #include <cblas.h>
 #include <stb_image_write.h>
 
-#include "tools/cascades/eye_locator.h"
+#include "tools/cascades/views.h"
 #include "tools/networks/age_classes.h"
 #include "tools/networks/network.h"
 #include "tools/networks/samples.h"
 #include "tools/support/archive.h"
+#include "tools/support/camera.h"
 #include "tools/support/dataset.h"
 
 namespace praxon::tools {
 namespace {
 
 struct Options {
-  std::string data, work = "build/train", out, preview, cascades, init;
+  std::string data, work = "build/train", out, preview, init;
   bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false, calibrate = false;
-  int takes = 3, locatedFrom = 0;
+  bool located = false, camera = false, measureTraining = false;
+  std::string eyes;  // the file of eyes located in camera frames
+  int takes = 3, locatedFrom = 0, folds = 0, fold = 0;
   NetKind kind = NetKind::kGender;
   int epochs = 40, threads = 3, batch = 64;
   uint32_t seed = 1;
@@ -84,8 +98,18 @@ Options parse(int argc, char** argv) {
       o.scatter = std::stof(value());
     else if (a == "--dropout")
       o.dropout = std::stof(value());
-    else if (a == "--cascades")
-      o.cascades = value();
+    else if (a == "--located")
+      o.located = true;
+    else if (a == "--camera")
+      o.camera = true;
+    else if (a == "--eyes")
+      o.eyes = value();
+    else if (a == "--folds")
+      o.folds = std::stoi(value());
+    else if (a == "--fold")
+      o.fold = std::stoi(value());
+    else if (a == "--measure-training")
+      o.measureTraining = true;
     else if (a == "--measure")
       o.measureOnly = true;
     else if (a == "--check-gradient")
@@ -108,6 +132,8 @@ Options parse(int argc, char** argv) {
       throw std::runtime_error("unknown option " + a);
   }
   if (o.data.empty()) throw std::runtime_error("--data DIR is required");
+  if (o.folds == 1 || o.folds < 0 || (o.folds > 1 && (o.fold < 0 || o.fold >= o.folds)))
+    throw std::runtime_error("--folds K is at least 2 and --fold lies in 0 to K - 1");
   return o;
 }
 
@@ -138,24 +164,128 @@ struct Located {
 const Rect kWholePicture{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1,
                          kFrameMargin + kFaceSide - 1};
 
-Located locate(const EyeCascades& cs, const Face& f, uint32_t seed, bool jitter) {
+// The inclusive face rectangle of a framed face, shifted and scaled by up to a twentieth when jittered.
+Rect faceRectangle(std::mt19937& rng, bool jitter) {
+  if (!jitter) return kWholePicture;
+  std::uniform_real_distribution<double> u(-0.05, 0.05);
+  const double side = kFaceSide * (1 + u(rng)), cx = kFrameMargin + kFaceSide / 2.0 + kFaceSide * u(rng),
+               cy = kFrameMargin + kFaceSide / 2.0 + kFaceSide * u(rng);
+  return {int(std::lround(cx - side / 2)), int(std::lround(cy - side / 2)),
+          int(std::lround(cx + side / 2)) - 1, int(std::lround(cy + side / 2)) - 1};
+}
+
+// The engine's eye centres of a frame, or where the alignment puts them if it finds no pair.
+void engineEyes(EngineEyes& locator, const CameraFrame& frame, const Rect& r, int eyes[4]) {
+  if (locator.locate(frame, r.left, r.top, r.right, r.bottom, eyes)) return;
+  eyes[0] = int(kLeftEyeX) + kFrameMargin, eyes[1] = int(kEyeY) + kFrameMargin;
+  eyes[2] = int(kRightEyeX) + kFrameMargin, eyes[3] = int(kEyeY) + kFrameMargin;
+}
+
+EngineEyes& threadLocator() {
+  static thread_local std::unique_ptr<EngineEyes> locator;
+  if (!locator) locator = std::make_unique<EngineEyes>();
+  return *locator;
+}
+
+// One take of a face as a phone's preview shows it to the engine: the face in its frame with a light
+// change, through the preview's blur, noise, loss of resolution and JPEG round trip, converted to
+// NV21, I420 or kept B, G, R, and a face rectangle shifted and scaled by up to a twentieth. The
+// same seed makes the same take.
+CameraFrame cameraTake(const Face& f, uint32_t seed, Rect* rect) {
+  std::mt19937 rng(seed);
+  const Augment a = drawAugment(rng, 0.0f);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const float pick = u(rng);
+  const FrameKind kind = pick < 0.5f ? FrameKind::kNv21 : pick < 0.65f ? FrameKind::kI420 : FrameKind::kBgr;
+  BgrFrame picture = framedFace(f, a);
+  if (u(rng) < 0.8f) picture = throughPreview(picture, drawPreview(rng), rng);
+  const Rect r = faceRectangle(rng, true);
+  if (rect) *rect = r;
+  return cameraFrame(picture, kind);
+}
+
+// The face shown plainly in one format.
+CameraFrame plainFrame(const Face& f, FrameKind kind) { return cameraFrame(framedFace(f, Augment{}), kind); }
+
+// Eyes that the engine locates in the camera takes of every face and in its plain B, G, R and NV21
+// frames, by face number; located once and kept in a file, since they take longer than the training.
+inline constexpr int kCameraTakes = 4;
+struct CameraEyes {
+  int32_t id = -1;
+  Located takes[kCameraTakes], plain[2];
+};
+
+void writeBytes(const std::string& path, const std::vector<CameraEyes>& all) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out || std::fwrite(all.data(), sizeof(CameraEyes), all.size(), out) != all.size() ||
+      std::fclose(out) != 0)
+    throw std::runtime_error("cannot write " + path);
+}
+
+uint32_t takeSeed(int id, int take) { return mix(uint32_t(id), uint32_t(take), 0xCA3Eu); }
+
+std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<Face>& faces) {
+  const std::string cache = o.eyes.empty() ? o.work + "/camera-eyes.bin" : o.eyes;
+  std::vector<CameraEyes> all;
+  if (std::filesystem::exists(cache)) {
+    const auto bytes = readFile(cache);
+    all.resize(bytes.size() / sizeof(CameraEyes));
+    std::memcpy(all.data(), bytes.data(), all.size() * sizeof(CameraEyes));
+    for (const Face& f : faces) {
+      if (size_t(f.id) >= all.size() || all[size_t(f.id)].id != f.id)
+        throw std::runtime_error(cache + " does not hold face " + std::to_string(f.id));
+    }
+    std::printf("eyes of camera frames read from %s\n", cache.c_str());
+    return all;
+  }
+  std::printf("locating the eyes of %d camera takes and 2 plain frames of %zu faces\n", kCameraTakes,
+              faces.size());
+  std::fflush(stdout);
+  int top = 0;
+  for (const Face& f : faces) top = std::max(top, f.id);
+  all.resize(size_t(top) + 1);
+#pragma omp parallel for num_threads(o.threads) schedule(dynamic, 16)
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const Face& f = faces[i];
+    CameraEyes& e = all[size_t(f.id)];
+    e.id = f.id;
+    for (int t = 0; t < kCameraTakes; ++t) {
+      Rect r;
+      e.takes[t].seed = takeSeed(f.id, t);
+      const CameraFrame frame = cameraTake(f, e.takes[t].seed, &r);
+      engineEyes(threadLocator(), frame, r, e.takes[t].eyes);
+    }
+    for (int k = 0; k < 2; ++k)
+      engineEyes(threadLocator(), plainFrame(f, k ? FrameKind::kNv21 : FrameKind::kBgr), kWholePicture,
+                 e.plain[k].eyes);
+  }
+  writeBytes(cache, all);
+  return all;
+}
+
+// A training sample from a camera take: the take's frame, cut by the engine's crop from the eyes the
+// engine located in it, each moved by about a pixel more.
+void cameraSample(const Face& f, const Located& take, std::mt19937& rng, int side, uint8_t* out) {
+  const CameraFrame frame = cameraTake(f, take.seed, nullptr);
+  std::normal_distribution<float> n(0.0f, 1.0f);
+  int eyes[4];
+  for (int e = 0; e < 4; ++e) eyes[e] = take.eyes[e] + int(std::lround(n(rng)));
+  engineCrop(frame.describe(), eyes[0], eyes[1], eyes[2], eyes[3], side, out);
+}
+
+// The sample of a face shown plainly in one format, with the eyes the engine located in it.
+void plainSample(const Face& f, FrameKind kind, const CameraEyes& e, int side, uint8_t* out) {
+  const int* eyes = e.plain[kind == FrameKind::kNv21 ? 1 : 0].eyes;
+  engineCrop(plainFrame(f, kind).describe(), eyes[0], eyes[1], eyes[2], eyes[3], side, out);
+}
+
+Located locate(const Face& f, uint32_t seed, bool jitter) {
   Located l;
   l.seed = seed;
   std::mt19937 rng(seed);
   const Augment a = jitter ? drawAugment(rng, 0.0f) : Augment{};
-  Rect r = kWholePicture;
-  if (jitter) {
-    std::uniform_real_distribution<double> u(-0.05, 0.05);
-    const double side = kFaceSide * (1 + u(rng)), cx = kFrameMargin + kFaceSide / 2.0 + kFaceSide * u(rng),
-                 cy = kFrameMargin + kFaceSide / 2.0 + kFaceSide * u(rng);
-    r = {int(std::lround(cx - side / 2)), int(std::lround(cy - side / 2)),
-         int(std::lround(cx + side / 2)) - 1, int(std::lround(cy + side / 2)) - 1};
-  }
-  const EyePair p = locateEyes(cs, framedFace(f, a), r);
-  l.eyes[0] = p.first.x + p.first.w / 2;
-  l.eyes[1] = p.first.y + p.first.h / 2;
-  l.eyes[2] = p.second.x + p.second.w / 2;
-  l.eyes[3] = p.second.y + p.second.h / 2;
+  const Rect r = faceRectangle(rng, jitter);
+  engineEyes(threadLocator(), cameraFrame(framedFace(f, a), FrameKind::kBgr), r, l.eyes);
   return l;
 }
 
@@ -170,7 +300,6 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
     std::memcpy(all.data(), bytes.data(), bytes.size());
     std::printf("located eyes read from %s\n", cache.c_str());
   } else {
-    const EyeCascades cs = loadCascades(o.cascades);
     std::printf("locating the eyes of %zu training takes and %zu validation faces\n", train.size() * o.takes,
                 valid.size());
     std::fflush(stdout);
@@ -178,7 +307,7 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
     for (size_t i = 0; i < want; ++i) {
       const bool isTrain = i < train.size() * o.takes;
       const Face& f = isTrain ? train[i / o.takes] : valid[i - train.size() * o.takes];
-      all[i] = locate(cs, f, mix(o.seed, uint32_t(i), 0x1F0Cu), isTrain);
+      all[i] = locate(f, mix(o.seed, uint32_t(i), 0x1F0Cu), isTrain);
     }
     FILE* out = std::fopen(cache.c_str(), "wb");
     if (out) {
@@ -265,8 +394,11 @@ void printGroups(NetKind kind, const Measure& m) {
   for (int i = 0; i < 9; ++i) printTally(kind, kAgeRanges[i].label, m.byAge[i]);
 }
 
+// The model on the faces: with `camera`, each face shown plainly in that format with the eyes that
+// the engine locates in it; else from the located eyes given, or where the alignment puts them.
 Measure measure(const Options& o, const NetLayout& layout, const std::vector<float>& params,
-                const std::vector<Face>& faces, const std::vector<Located>& eyes) {
+                const std::vector<Face>& faces, const std::vector<Located>& eyes,
+                const FrameKind* camera = nullptr, const std::vector<CameraEyes>* cam = nullptr) {
   std::vector<Measure> parts(o.threads);
 #pragma omp parallel num_threads(o.threads)
   {
@@ -275,7 +407,9 @@ Measure measure(const Options& o, const NetLayout& layout, const std::vector<flo
     Measure& m = parts[omp_get_thread_num()];
 #pragma omp for schedule(static)
     for (size_t i = 0; i < faces.size(); ++i) {
-      if (eyes.empty())
+      if (camera)
+        plainSample(faces[i], *camera, (*cam)[size_t(faces[i].id)], kInputSide, crop.data());
+      else if (eyes.empty())
         makeSample(faces[i], Augment{}, kInputSide, crop.data());
       else
         makeSampleAt(faces[i], Augment{}, eyes[i].eyes, kInputSide, crop.data());
@@ -306,6 +440,22 @@ Measure measure(const Options& o, const NetLayout& layout, const std::vector<flo
   return all;
 }
 
+// By group; with --camera for B, G, R and for NV21 frames.
+void measureAll(const Options& o, const NetLayout& layout, const std::vector<float>& params,
+                const std::vector<Face>& faces, const std::vector<Located>& eyes, const std::string& name,
+                const std::vector<CameraEyes>& cam) {
+  if (!o.camera) {
+    std::printf("%s on the measured faces:\n", name.c_str());
+    printGroups(o.kind, measure(o, layout, params, faces, eyes));
+    return;
+  }
+  for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21}) {
+    std::printf("%s on the measured faces, %s frames, eyes located by the engine:\n", name.c_str(),
+                frameKindName(kind));
+    printGroups(o.kind, measure(o, layout, params, faces, eyes, &kind, &cam));
+  }
+}
+
 void writePreview(const Options& o, const std::vector<Face>& faces) {
   constexpr int kCols = 12, kRows = 8, kSide = kInputSide;
   std::vector<uint8_t> sheet(size_t(kCols * kSide) * kRows * kSide * 3);
@@ -313,8 +463,18 @@ void writePreview(const Options& o, const std::vector<Face>& faces) {
   std::mt19937 rng(o.seed);
   for (int k = 0; k < kCols * kRows; ++k) {
     const Face& f = faces[(k / 2) * 97 % faces.size()];
-    const Augment a = k % 2 == 0 ? Augment{} : drawAugment(rng, o.scatter);
-    makeSample(f, a, kSide, crop.data());
+    if (o.camera) {
+      // The plain NV21 frame and one camera take, with eyes located by the engine.
+      int eyes[4];
+      Rect r = kWholePicture;
+      const CameraFrame frame =
+          k % 2 == 0 ? plainFrame(f, FrameKind::kNv21) : cameraTake(f, takeSeed(f.id, k / 2 % 4), &r);
+      engineEyes(threadLocator(), frame, r, eyes);
+      engineCrop(frame.describe(), eyes[0], eyes[1], eyes[2], eyes[3], kSide, crop.data());
+    } else {
+      const Augment a = k % 2 == 0 ? Augment{} : drawAugment(rng, o.scatter);
+      makeSample(f, a, kSide, crop.data());
+    }
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
         uint8_t* d = &sheet[((size_t(k / kCols) * kSide + y) * kCols * kSide + (k % kCols) * kSide + x) * 3];
@@ -336,17 +496,37 @@ int run(const Options& o) {
   std::printf("%s network: %zu floats; loading faces from %s\n", netName(o.kind), layout.total,
               o.data.c_str());
   std::fflush(stdout);
-  const std::vector<Face> train = loadFaces(o.data, Split::kTraining, o.threads);
+  std::vector<Face> train =
+      loadFaces(o.data, o.camera && o.locateOnly ? Split::kAll : Split::kTraining, o.threads);
   if (!o.preview.empty()) {
     writePreview(o, train);
     return 0;
   }
-  const std::vector<Face> valid = loadFaces(o.data, Split::kValidation, o.threads);
-  std::printf("%zu training faces, %zu validation faces\n", train.size(), valid.size());
+  std::filesystem::create_directories(o.work);
+  std::vector<CameraEyes> cam;
+  if (o.camera) cam = cameraEyes(o, train);
+  if (o.camera && o.locateOnly) return 0;
+  std::vector<Face> valid;
+  if (o.folds > 1) {
+    // Cross-validation on the training faces alone: fold `fold` is measured, the others trained on.
+    std::vector<Face> rest;
+    for (Face& f : train)
+      (int(mix(uint32_t(f.id), 0x5EEDu, 0xF01Du) % uint32_t(o.folds)) == o.fold ? valid : rest)
+          .push_back(std::move(f));
+    train = std::move(rest);
+    std::printf("fold %d of %d: ", o.fold, o.folds);
+  } else if (o.measureTraining) {
+    // The gap between training and held-out faces: the same measure on every fifth training face.
+    for (size_t i = 0; i < train.size(); i += 5) valid.push_back(train[i]);
+    std::printf("measured on training faces: ");
+  } else {
+    valid = loadFaces(o.data, Split::kValidation, o.threads);
+  }
+  std::printf("%zu training faces, %zu faces measured\n", train.size(), valid.size());
 
   std::filesystem::create_directories(o.work);
   std::vector<Located> trainEyes, validEyes;
-  if (!o.cascades.empty()) locateAll(o, train, valid, trainEyes, validEyes);
+  if (o.located) locateAll(o, train, valid, trainEyes, validEyes);
   if (o.locateOnly) return 0;
   const std::string checkpoint = o.work + "/" + netName(o.kind) + ".checkpoint";
   Checkpoint c;
@@ -409,7 +589,7 @@ int run(const Options& o) {
     // the output matters beside its order. One factor on the last weights (the output biases stay
     // as they are) is fitted on the training faces, each in its first take.
     if (o.kind != NetKind::kAge || trainEyes.empty())
-      throw std::runtime_error("--calibrate is for the age network, with --cascades");
+      throw std::runtime_error("--calibrate is for the age network, with --located");
     const auto bytes = readFile(out);
     if (bytes.size() != layout.total * sizeof(float))
       throw std::runtime_error(out + " does not fit this network");
@@ -468,8 +648,7 @@ int run(const Options& o) {
     if (bytes.size() != layout.total * sizeof(float))
       throw std::runtime_error(out + " does not fit this network");
     std::memcpy(c.params.data(), bytes.data(), bytes.size());
-    std::printf("%s on the validation faces:\n", out.c_str());
-    printGroups(o.kind, measure(o, layout, c.params, valid, validEyes));
+    measureAll(o, layout, c.params, valid, validEyes, out, cam);
     return 0;
   }
 
@@ -519,9 +698,12 @@ int run(const Options& o) {
         for (int k = 0; k < o.batch; ++k) {
           const int index = order[size_t(b) * o.batch + k];
           std::mt19937 rng(mix(o.seed, uint32_t(epoch), uint32_t(index)));
-          const bool aligned = trainEyes.empty() || epoch < o.locatedFrom ||
+          const bool aligned = (trainEyes.empty() && !o.camera) || epoch < o.locatedFrom ||
                                std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < o.alignedShare;
-          if (aligned) {
+          if (o.camera && !aligned) {
+            const CameraEyes& e = cam[size_t(train[index].id)];
+            cameraSample(train[index], e.takes[rng() % kCameraTakes], rng, kInputSide, crop.data());
+          } else if (aligned) {
             makeSample(train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
           } else {
             // The take's eyes and mirroring, with a light change of the sample's own: the eyes
@@ -579,7 +761,8 @@ int run(const Options& o) {
     }
     c.epochsDone = epoch + 1;
     saveCheckpoint(checkpoint, c);
-    const Measure m = measure(o, layout, c.params, valid, validEyes);
+    const FrameKind nv21 = FrameKind::kNv21;
+    const Measure m = measure(o, layout, c.params, valid, validEyes, o.camera ? &nv21 : nullptr, &cam);
     if (o.kind == NetKind::kGender) {
       std::printf("epoch %d validation: loss %.4f gender right %.2f%%\n", epoch + 1, m.loss / m.count,
                   100.0 * m.right / m.count);
@@ -590,8 +773,8 @@ int run(const Options& o) {
     std::fflush(stdout);
     writeFloats(out, c.params);
   }
-  std::printf("model written to %s; on the validation faces:\n", out.c_str());
-  printGroups(o.kind, measure(o, layout, c.params, valid, validEyes));
+  std::printf("model written to %s\n", out.c_str());
+  measureAll(o, layout, c.params, valid, validEyes, out, cam);
   return 0;
 }
 
