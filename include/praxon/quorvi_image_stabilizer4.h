@@ -28,8 +28,11 @@
  *
  * Formats: frames are "YVU420_SEMIPLANAR" (luma, then half-height rows of V,U pairs) unless
  * setImageFormat chose "YUV420_SEMIPLANAR"; the setter accepts further YUV and Bayer names, but frames
- * of those are refused by addImage (0x80000010). Widths and heights are even; a frame has at least
- * 138,240 pixels. */
+ * of those are refused by addImage (0x80000010). Widths and heights are even. The engine tracks each
+ * frame's quarter-size copy (width / 4 x height / 4, rounded down), which must hold at least 8,640
+ * pixels, and keeps its ghost maps at about width / 8 x height / 8, each side rounded down to a
+ * multiple of 4, which must have rows and columns: 480 x 288 is the smallest 5:3 frame, and no frame
+ * with a side of 24 pixels or less is taken. */
 
 #include <stdint.h>
 

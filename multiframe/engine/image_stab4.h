@@ -215,3 +215,12 @@ praxon::KitStatus qrv_istab4_ImageStab4_saturationBand(void* args);
 praxon::KitStatus qrv_istab4_ImageStab4_copyUVBand(void* args);
 
 }  // extern "C"
+
+namespace praxon {
+
+// Whether the engine can make a result from frames of width x height with these parameters: the
+// tracker follows them and the ghost maps have rows and columns. Smaller frames are refused by the
+// interface before a request starts; the engine itself would take them and fail in intake or merge.
+bool frameSizeGivesResult(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height);
+
+}  // namespace praxon

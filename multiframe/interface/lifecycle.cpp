@@ -69,6 +69,8 @@ KitStatus startRequest(quorvi_ImageStabilizer4* cell, Frame* output, int32_t num
   if (numImages < 1 || numImages > qrv_istab4_ImageStabilizer4_MAX_IMAGES) return STATUS_BAD_ARGUMENT;
   const int32_t format = s->format < 0 ? qrv_istab4_Image_getImageFormat("YVU420_SEMIPLANAR") : s->format;
   PRAXON_TRY(checkFrame(*output, output->width, output->height, format));
+  // Frames from which the engine could make no result are refused before any of them is touched.
+  if (!frameSizeGivesResult(s->params, output->width, output->height)) return STATUS_BAD_ARGUMENT;
   s->numImages = numImages;
   if (numImages < s->mergeCount) s->mergeCount = numImages;
   s->width = output->width;

@@ -250,6 +250,27 @@ TEST(Trivane, FailuresAreReportedAndTheEngineFinalized) {
   EXPECT_EQ(host.released.size(), 3u);
 }
 
+// Frames two rows high have quarter-size copies without rows: the request is refused at its start,
+// nothing is read, and the frames stay with the host.
+TEST(Trivane, FramesTwoRowsHighAreRefused) {
+  Host host;
+  QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
+  constexpr int32_t kW = 69120, kH = 2;
+  std::vector<std::vector<uint8_t>> bytes(4, std::vector<uint8_t>(static_cast<size_t>(kW) * kH * 3 / 2, 100));
+  android::Vector<Frame> frames;
+  for (unsigned i = 0; i < 3; ++i)
+    frames.add({i + 1, kW, kH, kW, bytes[i].data(), bytes[i].data() + kW * kH});
+  Frame out{9, kW, kH, kW, bytes[3].data(), bytes[3].data() + kW * kH};
+  Frame scratch{};
+  QuorviTrivane::quorvi_input_t r = request(3, kW, kH);
+  ASSERT_EQ(t.init(r), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.processImages(frames, scratch, out), static_cast<int>(0x80000001u));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("processImages: Error in start, -2147483647"), std::string::npos) << log;
+  EXPECT_TRUE(host.released.empty());
+}
+
 TEST(Trivane, EarlyExitDuringTheRelease) {
   Host host;
   QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
