@@ -34,11 +34,4 @@ KitStatus checkFrame(const Frame& frame, int32_t width, int32_t height, int32_t 
   return STATUS_OK;
 }
 
-// Describes planes with packed rows at the request's size (the structure's own size is not read).
-inline KitStatus describeFrame(qrv_istab4_Image* image, const quorvi_ImageData& frame, int32_t width,
-                               int32_t height, int32_t format) {
-  const quorvi_ImageData sized{width, height, {frame.dat[0], frame.dat[1], frame.dat[2]}};
-  return qrv_istab4_IF_initImage(image, &sized, format);
-}
-
 }  // namespace praxon

@@ -144,7 +144,7 @@ KitStatus quorvi_ImageStabilizer4_start(quorvi_ImageStabilizer4* cell, quorvi_Im
                                         int32_t numImages, int32_t numThreads, uint32_t cpuMask) {
   return startRequest(cell, output, numImages, numThreads, cpuMask, false,
                       [](qrv_istab4_Image* image, const quorvi_ImageData& frame, const Instance& s) {
-                        return describeFrame(image, frame, s.width, s.height, s.format);
+                        return qrv_istab4_IF_initImage(image, &frame, s.format);
                       });
 }
 

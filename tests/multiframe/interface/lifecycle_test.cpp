@@ -218,6 +218,28 @@ TEST_F(States, ThroughARequest) {
   EXPECT_EQ(instance().state, kInit | kStarted);
 }
 
+// The packed form describes its frame by its own size too: a smaller frame is refused, not read as
+// one of the request's size past its planes.
+TEST_F(States, PackedFramesOfAnotherSizeAreRefused) {
+  quorvi_ImageData out{
+      kWidth,
+      kHeight,
+      {InstanceFixture::frame.data(), InstanceFixture::frame.data() + kWidth * kHeight, nullptr}};
+  ASSERT_EQ(quorvi_ImageStabilizer4_start(&cell, &out, 3, 2, 0), 0u);
+  constexpr int32_t w = 320, h = 240;
+  std::vector<uint8_t> small(w * h * 3 / 2, 90);
+  quorvi_ImageData f{w, h, {small.data(), small.data() + w * h, nullptr}};
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImage(&cell, &f), 0x80000001u);
+  f.width = kWidth;
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImage(&cell, &f), 0x80000001u);
+  EXPECT_EQ(instance().addedCount, 0);
+  EXPECT_EQ(instance().state, kInit | kStarted);
+  // The request's size is taken.
+  quorvi_ImageData whole{kWidth, kHeight, {flat.data(), flat.data() + kWidth * kHeight, nullptr}};
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImage(&cell, &whole), 0u);
+  EXPECT_EQ(instance().addedCount, 1);
+}
+
 TEST_F(States, FormatsThatTheEngineDoesNotProcess) {
   // Accepted by the setter, refused with the frames: the engine would track unwritten copies.
   ASSERT_EQ(quorvi_ImageStabilizer4_setImageFormat(&cell, "YUV422_YUYV"), 0u);
