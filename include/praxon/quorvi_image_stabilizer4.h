@@ -63,10 +63,11 @@ uint32_t quorvi_ImageStabilizer4_finalize(quorvi_ImageStabilizer4* cell);
 
 /* Starts a request: the output frame (width, height and planes; the Ex form with pitches), numImages
  * frames (1 to 10), numThreads workers (0 or less: one per processor) and a CPU mask (0: no pinning).
- * 0x80000001 for a count outside 1 to 10, more than 17 threads (the tile scheduler's 16 workers and
- * the caller), missing planes, an odd or too small size, or a pitch below the width or so large that
- * a plane spans more than 2^31 - 1 bytes. The request counts as started
- * whatever the result; a second start is 0x80000002. */
+ * 0x80000001, with nothing changed, for a count outside 1 to 10, more than 17 threads (the tile
+ * scheduler's 16 workers and the caller; with 0 or less, more than 17 processors), missing planes, an
+ * odd or too small size (see Formats), or a pitch below the width or so large that a plane spans more
+ * than 2^31 - 1 bytes. Past these checks the request counts as started whatever the engine reports
+ * (its code is returned); a second start is then 0x80000002. */
 uint32_t quorvi_ImageStabilizer4_start(quorvi_ImageStabilizer4* cell, quorvi_ImageData* output,
                                        int32_t numImages, int32_t numThreads, uint32_t cpuMask);
 uint32_t quorvi_ImageStabilizer4_startEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* output,

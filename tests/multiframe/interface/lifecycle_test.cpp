@@ -141,6 +141,26 @@ TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
   }
 }
 
+// The tile scheduler takes 16 workers beside the caller: more threads are refused before the request
+// starts, so that no frame is taken (nor changed by a tone curve) for a request that cannot run.
+TEST_F(Lifecycle, StartRefusesMoreThreadsThanTheSchedulerTakes) {
+  ASSERT_EQ(quorvi_ImageStabilizer4_setGain(&cell, 150), 0u);
+  for (int32_t threads : {18, 64, INT32_MAX}) {
+    EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, threads, 0), 0x80000001u) << threads;
+    EXPECT_EQ(instance().state, kInit) << threads;
+    EXPECT_EQ(instance().executor.started, 0) << threads;
+  }
+  std::vector<uint8_t> in(kWidth * kHeight * 3 / 2, 90);
+  quorvi_ImageDataEx f{
+      kWidth, kHeight, {in.data(), in.data() + kWidth * kHeight, nullptr}, {kWidth, kWidth, 0}};
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0x80000002u);
+  EXPECT_EQ(in[0], 90);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);
+  // Settings may still change, and 17 threads start.
+  EXPECT_EQ(quorvi_ImageStabilizer4_setGain(&cell, 0), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 17, 0), 0u);
+}
+
 TEST_F(Lifecycle, ResetKeepsTheRequest) {
   EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000002u);
   ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 4, 2, 0), 0u);
