@@ -88,6 +88,8 @@ uint32_t quorvi_ImageStabilizer4_getResult(quorvi_ImageStabilizer4* cell);
 /* Settings, between initialize and start (0x80000002 otherwise). Ranges are checked unsigned, so
  * every negative value is out of range (0x80000001). */
 uint32_t quorvi_ImageStabilizer4_setImageFormat(quorvi_ImageStabilizer4* cell, const char* format);
+/* How many of the best frames are merged: 1 or more (0x80000001 below), 11 until set; start limits it
+ * to the frame count. */
 uint32_t quorvi_ImageStabilizer4_setNumberOfMergeImages(quorvi_ImageStabilizer4* cell, int32_t count);
 uint32_t quorvi_ImageStabilizer4_setAutoScaling(quorvi_ImageStabilizer4* cell, int32_t enable);
 uint32_t quorvi_ImageStabilizer4_setAutoSorting(quorvi_ImageStabilizer4* cell, int32_t enable);
