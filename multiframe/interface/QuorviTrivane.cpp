@@ -189,10 +189,10 @@ void QuorviTrivane::convertImageDataEx(ZSLBuffers_t* frame, quorvi_ImageDataEx* 
 }
 
 // Every frame but the output back to the host, in the vector's order, unless the host abandons the
-// request on the way.
+// request on the way. An id of 0 is never the output's: frames of id 0 go back too.
 void QuorviTrivane::releaseInputs(const Vector<ZSLBuffers_t>& inputs, uint32_t outputId) {
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].id != outputId) freeBuffer(inputs[i].id);
+    if (outputId == 0 || inputs[i].id != outputId) freeBuffer(inputs[i].id);
     if (checkEarlyExit()) return;
   }
 }
