@@ -77,7 +77,9 @@ uint32_t quorvi_ImageStabilizer4_reset(quorvi_ImageStabilizer4* cell);
 
 /* The next frame of the request. 0x80000001 beyond numImages, for missing planes, a size other than
  * the output's or a pitch refused by start; 0x80000010 for a format that the engine does not process.
- * A frame that the tracker cannot follow is no failure: it is left out of the merge. */
+ * A frame that the tracker cannot follow is no failure: it is left out of the merge. A frame that the
+ * engine does not take (any other failure, whose code is returned) is not counted, by choice: the next
+ * call fills the same place, so that the frames counted are always the engine's frames in order. */
 uint32_t quorvi_ImageStabilizer4_addImage(quorvi_ImageStabilizer4* cell, quorvi_ImageData* frame);
 uint32_t quorvi_ImageStabilizer4_addImageEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* frame);
 
