@@ -187,16 +187,17 @@ TEST(Trivane, OutputAmongTheInputs) {
 TEST(Trivane, ResultRecordsAndRatio) {
   Host host;
   QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
-  HostBurst burst({1, 2, 3});
+  HostBurst burst({0, 2, 3});
   QuorviTrivane::quorvi_input_t r = request(3, HostBurst::kW, HostBurst::kH);
   r.numThreads = 2;
   r.affinityMask = 0;
   ASSERT_EQ(t.init(r), 0);
   std::vector<uint8_t> outBytes(static_cast<size_t>(HostBurst::kStride) * HostBurst::kH * 3 / 2);
-  Frame out = HostBurst::frameOf(50, outBytes);
+  Frame out = HostBurst::frameOf(0, outBytes);
   Frame scratch{};
   EXPECT_EQ(t.processImages(burst.frames, scratch, out), 0);
-  EXPECT_EQ(host.released, (std::vector<unsigned>{1, 2, 3}));
+  // An id of 0 is never the output's, though the output's id is 0 too: every input goes back.
+  EXPECT_EQ(host.released, (std::vector<unsigned>{0, 2, 3}));
   QuorviTrivane::quorvi_output_t result{};
   t.getOutput(result);
   EXPECT_GE(result.outAutoScalingRatio, 1.0f);
@@ -213,21 +214,6 @@ TEST(Trivane, ResultRecordsAndRatio) {
   EXPECT_EQ(records[4].value.i, 3);
   EXPECT_EQ(records[13].value.f, result.outAutoScalingRatio);
   EXPECT_EQ(records[14].value.i, 2);
-}
-
-// An id of 0 is never the output's: an input of id 0 goes back to the host like every other input
-// when the output's id is 0 too.
-TEST(Trivane, AnInputOfIdZeroIsReleased) {
-  Host host;
-  QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
-  HostBurst burst({0, 2, 3});
-  QuorviTrivane::quorvi_input_t r = request(3, HostBurst::kW, HostBurst::kH);
-  ASSERT_EQ(t.init(r), 0);
-  std::vector<uint8_t> outBytes(static_cast<size_t>(HostBurst::kStride) * HostBurst::kH * 3 / 2);
-  Frame out = HostBurst::frameOf(0, outBytes);
-  Frame scratch{};
-  EXPECT_EQ(t.processImages(burst.frames, scratch, out), 0);
-  EXPECT_EQ(host.released, (std::vector<unsigned>{0, 2, 3}));
 }
 
 TEST(Trivane, FailuresAreReportedAndTheEngineFinalized) {
