@@ -293,4 +293,14 @@ inline void interleave(uint8_t* p, u8x8 even, u8x8 odd) {
   store(p, static_cast<u16x8>(widen(even) | (widen(odd) << 8)));
 }
 
+// Tells the processor that the thread is polling a word another thread will change, so that it spins
+// gently (a hint only; nothing waits).
+inline void spinPause() {
+#if PRAXON_SIMD_NEON
+  __asm__ __volatile__("yield");
+#elif PRAXON_SIMD_SSE
+  _mm_pause();
+#endif
+}
+
 }  // namespace praxon::simd

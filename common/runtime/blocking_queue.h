@@ -112,6 +112,9 @@ struct BlockingQueue {
       const KitStatus s = wait == kNoWait ? STATUS_TIMEOUT
                           : wait < 0      ? C::await(&q->notFull)
                                           : C::awaitMillis(&q->notFull, wait);
+      // A timed wait looks at the count once more before giving up: room made as the time ran out
+      // may have signalled nobody else.
+      if (s == STATUS_TIMEOUT && wait > 0 && count(q).load() < q->capacity) break;
       if (s != STATUS_OK) {
         L::unlock(&q->putLock);
         return 0;
@@ -139,6 +142,7 @@ struct BlockingQueue {
       const KitStatus s = wait == kNoWait ? STATUS_TIMEOUT
                           : wait < 0      ? C::await(&q->notEmpty)
                                           : C::awaitMillis(&q->notEmpty, wait);
+      if (s == STATUS_TIMEOUT && wait > 0 && count(q).load() > 0) break;
       if (s != STATUS_OK) {
         L::unlock(&q->takeLock);
         return nullptr;

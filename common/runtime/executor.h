@@ -102,10 +102,14 @@ struct Executor {
     Pool settings{};
     keepSettings(*pool, &settings);
     Env* env = pool->env;
-    PRAXON_TRY(destruct(pool));
-    construct(pool, env);
-    keepSettings(settings, pool);
-    return STATUS_OK;
+    // A destruction that reports a status has still cleared the pool, unless its queues kept items.
+    bool cleared = false;
+    const KitStatus s = destruct(pool, &cleared);
+    if (cleared) {
+      construct(pool, env);
+      keepSettings(settings, pool);
+    }
+    return s;
   }
 
   static KitStatus init(Pool* pool, int32_t threadCapacity, int32_t queueCapacity) {
@@ -138,6 +142,12 @@ struct Executor {
   }
 
   static KitStatus destruct(Pool* pool) {
+    bool cleared = false;
+    return destruct(pool, &cleared);
+  }
+
+  // `*cleared` tells whether the pool was zeroed (everything released, whatever the status).
+  static KitStatus destruct(Pool* pool, bool* cleared) {
     if (!pool) return STATUS_BAD_ARGUMENT;
     P::releaseCallerAtDestruct(pool);
     KitStatus s = STATUS_OK;
@@ -154,6 +164,7 @@ struct Executor {
     const KitStatus f = Q::destruct(&pool->finishedQueue);
     if (f != STATUS_OK) return s | f;
     *pool = Pool{};
+    *cleared = true;
     return s;
   }
 

@@ -105,7 +105,7 @@ KitStatus qrv_istab4_Image_init(qrv_istab4_Image* image, int32_t width, int32_t 
   const PackedLayout l = packedLayout(width, height, format);
   if (data) {
     uint8_t* planes[3] = {static_cast<uint8_t*>(data)};
-    if (layoutOf(format) != PlaneLayout::Single) {
+    if (planeLayoutOf(format) != PlaneLayout::Single) {
       uint8_t* const* array = static_cast<uint8_t* const*>(data);
       for (int k = 0; k < planeCountOf(format); ++k) planes[k] = array[k];
     }

@@ -12,7 +12,7 @@ namespace praxon {
 
 inline bool ownsBlock(const qrv_istab4_Image& image) { return !image.external && image.planes[0].data; }
 
-inline PlaneLayout layoutOf(int32_t format) {
+inline PlaneLayout planeLayoutOf(int32_t format) {
   const FormatInfo* f = formatInfo(format);
   return f ? f->layout : PlaneLayout::Single;
 }

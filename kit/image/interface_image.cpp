@@ -45,8 +45,8 @@ int32_t qrv_istab4_IF_getImageSizeUV(int32_t width, int32_t height, const char* 
 KitStatus qrv_istab4_IF_initImage(qrv_istab4_Image* image, const quorvi_ImageData* data, int32_t format) {
   if (!image || !data) return STATUS_BAD_ARGUMENT;
   uint8_t* planes[3] = {data->dat[0], data->dat[1], data->dat[2]};
-  void* arg =
-      layoutOf(format) == PlaneLayout::Single ? static_cast<void*>(planes[0]) : static_cast<void*>(planes);
+  void* arg = planeLayoutOf(format) == PlaneLayout::Single ? static_cast<void*>(planes[0])
+                                                           : static_cast<void*>(planes);
   return qrv_istab4_Image_init(image, data->width, data->height, arg, format);
 }
 

@@ -86,7 +86,9 @@ KitStatus from420(qrv_istab4_Image* dst, const qrv_istab4_Image* src, qrv_istab4
       !holdsPixels(dst, r.x1, r.y1, -1, Writer::kBytes))
     return STATUS_BAD_ARGUMENT;
   *rect = r;
-  convertRows(yuv420Reader(*src), out, *dst, r);
+  // A rectangle rounded to no column converts nothing and forms no row address (the planes of a
+  // source without pixels in it may be missing).
+  if (r.x1 > r.x0) convertRows(yuv420Reader(*src), out, *dst, r);
   return STATUS_OK;
 }
 

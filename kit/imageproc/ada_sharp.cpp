@@ -22,7 +22,7 @@ struct LumaLayout {
   int32_t at(int32_t x) const { return plane ? x : 4 * (x >> 1) + ((x & 1) ? p1 : p0); }
 };
 
-bool layoutOf(int32_t format, LumaLayout& l) {
+bool lumaLayoutOf(int32_t format, LumaLayout& l) {
   switch (format) {
     case FORMAT_YUV422_YUYV:
     case FORMAT_YUV422_YVYU:
@@ -136,7 +136,7 @@ KitStatus adaSharp(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_i
                    double sigma1, double sigma2, double amount, bool planesOnly) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
   LumaLayout ls, ld;
-  if (!layoutOf(src->format, ls) || !layoutOf(dst->format, ld)) return STATUS_UNSUPPORTED;
+  if (!lumaLayoutOf(src->format, ls) || !lumaLayoutOf(dst->format, ld)) return STATUS_UNSUPPORTED;
   // Both planes, or both interleaved with their luma at the same bytes.
   if (ls.plane != ld.plane || ls.p0 != ld.p0 || ls.p1 != ld.p1 || (planesOnly && !ls.plane))
     return STATUS_UNSUPPORTED;
@@ -160,11 +160,11 @@ KitStatus callerBand(void* payload, int32_t runFormat) {
       !usable(job->src))
     return STATUS_BAD_ARGUMENT;
   LumaLayout layout, ls, ld;
-  if (!layoutOf(job->dst->format, ld) || !layoutOf(job->src->format, ls)) return STATUS_UNSUPPORTED;
+  if (!lumaLayoutOf(job->dst->format, ld) || !lumaLayoutOf(job->src->format, ls)) return STATUS_UNSUPPORTED;
   if (Prepare) {
     layout = ld;
   } else {
-    layoutOf(runFormat, layout);
+    lumaLayoutOf(runFormat, layout);
     if (ls.plane != layout.plane || ls.p0 != layout.p0 || ls.p1 != layout.p1) return STATUS_UNSUPPORTED;
   }
   if (ls.plane != ld.plane || ls.p0 != ld.p0 || ls.p1 != ld.p1) return STATUS_UNSUPPORTED;
@@ -176,7 +176,7 @@ KitStatus callerBand(void* payload, int32_t runFormat) {
 
 void line(int16_t* out, const uint8_t* in, int32_t w, const int16_t* centre, int32_t format) {
   LumaLayout l;
-  if (out && in && centre && w > 0 && layoutOf(format, l)) lumaLine(out, in, w, centre, l);
+  if (out && in && centre && w > 0 && lumaLayoutOf(format, l)) lumaLine(out, in, w, centre, l);
 }
 
 }  // namespace

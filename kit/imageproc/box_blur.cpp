@@ -4,6 +4,7 @@
 // in bands; boxBlur truncates twice and runs on the calling thread.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "kit/image/scoped_image.h"
 #include "kit/imageproc/box_line.h"
@@ -13,24 +14,42 @@ namespace praxon {
 namespace {
 
 // Rounded Q-format gains of the banded blur, and its "INT32" form, whose product wraps in 32 bits.
+// Windows longer than 2^Bits, whose gain would be 0, divide with rounding instead; their sums are held
+// in 64 bits (see kWideSums).
 template <int Bits>
 struct RoundedGain {
   uint32_t g;  // floor(2^Bits / window)
-  explicit RoundedGain(int32_t window) : g((1u << Bits) / static_cast<uint32_t>(window)) {}
-  uint32_t operator()(uint32_t s) const { return (s * g + (1u << (Bits - 1))) >> Bits; }
+  uint64_t window;
+  explicit RoundedGain(int32_t w)
+      : g((1u << Bits) / static_cast<uint32_t>(w)), window(static_cast<uint32_t>(w)) {}
+  template <class S>
+  uint32_t operator()(S s) const {
+    if (window > (uint64_t{1} << Bits))
+      return static_cast<uint32_t>((static_cast<uint64_t>(s) + window / 2) / window);
+    return (static_cast<uint32_t>(s) * g + (1u << (Bits - 1))) >> Bits;
+  }
 };
+// Above this window the banded blur's integer sums no longer fit in 32 bits once the gains divide.
+constexpr int32_t kWideSums = 1024;
 struct WrappingGain {
   uint32_t g;
   explicit WrappingGain(int32_t window) : g(32768u / static_cast<uint32_t>(window)) {}
-  int32_t operator()(uint32_t s) const {
+  template <class S>
+  int32_t operator()(S wide) const {
+    const uint32_t s = static_cast<uint32_t>(wide);  // the sums wrap in 32 bits whatever holds them
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(s * g)) + 16384u) >> 15;
   }
 };
 // floor(S floor(32768 / window) / 32768), the product in 64 bits, toward minus infinity.
+// Windows longer than 32768, whose gain would be 0, divide toward minus infinity instead.
 struct TruncatedGain {
   int64_t g;
-  explicit TruncatedGain(int32_t window) : g(32768 / window) {}
-  int64_t operator()(int64_t s) const { return (s * g) >> 15; }
+  int64_t window;
+  explicit TruncatedGain(int32_t w) : g(32768 / w), window(w) {}
+  int64_t operator()(int64_t s) const {
+    if (window > 32768) return s >= 0 ? s / window : -((-s + window - 1) / window);
+    return (s * g) >> 15;
+  }
 };
 struct FloatGain {
   float g;
@@ -52,28 +71,20 @@ struct BoxLine {
   }
 };
 
-template <class L1, class L2>
-KitStatus twoPasses(qrv_istab4_Env* arena, qrv_istab4_ParallelExecutor* executor, const L1& first,
-                    const L2& second, const PassPlane& in, const PassPlane& out, int32_t tempFormat) {
-  ScopedImage temp(arena);
-  if (failed(temp.init(in.height, in.width, tempFormat))) return STATUS_NO_MEMORY;
-  const PassPlane t = passPlane(*temp.get());
-  const KitStatus s = transposePass(executor, first, in, t);
-  if (failed(s)) return s;
-  return s | transposePass(executor, second, t, out);
-}
-
 // The first pass keeps In -> Temp, the second Temp -> Out, each with its gain.
 template <class In, class Temp, class Out, int Channels, class Acc, class Gain1, class Gain2>
 KitStatus passes(qrv_istab4_Env* arena, qrv_istab4_ParallelExecutor* executor, int32_t r, int32_t window,
                  const PassPlane& in, const PassPlane& out, int32_t tempFormat) {
+  if constexpr (std::is_same_v<Acc, uint32_t>) {
+    if (window > kWideSums) {
+      const BoxLine<In, Temp, Channels, uint64_t, Gain1> first{r, Gain1(window)};
+      const BoxLine<Temp, Out, Channels, uint64_t, Gain2> second{r, Gain2(window)};
+      return twoPasses(arena, executor, first, second, in, out, tempFormat);
+    }
+  }
   const BoxLine<In, Temp, Channels, Acc, Gain1> first{r, Gain1(window)};
   const BoxLine<Temp, Out, Channels, Acc, Gain2> second{r, Gain2(window)};
   return twoPasses(arena, executor, first, second, in, out, tempFormat);
-}
-
-PassPlane chromaPlane(const qrv_istab4_Image& image) {
-  return {image.planes[1].data, image.planes[1].pitch, (image.width + 1) / 2, (image.height + 1) / 2};
 }
 
 bool sameSize(const qrv_istab4_Image& a, const qrv_istab4_Image& b) {
@@ -85,6 +96,12 @@ KitStatus windowBand(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcWindowJob*>(payload);
   if (!j || j->k < 1) return STATUS_BAD_ARGUMENT;
   const int32_t r = (j->k - 1) >> 1;
+  if constexpr (std::is_same_v<Acc, uint32_t>) {
+    if (2 * r + 1 > kWideSums) {
+      const BoxLine<In, Out, Channels, uint64_t, Gain> line{r, Gain(2 * r + 1)};
+      return callerPass(line, j->src, j->dst, j->y0, j->y1);
+    }
+  }
   const BoxLine<In, Out, Channels, Acc, Gain> line{r, Gain(2 * r + 1)};
   return callerPass(line, j->src, j->dst, j->y0, j->y1);
 }
@@ -150,9 +167,6 @@ KitStatus qrv_istab4_ImageProc_boxBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Im
   qrv_istab4_Env* arena = ctx->arena;
   qrv_istab4_ParallelExecutor* ex = ctx->executor;
   const PassPlane in = passPlane(*src), out = passPlane(*dst);
-  using Q10 = RoundedGain<10>;
-  using Q15 = RoundedGain<15>;
-  using Q20 = RoundedGain<20>;
   switch (dst->format) {
     case FORMAT_RGB888:
       return passes<uint8_t, uint16_t, uint8_t, 3, uint32_t, Q10, Q20>(arena, ex, r, window, in, out,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace praxon {
 
@@ -21,9 +22,16 @@ void runningSum(const In* p, int32_t n, int32_t r, Emit emit) {
     return static_cast<Acc>(p[std::clamp<int64_t>(i, 0, n - 1) * Channels + c]);
   };
   Acc s[Channels];
+  // Integer sums wrap as their width says, so the copies of the last element that a window longer than
+  // the line repeats are added as one product; floats add them one by one, in order.
+  const int32_t inside = std::is_integral_v<Acc> ? std::min(r, n) : r;
   for (int c = 0; c < Channels; ++c) {
     s[c] = static_cast<Acc>(static_cast<Acc>(r + 1) * at(0, c));
-    for (int32_t i = 0; i < r; ++i) s[c] = static_cast<Acc>(s[c] + at(i, c));
+    for (int32_t i = 0; i < inside; ++i) s[c] = static_cast<Acc>(s[c] + at(i, c));
+    if constexpr (std::is_integral_v<Acc>) {
+      const uint64_t copies = static_cast<uint64_t>(r - inside);
+      s[c] = static_cast<Acc>(s[c] + static_cast<Acc>(copies * static_cast<uint64_t>(at(n - 1, c))));
+    }
   }
   for (int32_t x = 0; x < n; ++x)
     for (int c = 0; c < Channels; ++c) {

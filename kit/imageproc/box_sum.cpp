@@ -119,8 +119,9 @@ KitStatus boxSums(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_is
   const int32_t k = keyOf(*dst, *src);
   if (k == key(FORMAT_RGB161616, FORMAT_RGB888)) {
     const int32_t limit = twoSizes ? 25 : 15;
+    // Sizes below 1 give a negative radius; they are refused before k - 1 is formed.
+    if (kx < 1 || ky < 1 || kx > limit || ky > limit) return STATUS_BAD_ARGUMENT;
     const int32_t rx = (kx - 1) >> 1, ry = (ky - 1) >> 1;
-    if (kx > limit || ky > limit || rx < 0 || ry < 0) return STATUS_BAD_ARGUMENT;
     if (dst->width != src->width || dst->height != src->height) return STATUS_BAD_ARGUMENT;
     if (dst->width == 0 || dst->height == 0) return STATUS_OK;
     return rgbSums(*ctx, *dst, *src, rx, ry);
@@ -145,7 +146,7 @@ template <class T>
 KitStatus rowBand(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcRadiusJob*>(payload);
   if (!j || j->r < 0 || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
-  if (j->dst->width < j->src->width || j->dst->height < j->src->height) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit(*j->dst, *j->src, int32_t{sizeof(T)})) return STATUS_BAD_ARGUMENT;
   RowJob<T> job{passPlane(*j->src), passPlane(*j->dst), j->r, std::max(j->y0, 0),
                 std::min(j->y1, j->src->height)};
   return job.y0 < job.y1 ? rowSums<T>(job) : STATUS_OK;
@@ -157,6 +158,8 @@ KitStatus columnBand(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcRadiusJob*>(payload);
   if (!j || j->r < 0 || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
   if (j->dst->width > j->src->width || j->dst->height > j->src->height) return STATUS_BAD_ARGUMENT;
+  if (elementBytes(j->dst->format) < int32_t{sizeof(T)} || elementBytes(j->src->format) < int32_t{sizeof(T)})
+    return STATUS_BAD_ARGUMENT;
   PassPlane in = passPlane(*j->src);
   in.width = j->dst->width;
   in.height = j->dst->height;

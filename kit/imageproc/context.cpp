@@ -1,5 +1,7 @@
 // The operation context and the library's work-memory estimate.
 
+#include <cstdint>
+
 #include "kit/imageproc/image_proc.h"
 
 using praxon::KitStatus;
@@ -31,8 +33,10 @@ KitStatus qrv_istab4_ImageProc_setParallelExecutor(qrv_istab4_ImageProc* ctx,
 KitStatus qrv_istab4_ImageProc_init(qrv_istab4_ImageProc*) { return STATUS_OK; }
 
 int32_t qrv_istab4_ImageProc_filterRank_getBufferSize(int32_t width, int32_t height, int32_t format) {
-  // A rank filter's copy of the source and the descriptor that holds it.
-  return qrv_istab4_Image_getSize(width, height, format, 0) + 44;
+  // A rank filter's copy of the source and the descriptor that holds it; a size beyond 32 bits stays
+  // INT32_MAX, as the image size itself does.
+  const int32_t image = qrv_istab4_Image_getSize(width, height, format, 0);
+  return image > INT32_MAX - 44 ? INT32_MAX : image + 44;
 }
 
 uint32_t qrv_istab4_ImageProc_getBufferSize(int32_t width, int32_t height, int32_t format) {

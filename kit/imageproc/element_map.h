@@ -15,14 +15,6 @@
 
 namespace praxon {
 
-struct PlaneAt {
-  uint8_t* data;
-  int32_t pitch;
-};
-inline PlaneAt planeAt(const qrv_istab4_Image& image, int plane = 0) {
-  return {image.planes[plane].data, image.planes[plane].pitch};
-}
-
 template <class D, class S, class Rule>
 struct MapJob1 {
   PlaneAt dst, src;

@@ -154,6 +154,8 @@ KitStatus qrv_istab4_ImageProc_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Imag
 KitStatus qrv_istab4_ImageProc_ImageFloat_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image,
                                                  float v) {
   if (!validArguments(ctx, image)) return STATUS_BAD_ARGUMENT;
+  // Four-byte elements: a plane of narrower ones would be overrun.
+  if (image->width > 0 && image->height > 0 && elementBytes(image->format) < 4) return STATUS_BAD_ARGUMENT;
   return fillPlane<uint32_t>(*ctx, image->planes[0].data, image->planes[0].pitch, image->width, image->height,
                              floatBits(v));
 }

@@ -131,29 +131,12 @@ struct FloatLine {
   }
 };
 
-// Two passes through a transposed temporary of `tempFormat`.
-template <class Pass1, class Pass2>
-KitStatus twoPasses(const qrv_istab4_ImageProc& ctx, const Pass1& first, const Pass2& second,
-                    const PassPlane& in, const PassPlane& out, int32_t tempFormat) {
-  ScopedImage temp(ctx.arena);
-  if (failed(temp.init(in.height, in.width, tempFormat))) return STATUS_NO_MEMORY;
-  const PassPlane t = passPlane(*temp.get());
-  const KitStatus s = transposePass(ctx.executor, first, in, t);
-  if (failed(s)) return s;
-  return s | transposePass(ctx.executor, second, t, out);
-}
-
 template <class InT, class TempT, class OutT, int Channels, int Shift1, int Shift2>
 KitStatus integerPasses(const qrv_istab4_ImageProc& ctx, const Kernel& k, const PassPlane& in,
                         const PassPlane& out, int32_t tempFormat) {
   const IntegerLine<InT, TempT, Channels, Shift1> first{k.centre(), k.radius};
   const IntegerLine<TempT, OutT, Channels, Shift2> second{k.centre(), k.radius};
-  return twoPasses(ctx, first, second, in, out, tempFormat);
-}
-
-// The interleaved chroma pairs of a 4:2:0 frame: ceil(w / 2) x ceil(h / 2), at the chroma pitch.
-PassPlane chromaPlane(const qrv_istab4_Image& image) {
-  return {image.planes[1].data, image.planes[1].pitch, (image.width + 1) / 2, (image.height + 1) / 2};
+  return twoPasses(ctx.arena, ctx.executor, first, second, in, out, tempFormat);
 }
 
 KitStatus delegateSemiplanar(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
@@ -266,7 +249,7 @@ KitStatus blurByFormat(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const q
       return integerPasses<uint8_t, uint16_t, uint8_t, 3, 10, 20>(*ctx, k, in, out, FORMAT_RGB161616);
     default: {
       const FloatLine line{k.f + kMaxRadius, k.radius};
-      return twoPasses(*ctx, line, line, in, out, FORMAT_FLOAT);
+      return twoPasses(ctx->arena, ctx->executor, line, line, in, out, FORMAT_FLOAT);
     }
   }
 }

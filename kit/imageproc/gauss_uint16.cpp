@@ -93,6 +93,7 @@ KitStatus callerBand(void* payload) {
   const auto* job = static_cast<const qrv_istab4_ImageProcHaloJob*>(payload);
   if (!job || !job->kernel || !job->buffer || !usable(job->dst) || !usable(job->src))
     return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit(*job->dst, *job->src, 2)) return STATUS_BAD_ARGUMENT;
   const Gauss16<R> filter{job->dst, job->src, job->kernel, job->src->width, job->src->height};
   void* const buffers[1] = {job->buffer};
   return haloBandOf<Gauss16<R>, Prepare>(filter, buffers, job->y0, job->y1);

@@ -139,7 +139,9 @@ praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerUint16T(void* job);
 praxon::KitStatus qrv_istab4_ImageProc_gaussBlur2WorkerFloatT(void* job);
 
 // The same Gaussian for large sigmas through half-size copies: each level blurs with 1.8 at its own
-// size and hands the rest of the variance to a level of half the size.
+// size and hands the rest of the variance to a level of half the size. Levels that can no longer halve
+// keep the size, one per 1.8^2 of variance: STATUS_BAD_ARGUMENT, with nothing written, for an infinite
+// sigma and for one that would need more than 65536 such levels (about 460 at that size).
 praxon::KitStatus qrv_istab4_ImageProc_pgaussBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                   const qrv_istab4_Image* src, double sigma);
 
@@ -292,7 +294,7 @@ struct qrv_istab4_ImageProcRankJob {
 };
 praxon::KitStatus qrv_istab4_ImageProc_filterRankMax3x3Worker(void* job);
 praxon::KitStatus qrv_istab4_ImageProc_filterRankMin3x3Worker(void* job);
-// Image_getSize(w, h, format, 0) + 44.
+// Image_getSize(w, h, format, 0) + 44, INT32_MAX when that does not fit.
 int32_t qrv_istab4_ImageProc_filterRank_getBufferSize(int32_t width, int32_t height, int32_t format);
 
 // ---- Resizing, shrinking, conversion ----------------------------------------------------------------
@@ -571,7 +573,8 @@ praxon::KitStatus qrv_istab4_ImageProc_clear(qrv_istab4_ImageProc* ctx, qrv_ista
                                              int32_t c1, int32_t c2);
 // Luma v and neutral chroma for the 4:2:0 semiplanar formats; v for "UINT8", "INT32", "UINT16", "FLOAT".
 praxon::KitStatus qrv_istab4_ImageProc_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image, int32_t v);
-// The bits of v into every four-byte element of plane 0, whatever the format.
+// The bits of v into every four-byte element of plane 0 of a format with elements of four bytes or more
+// ("INT32", "FLOAT", the four-byte pixels); STATUS_BAD_ARGUMENT for narrower ones.
 praxon::KitStatus qrv_istab4_ImageProc_ImageFloat_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image,
                                                          float v);
 // The band tasks of the fills over a caller's job: elements x0 to x1 - 1 of rows y0 to y1 - 1 of

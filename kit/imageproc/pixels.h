@@ -13,6 +13,31 @@
 
 namespace praxon {
 
+// A plane's first row and the bytes from one row to the next.
+struct PlaneAt {
+  uint8_t* data;
+  int32_t pitch;
+};
+inline PlaneAt planeAt(const qrv_istab4_Image& image, int plane = 0) {
+  return {image.planes[plane].data, image.planes[plane].pitch};
+}
+
+// The same with the number of elements and rows that an operation reads or writes there.
+struct PassPlane {
+  uint8_t* data;
+  int32_t pitch;
+  int32_t width;
+  int32_t height;
+};
+inline PassPlane passPlane(const qrv_istab4_Image& image, int plane = 0) {
+  return {image.planes[plane].data, image.planes[plane].pitch, image.width, image.height};
+}
+
+// The interleaved chroma pairs of a 4:2:0 frame: ceil(w / 2) x ceil(h / 2), at the chroma pitch.
+inline PassPlane chromaPlane(const qrv_istab4_Image& image) {
+  return {image.planes[1].data, image.planes[1].pitch, (image.width + 1) / 2, (image.height + 1) / 2};
+}
+
 template <class T>
 inline T* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
   return reinterpret_cast<T*>(image.planes[plane].data + ptrdiff_t{y} * image.planes[plane].pitch);

@@ -14,6 +14,8 @@ namespace {
 constexpr double kLevelSigma = 1.8;
 constexpr double kLevelVariance = 3.24;  // 1.8^2
 constexpr int32_t kSmallestHalved = 32;
+// The longest chain of same-size levels: sigma up to about 460 once the image no longer halves.
+constexpr double kMostLevels = 65536;
 
 // What remains of sigma after a level's own blur.
 double remainder(double sigma) { return qrv_istab4_RawDouble_sqrt(sigma * sigma - kLevelVariance); }
@@ -32,14 +34,18 @@ KitStatus pyramid(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_is
     return qrv_istab4_ImageProc_gaussBlur2(ctx, dst, dst, kLevelSigma);
   }
   // The levels of the same size copy in and out: their chain is the innermost blur followed by one blur
-  // of 1.8 per level, done here in place without a recursion as deep as sigma^2 / 3.24.
+  // of 1.8 per level, done here in place without a recursion as deep as sigma^2 / 3.24. Each level
+  // takes away 3.24 of the variance, so the chain has about s^2 / 3.24 levels; longer ones are refused
+  // before anything is written.
+  if (s * s / kLevelVariance > kMostLevels) return STATUS_BAD_ARGUMENT;
   int64_t levels = 1;
   while (s > kLevelSigma) {
     s = remainder(s);
     ++levels;
   }
-  if (dst != src) PRAXON_TRY(qrv_istab4_Image_copy(dst, src));
-  PRAXON_TRY(qrv_istab4_ImageProc_gaussBlur2(ctx, dst, dst, s));
+  // The innermost blur reads the source itself: a format that the blur refuses leaves the destination
+  // as it was.
+  PRAXON_TRY(qrv_istab4_ImageProc_gaussBlur2(ctx, dst, src, s));
   KitStatus status = STATUS_OK;
   for (int64_t i = 0; i < levels; ++i) {
     status |= qrv_istab4_ImageProc_gaussBlur2(ctx, dst, dst, kLevelSigma);
@@ -56,6 +62,8 @@ using namespace praxon;
 extern "C" KitStatus qrv_istab4_ImageProc_pgaussBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                      const qrv_istab4_Image* src, double sigma) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
+  // An infinite sigma has no level count (its variance never shrinks); a NaN is blurred directly.
+  if (std::isinf(sigma) && sigma > 0) return STATUS_BAD_ARGUMENT;
   if (!isSemiplanar420(src->format)) {
     if (dst->format != src->format || dst->width != src->width || dst->height != src->height)
       return STATUS_BAD_ARGUMENT;

@@ -26,15 +26,10 @@ struct Min {
   }
 };
 
-struct PlaneView {
-  uint8_t* data;
-  int32_t pitch;
-};
-
 // Rows y0 ... y1 - 1 of the destination from a source of w x h samples. The ring has 2R + 1 rows of
 // w + 2 samples, each row's w results one sample in: the layout that callers of the band tasks supply.
 template <class T, int R, class Pick>
-void rankRows(PlaneView src, PlaneView dst, int32_t w, int32_t h, int32_t y0, int32_t y1, T* ring) {
+void rankRows(PlaneAt src, PlaneAt dst, int32_t w, int32_t h, int32_t y0, int32_t y1, T* ring) {
   constexpr int kRows = 2 * R + 1;
   const ptrdiff_t ringPitch = ptrdiff_t{w} + 2;
   const Pick pick;
@@ -63,7 +58,7 @@ void rankRows(PlaneView src, PlaneView dst, int32_t w, int32_t h, int32_t y0, in
 
 template <class T, int R, class Pick>
 struct RankJob {
-  PlaneView src, dst;
+  PlaneAt src, dst;
   int32_t w, h;
   T* ring;
   int32_t y0, y1;
@@ -81,7 +76,7 @@ KitStatus rank(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, const qrv
   const int32_t w = src.width, h = src.height;
   if (w <= 0 || h <= 0) return STATUS_OK;
   const int64_t ringValues = int64_t{2 * R + 1} * (int64_t{w} + 2);
-  const PlaneView out{dst.planes[0].data, dst.planes[0].pitch};
+  const PlaneAt out{dst.planes[0].data, dst.planes[0].pitch};
   if (!bands || !ctx.executor) {
     WorkBlock ring(ctx.arena, ringValues * int64_t{sizeof(T)});
     if (!ring) return STATUS_NO_MEMORY;
@@ -97,7 +92,7 @@ KitStatus rank(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, const qrv
     std::memcpy(rowOf<uint8_t>(*copy.get(), 0, y), rowOf<const uint8_t>(src, 0, y), size_t(w) * sizeof(T));
   WorkBlock rings(ctx.arena, int64_t{plan.count()} * ringValues * int64_t{sizeof(T)});
   if (!rings) return STATUS_NO_MEMORY;
-  const PlaneView in{copy->planes[0].data, copy->planes[0].pitch};
+  const PlaneAt in{copy->planes[0].data, copy->planes[0].pitch};
   return runBands<rankTask<T, R, Pick>>(ctx.executor, plan, [&](int32_t i, Rows rows) {
     return RankJob<T, R, Pick>{in, out, w, h, rings.as<T>() + ringValues * i, rows.begin, rows.end};
   });

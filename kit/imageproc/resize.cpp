@@ -12,14 +12,8 @@
 namespace praxon {
 namespace {
 
-struct PlaneRef {
-  uint8_t* data;
-  int32_t pitch;
-  int32_t width;  // samples (pairs for the chroma path)
-  int32_t height;
-};
-
-PlaneRef planeOf(const qrv_istab4_Image& image, int plane, int32_t width, int32_t height) {
+// Width in samples (pairs for the chroma path).
+PassPlane planeOf(const qrv_istab4_Image& image, int plane, int32_t width, int32_t height) {
   return {image.planes[plane].data, image.planes[plane].pitch, width, height};
 }
 
@@ -116,7 +110,7 @@ void interpolatePairs(int16_t* out, int32_t n, const uint8_t* first, const uint8
 struct Uint8Path {
   using Buffer = uint8_t;
   static constexpr int kValuesPerSample = 1;
-  static void interpolate(Buffer* out, const PlaneRef& src, int32_t row, int32_t n, const Positions& p) {
+  static void interpolate(Buffer* out, const PassPlane& src, int32_t row, int32_t n, const Positions& p) {
     qrv_istab4_Image view;
     qrv_istab4_construct_Image(&view, nullptr);
     view.width = src.width;
@@ -139,7 +133,7 @@ template <class T>
 struct ScalarPath {
   using Buffer = T;
   static constexpr int kValuesPerSample = 1;
-  static void interpolate(Buffer* out, const PlaneRef& src, int32_t row, int32_t n, const Positions& p) {
+  static void interpolate(Buffer* out, const PassPlane& src, int32_t row, int32_t n, const Positions& p) {
     interpolateRow(out, n, reinterpret_cast<const T*>(src.data + ptrdiff_t{row} * src.pitch), src.width, p);
   }
   static void blend(uint8_t* d, const Buffer* a, const Buffer* b, int32_t f, int32_t n) {
@@ -157,7 +151,7 @@ struct ScalarPath {
 struct PairPath {
   using Buffer = int16_t;
   static constexpr int kValuesPerSample = 2;
-  static void interpolate(Buffer* out, const PlaneRef& src, int32_t row, int32_t n, const Positions& p) {
+  static void interpolate(Buffer* out, const PassPlane& src, int32_t row, int32_t n, const Positions& p) {
     const uint8_t* s = src.data + ptrdiff_t{row} * src.pitch;
     interpolatePairs(out, n, s + 2 * std::max(p.start >> 15, 0), s + 2 * (src.width - 1), p.step, p.start);
   }
@@ -175,7 +169,7 @@ struct PairPath {
 
 template <class Path>
 struct ResizeJob {
-  PlaneRef dst, src;
+  PassPlane dst, src;
   typename Path::Buffer* a;
   typename Path::Buffer* b;
   int32_t y0, y1;
@@ -183,8 +177,8 @@ struct ResizeJob {
 
 template <class Path>
 KitStatus resizeBand(ResizeJob<Path>& job) {
-  const PlaneRef& d = job.dst;
-  const PlaneRef& s = job.src;
+  const PassPlane& d = job.dst;
+  const PassPlane& s = job.src;
   const Positions p = positionsOf(s.width, d.width);
   auto* a = job.a;
   auto* b = job.b;
@@ -209,7 +203,7 @@ KitStatus resizeBand(ResizeJob<Path>& job) {
 
 // Capacity bands of destination rows, two row buffers each.
 template <class Path>
-KitStatus resizePlane(const qrv_istab4_ImageProc& ctx, const PlaneRef& dst, const PlaneRef& src) {
+KitStatus resizePlane(const qrv_istab4_ImageProc& ctx, const PassPlane& dst, const PassPlane& src) {
   if (dst.height <= 0 || dst.width <= 0) return STATUS_OK;
   const BandPlan plan = BandPlan::capacity(ctx, dst.height, BandPlan::Edges::Ceil);
   const int64_t rowValues = int64_t{dst.width} * Path::kValuesPerSample;
@@ -273,7 +267,7 @@ bool resizable(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
 }
 
 // The chroma pairs of a semiplanar image: ceil(w / 2) a row, in ceil(h / 2) rows for 4:2:0.
-PlaneRef chromaOf(const qrv_istab4_Image& image) {
+PassPlane chromaOf(const qrv_istab4_Image& image) {
   const FormatInfo* f = formatInfo(image.format);
   const int32_t rows = f && f->chromaYShift ? (image.height + 1) / 2 : image.height;
   return planeOf(image, 1, (image.width + 1) / 2, rows);
@@ -397,8 +391,8 @@ extern "C" KitStatus qrv_istab4_ImageProc_resizeImage(qrv_istab4_ImageProc* ctx,
   // The source's plane 0 is read with the destination's samples; narrower ones would be overrun.
   if (elementBytes(src->format) < needed) return STATUS_UNSUPPORTED;
   if (!resizable(*dst, *src)) return STATUS_FAILED;
-  const PlaneRef d = planeOf(*dst, 0, dst->width, dst->height);
-  const PlaneRef s = planeOf(*src, 0, src->width, src->height);
+  const PassPlane d = planeOf(*dst, 0, dst->width, dst->height);
+  const PassPlane s = planeOf(*src, 0, src->width, src->height);
   switch (dst->format) {
     case FORMAT_RGB888:
       resizeRgb888(*dst, *src);

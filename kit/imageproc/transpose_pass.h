@@ -12,22 +12,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "kit/image/scoped_image.h"
 #include "kit/imageproc/bands.h"
 #include "kit/imageproc/pixels.h"
 
 namespace praxon {
-
-// Where a pass reads or writes: a plane and the number of its elements and rows.
-struct PassPlane {
-  uint8_t* data;
-  int32_t pitch;
-  int32_t width;
-  int32_t height;
-};
-
-inline PassPlane passPlane(const qrv_istab4_Image& image, int plane = 0) {
-  return {image.planes[plane].data, image.planes[plane].pitch, image.width, image.height};
-}
 
 template <class L>
 struct TransposeJob {
@@ -53,6 +42,19 @@ KitStatus transposePass(qrv_istab4_ParallelExecutor* executor, const L& line, co
   if (in.width <= 0 || in.height <= 0) return STATUS_OK;
   return runRowBands<transposeTask<L>>(executor, BandPlan::fixed(in.height),
                                        TransposeJob<L>{&line, in, out, 0, 0});
+}
+
+// Two passes through a transposed temporary of `tempFormat` on the arena: in -> temporary -> out, so
+// that the second pass runs along the input's columns and writes them back in place.
+template <class L1, class L2>
+KitStatus twoPasses(qrv_istab4_Env* arena, qrv_istab4_ParallelExecutor* executor, const L1& first,
+                    const L2& second, const PassPlane& in, const PassPlane& out, int32_t tempFormat) {
+  ScopedImage temp(arena);
+  if (failed(temp.init(in.height, in.width, tempFormat))) return STATUS_NO_MEMORY;
+  const PassPlane t = passPlane(*temp.get());
+  const KitStatus s = transposePass(executor, first, in, t);
+  if (failed(s)) return s;
+  return s | transposePass(executor, second, t, out);
 }
 
 // One band of a caller's pass: the output must hold the transposed rows.

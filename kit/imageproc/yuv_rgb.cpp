@@ -20,7 +20,7 @@ struct RgbLayout {
   int8_t r, g, b, a;
   int8_t bytes;
 };
-constexpr RgbLayout layoutOf(int32_t format) {
+constexpr RgbLayout rgbLayoutOf(int32_t format) {
   switch (format) {
     case FORMAT_BGR888:
       return {2, 1, 0, -1, 3};
@@ -137,7 +137,7 @@ bool hasChroma(const qrv_istab4_Image& image) {
 }
 
 KitStatus toRgb(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src, bool vFirst) {
-  const ToRgbJob job{dst, src, layoutOf(dst->format), vFirst, 0, 0};
+  const ToRgbJob job{dst, src, rgbLayoutOf(dst->format), vFirst, 0, 0};
   return runRowBands<toRgbTask>(ctx->executor, BandPlan::fixedEven(dst->height), job);
 }
 
@@ -170,7 +170,7 @@ KitStatus rowPairBand(void* payload, bool chromaIn, bool chromaOut, Make make) {
 
 KitStatus toRgbBand(void* payload, int32_t format, bool vFirst) {
   return rowPairBand<ToRgbJob>(payload, true, false, [&](const qrv_istab4_ImageProcRowPairJob& j) {
-    return ToRgbJob{j.dst, j.src, layoutOf(format), vFirst, 0, 0};
+    return ToRgbJob{j.dst, j.src, rgbLayoutOf(format), vFirst, 0, 0};
   });
 }
 

@@ -77,9 +77,10 @@ KitStatus fitLevel(qrv_istab4_Kinetra* tr, qrv_istab4_Mvec8Real* mv, qrv_istab4_
 // are more than chance and its own prediction holds them. A search finds nothing beyond its radius:
 // when the frame moved further, every block matcher stops at the edge of its square and the fit
 // follows them part of the way, and further still the matches scatter over the squares and some agree
-// by chance. Matches scattered over squares of (2r + 1)^2 whole offsets put at most 9 of those within
-// the fit's inlier distance (below two pixels) of any motion: the inliers must be at least twice that
-// share of the points inside. Aligned again from the fitted motion, the inliers must then mostly stay
+// by chance. Matches scattered over squares of (2r + 1)^2 whole offsets put up to 12 of those within
+// the fit's inlier distance (from sqrt(2.5) to two pixels) of a motion: 9 around a prediction on whole
+// pixels, 12 around one between them, as at (0.5, 0.5). The inliers must be at least twice that share
+// of the points inside. Aligned again from the fitted motion, the inliers must then mostly stay
 // within 3/4 pixel of where it puts them (a block matcher lands within half a pixel of the true
 // position, the gradient search closer); a cut-short or chance fit sends them on again.
 bool fitConfirmed(const qrv_istab4_Kinetra* tr, qrv_istab4_KinetraFPList* list, const qrv_istab4_Image* img,
@@ -87,7 +88,7 @@ bool fitConfirmed(const qrv_istab4_Kinetra* tr, qrv_istab4_KinetraFPList* list, 
   constexpr int32_t kPixel = 32768;
   constexpr int32_t kMove = kPixel * 3 / 4;
   const int32_t r = std::max(1, std::min(tr->searchRadius[0], tr->searchRadius[1]));
-  const double chance = 9.0 / ((2 * r + 1) * (2 * r + 1));
+  const double chance = 12.0 / ((2 * r + 1) * (2 * r + 1));
   if (inliers < 2 * chance * inside) return false;
   int32_t checked = 0, moved = 0;
   for (int32_t i = 0; i < list->count; ++i) {
@@ -240,6 +241,7 @@ KitStatus qrv_istab4_Kinetra_memClear(qrv_istab4_Kinetra* tr) {
   qrv_istab4_KinetraFPList_clear(&tr->fullResList);
   tr->levelNum = 0;
   tr->prevCoarseValid = 0;
+  tr->baseCoarseValid = 0;
   return qrv_istab4_Image_init(&tr->prevCoarse, 0, 0, nullptr, FORMAT_NONE);
 }
 
@@ -270,6 +272,9 @@ KitStatus qrv_istab4_Kinetra_init(qrv_istab4_Kinetra* tr, int32_t width, int32_t
   if (tr->shrinkRatio <= 0)
     st |= qrv_istab4_KinetraUtil_calcShrinkRatio(&tr->shrinkRatio, tr->pixelBudget, rw, rh);
   if (tr->shrinkRatio <= 0 || tr->minLevelArea < 1) return st | STATUS_BAD_ARGUMENT;
+  // The multi-level driver pools the lists of a level and the coarser ones; the full-resolution list
+  // belongs to no level, so the refinement cannot run with it.
+  if (tr->solverMode == 5 && tr->fullResEnabled) return st | STATUS_BAD_ARGUMENT;
   int32_t levels = 0;
   st |= qrv_istab4_KinetraUtil_calcResoNum(&levels, tr->minLevelArea, rw / tr->shrinkRatio,
                                            rh / tr->shrinkRatio);
@@ -332,6 +337,7 @@ KitStatus qrv_istab4_Kinetra_setBaseImage(qrv_istab4_Kinetra* tr, const qrv_ista
                               nullptr, tr->basePyramid[top].format) |
         qrv_istab4_Image_copy(&tr->prevCoarse, &tr->basePyramid[top]);
   tr->prevCoarseValid = 1;
+  tr->baseCoarseValid = 1;
   const qrv_istab4_Image& p = tr->basePyramid[0];
   if (!p.planes[0].data) return st | STATUS_BAD_STATE;
   auto px = [&](int32_t x, int32_t y) {
@@ -363,7 +369,9 @@ KitStatus qrv_istab4_Kinetra_addImage(qrv_istab4_Kinetra* tr, const qrv_istab4_I
   if (tr->prealignMode < 0) {
     start = top;
   } else if (tr->prealignMode > 0 && !tr->prealignWithPrev) {
-    st |= qrv_istab4_Kinetra_prealign(tr, &mv, &tr->basePyramid[top], &tr->curPyramid[top]);
+    // A load without pixels leaves no base frame to compare with until one is set.
+    if (tr->baseCoarseValid)
+      st |= qrv_istab4_Kinetra_prealign(tr, &mv, &tr->basePyramid[top], &tr->curPyramid[top]);
   } else if (tr->prealignMode > 0) {
     qrv_istab4_Mvec8Real t;
     qrv_istab4_Mvec8Real_setIdentity(&t);

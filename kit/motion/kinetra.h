@@ -24,7 +24,8 @@ enum {
   KINETRA_FAIL_SCORE = 2,         // a fitted level's mean score below minMeanScore
   KINETRA_FAIL_SOLVER = 4,        // a solver found no valid estimate
   KINETRA_FAIL_PREALIGN = 8,      // the pre-alignment cost reached prealignCostLimit
-  KINETRA_FAIL_UNCONFIRMED = 16,  // aligned again from the finest level's fit, most inliers moved
+  KINETRA_FAIL_UNCONFIRMED = 16,  // aligned again from the finest level's fit, most inliers moved;
+                                  // not looked at with useLut (those frames are not confirmed)
   KINETRA_NOT_INITIALISED = 0x40000000,
 };
 
@@ -71,7 +72,7 @@ typedef struct qrv_istab4_Kinetra {
   qrv_istab4_Mvec8Real fullResMvec;  // full-frame coordinates, with its rotation angles
   int32_t fullResRadius[2];          // S
   int32_t normalizeLevel0;           // S
-  int32_t useLut;                    // S
+  int32_t useLut;                    // S; the finest level's fit is then not confirmed (bit 16)
   int32_t lutMean;
   int32_t lutDeviation;
   int32_t lut[256];
@@ -83,13 +84,15 @@ typedef struct qrv_istab4_Kinetra {
   int32_t gaussianCoarse;  // S
   qrv_istab4_Env* heap;
   int32_t prevCoarseValid;  // 1 once prevCoarse holds the pixels of a frame
+  int32_t baseCoarseValid;  // 1 once the coarsest base level holds the pixels of a frame
   int32_t roiIsFrame;  // 1 when init made roi the whole frame; a later init does so again unless it was set
 } qrv_istab4_Kinetra;
 
 praxon::KitStatus qrv_istab4_construct_Kinetra(qrv_istab4_Kinetra* tr, qrv_istab4_Env* heap);
 praxon::KitStatus qrv_istab4_destruct_Kinetra(qrv_istab4_Kinetra* tr);
 praxon::KitStatus qrv_istab4_Kinetra_memClear(qrv_istab4_Kinetra* tr);
-// STATUS_BAD_ARGUMENT when the frame gives no pyramid level; STATUS_NO_MEMORY; both leave state 0.
+// STATUS_BAD_ARGUMENT when the frame gives no pyramid level or when solver driver 5 (several levels
+// pooled) is asked for together with the full-resolution refinement; STATUS_NO_MEMORY; all leave state 0.
 praxon::KitStatus qrv_istab4_Kinetra_init(qrv_istab4_Kinetra* tr, int32_t width, int32_t height);
 // frame NULL: the present pyramid (rebuilt from level 0 with reuseBasePyramid).
 praxon::KitStatus qrv_istab4_Kinetra_setBaseImage(qrv_istab4_Kinetra* tr, const qrv_istab4_Image* frame);
@@ -139,7 +142,10 @@ praxon::KitStatus qrv_istab4_Kinetra_getFeatDataSize(const qrv_istab4_Kinetra* t
 praxon::KitStatus qrv_istab4_Kinetra_dumpFeatData(const qrv_istab4_Kinetra* tr, uint8_t* buf,
                                                   int32_t withImage);
 // The blob is outside input: size is its length in bytes, and anything that does not fit the tracker
-// is refused with STATUS_BAD_ARGUMENT, the tracker's state unchanged.
+// is refused with STATUS_BAD_ARGUMENT, the tracker's state unchanged: more levels than init made, lists
+// or pixels beyond size, templates that do not unpack, and template positions outside their level (the
+// full-resolution list's outside the frame). The length is a third parameter that the two-argument
+// form of this call did not have: callers built against that form must be built again.
 praxon::KitStatus qrv_istab4_Kinetra_loadFeatData(qrv_istab4_Kinetra* tr, const uint8_t* buf, int32_t size);
 
 // The level-0 motion fitted again from the inliers of the last addImage with another solver kind.

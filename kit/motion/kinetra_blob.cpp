@@ -45,14 +45,15 @@ struct Reader {
 };
 
 // Checks one list's templates: every one unpacks into a plain template with a position of the level.
-bool validTemplates(const uint8_t* in, int32_t count, int32_t kind, int32_t packed) {
+bool validTemplates(const uint8_t* in, int32_t count, int32_t kind, int32_t packed, int32_t width,
+                    int32_t height) {
   qrv_istab4_KinetraBlockFuncTbl t;
   qrv_istab4_KinetraBlock_getFuncTbl(&t, kind);
   qrv_istab4_KinetraBlockHybrid slot;
   for (int32_t i = 0; i < count; ++i, in += packed) {
     int32_t x, y, score;
     if (t.unpack(&slot, &x, &y, &score, in) != STATUS_OK) return false;
-    if (x < 0 || y < 0 || x > 32767 || y > 32767) return false;
+    if (x < 0 || y < 0 || x > 32767 || y > 32767 || x >= width || y >= height) return false;
   }
   return true;
 }
@@ -67,17 +68,18 @@ bool parse(const qrv_istab4_Kinetra* tr, Reader r, int32_t* levels, ListSpan* sp
            int32_t* fullFlag, const uint8_t** pixels) {
   const int32_t packed = packedSizeOf(tr->alignerKind);
   if (packed <= 0 || !r.word(levels) || *levels < 0 || *levels > tr->levelNum) return false;
-  auto list = [&](ListSpan* s) {
+  // Positions lie on their level (the full-resolution list's on the frame).
+  auto list = [&](ListSpan* s, int32_t width, int32_t height) {
     if (!r.word(&s->count) || s->count < 0) return false;
     s->templates = r.p;
     return r.skip(int64_t{s->count} * packed) &&
-           validTemplates(s->templates, s->count, tr->alignerKind, packed);
+           validTemplates(s->templates, s->count, tr->alignerKind, packed, width, height);
   };
   for (int32_t l = 0; l < *levels; ++l)
-    if (!list(&spans[l])) return false;
+    if (!list(&spans[l], tr->basePyramid[l].width, tr->basePyramid[l].height)) return false;
   if (!r.word(fullFlag)) return false;
   // The refinement needs its solver, which only an init with the refinement on prepares.
-  if (*fullFlag && (!tr->fullResSolver.lsm || !list(full))) return false;
+  if (*fullFlag && (!tr->fullResSolver.lsm || !list(full, tr->width, tr->height))) return false;
   int32_t withImage;
   if (!r.word(&withImage)) return false;
   *pixels = nullptr;
@@ -167,6 +169,7 @@ KitStatus qrv_istab4_Kinetra_loadFeatData(qrv_istab4_Kinetra* tr, const uint8_t*
     for (int32_t y = 0; y < c.height; ++y, pixels += c.width)
       std::memcpy(c.planes[0].data + static_cast<ptrdiff_t>(y) * c.planes[0].pitch, pixels,
                   static_cast<size_t>(c.width));
+    tr->baseCoarseValid = 1;
   }
   tr->state = KINETRA_BASE_SET;
   return STATUS_OK;

@@ -176,8 +176,11 @@ KitStatus qrv_istab4_Kinetra_solveRansac(int32_t* failureCode, int32_t* seed, qr
 KitStatus qrv_istab4_Kinetra_solveMultiLevel(qrv_istab4_Kinetra* tr, qrv_istab4_Mvec8Real* mv,
                                              qrv_istab4_KinetraFPList* list, qrv_istab4_MILsm* solver) {
   if (!tr || !mv || !list || !solver || !tr->pointLists) return STATUS_BAD_ARGUMENT;
-  const int32_t level = static_cast<int32_t>(list - tr->pointLists);
-  if (level < 0 || level >= tr->levelNum) return STATUS_BAD_ARGUMENT;
+  // The list must be one of the levels' (compared by address: pointers into other objects have no
+  // distance to the level lists).
+  int32_t level = 0;
+  while (level < tr->levelNum && list != &tr->pointLists[level]) ++level;
+  if (level >= tr->levelNum) return STATUS_BAD_ARGUMENT;
   // This level's list and the coarser ones, but never the coarsest, scaled to this level's pixels.
   auto forEachMatch = [&](auto visit) {
     KitStatus st = STATUS_OK;

@@ -212,6 +212,12 @@ KitStatus qrv_istab4_Kinetra_prealign(qrv_istab4_Kinetra* tr, qrv_istab4_Mvec8Re
     auto sum =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t{area} * (bytes ? 256u : 65536u), UINT32_MAX));
     forEachSpiral(radius, [&](int32_t dx, int32_t dy) {
+      // An offset that leaves no pixel of overlap has no mean difference; it is skipped rather than
+      // taken as a perfect match (ranges of one half or more reach such offsets).
+      const int64_t ox = int64_t{d0x} + dx, oy = int64_t{d0y} + dy;
+      if (std::min<int64_t>(ref->width, cur->width - ox) <= std::max<int64_t>(0, -ox) ||
+          std::min<int64_t>(ref->height, cur->height - oy) <= std::max<int64_t>(0, -oy))
+        return;
       (bytes ? qrv_istab4_Kinetra_prealignCostUint8 : qrv_istab4_Kinetra_prealignCostInt32)(
           ref, cur, d0x + dx, d0y + dy, &bx, &by, &sum, &count);
     });

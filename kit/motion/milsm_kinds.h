@@ -132,6 +132,9 @@ typedef struct qrv_istab4_MILsm8RFixedPoint {
 
 PRAXON_MILSM_KIND_API(MILsm3R);
 PRAXON_MILSM_KIND_API(MILsm4);
+// MILsm8 and MILsm8St relate image 0 with at least one other image: an image count below 2 is refused
+// with STATUS_BAD_ARGUMENT, by init after giving back the arrays it held (none are held then), by
+// changeImageNum with the solver left as it was.
 PRAXON_MILSM_KIND_API(MILsm8);
 PRAXON_MILSM_KIND_API(MILsm8St);
 PRAXON_MILSM_KIND_API(MILsm8R);

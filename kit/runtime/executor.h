@@ -51,7 +51,8 @@ praxon::KitStatus qrv_istab4_construct_ParallelExecutor(qrv_istab4_ParallelExecu
 // constructed state, settings kept.
 praxon::KitStatus qrv_istab4_ParallelExecutor_init(qrv_istab4_ParallelExecutor* pool, int32_t threadCapacity,
                                                    int32_t queueCapacity);
-// Destructs and constructs again, keeping the Env and the settings.
+// Destructs and constructs again, keeping the Env and the settings, and returns what the destruction
+// reported; a pool whose queues still hold items is left as it is, to be looked at.
 praxon::KitStatus qrv_istab4_ParallelExecutor_recycle(qrv_istab4_ParallelExecutor* pool);
 // Cancels what is queued, collects the outstanding tasks, stops and joins the workers and releases
 // everything; the or of what it found (STATUS_CANCELLED among it when tasks were cancelled).

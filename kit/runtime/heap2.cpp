@@ -206,6 +206,9 @@ ARENA_FN void joinFree(qrv_istab4_Heap2* heap, FreeTree& tree, const FreeTree::S
   if (before && endOf(headerOf(before)) == at) {
     Header* merged = headerOf(before);
     uint32_t grown = blockSize(merged) + size;
+    // The block's own header now lies inside the free block; clear its flag so that a second
+    // release of the same address is seen as one.
+    writeHeader(h, size);
     noteBlocks(heap, -1);
     if (joinsAfter) {
       grown += blockSize(headerOf(after));

@@ -200,6 +200,7 @@ KitStatus enqueue(Pel* pel, qrv_istab4_PelKernelFunction kernel, void* argument,
   const bool needsRange = itemCount >= 2;
   Event* e = nullptr;
   KitStatus s = STATUS_OK;
+  bool timedOut = false;
   while (!e) {
     e = claimSlot(pel, needsRange);
     if (e) {
@@ -233,7 +234,14 @@ KitStatus enqueue(Pel* pel, qrv_istab4_PelKernelFunction kernel, void* argument,
       }
     }
     if (!e) {
+      if (timedOut) {
+        const KitStatus u = qrv_istab4_Lock_unlock(&pel->eventLock);
+        return STATUS_TIMEOUT | u;
+      }
       s = qrv_istab4_Condition_awaitMillis(&pel->completedCondition, timeout);
+      // A wait that timed out tries once more: a slot freed as the time ran out is taken.
+      timedOut = s == STATUS_TIMEOUT;
+      if (timedOut) s = STATUS_OK;
       if (s != STATUS_OK) {
         const KitStatus u = qrv_istab4_Lock_unlock(&pel->eventLock);
         return s | u;
@@ -405,8 +413,13 @@ KitStatus qrv_istab4_Pel_releaseEvent(Pel* pel, uint32_t id) {
   PRAXON_TRY(qrv_istab4_Lock_lock(&pel->eventLock));
   Event* e = slotOf(pel, id);
   const bool held = isLive(pel, id) && e->references > 0;
-  if (held && --e->references == 0 && isComplete(e)) freeSlot(pel, e);
-  return (held ? STATUS_OK : STATUS_BAD_STATE) | qrv_istab4_Lock_unlock(&pel->eventLock);
+  KitStatus s = held ? STATUS_OK : STATUS_BAD_STATE;
+  if (held && --e->references == 0 && isComplete(e)) {
+    freeSlot(pel, e);
+    // An enqueue may be waiting for a slot.
+    s |= qrv_istab4_Condition_signalAll(&pel->completedCondition);
+  }
+  return s | qrv_istab4_Lock_unlock(&pel->eventLock);
 }
 
 KitStatus qrv_istab4_Pel_getEventProfilingInfo(const Pel* pel, uint32_t, int32_t what, double* out) {

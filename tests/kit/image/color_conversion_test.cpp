@@ -207,6 +207,20 @@ TEST(YuvToRgb, ChromaSitingOf420) {
   EXPECT_EQ(qrv_istab4_ImageYuv420Semiplanar_toUint8888(rgb.get(), planar.get()), STATUS_UNSUPPORTED);
 }
 
+// A source one pixel wide under a wider destination rounds its last column down to 0: nothing is
+// converted and nothing is read, not even the addresses of chroma rows that are not there.
+TEST(YuvToRgb, ARectangleRoundedToNoColumnTouchesNoPlane) {
+  Bytes src(FORMAT_YUV420_PLANAR, 1, 4);
+  for (int k = 1; k < 3; ++k) src.image.planes[k] = {nullptr, 1};
+  Bytes dst(FORMAT_RGB888, 2, 4);
+  std::fill(dst.bytes.begin(), dst.bytes.end(), uint8_t{7});
+  EXPECT_EQ(qrv_istab4_ImageYuv420Planar_toRgb888(&dst.image, &src.image), STATUS_OK);
+  EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) { return b == 7; }));
+  qrv_istab4_Rect r = {0, 0, 1, 4};
+  EXPECT_EQ(qrv_istab4_ImageYuv420Planar_toRgb888_withRect(&dst.image, &src.image, &r), STATUS_OK);
+  EXPECT_EQ(r.x1, 0);
+}
+
 TEST(YuvToRgb, Interleaved444Resamples) {
   std::vector<uint8_t> px;
   for (int i = 0; i < 16; ++i) {

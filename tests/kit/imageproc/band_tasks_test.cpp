@@ -179,6 +179,43 @@ TEST(BandTasks, PassesRefuseNarrowerElements) {
   EXPECT_TRUE(narrow.guardsIntact());
 }
 
+// Tasks that read or write 2- or 4-byte elements, handed "UINT8" images of 1-byte elements: each is
+// refused before it reads or writes past the rows of a plane.
+TEST(BandTasks, TasksOfWideElementsRefuseBytePlanes) {
+  test::ProcContext pc;
+  using Task = KitStatus (*)(void*);
+  std::vector<int16_t> buffer(4096);
+  const int16_t taps[8] = {1, 2, 3, 4, 3, 2, 1, 0};
+  for (const Task task :
+       {qrv_istab4_ImageProc_boxSumWorkerFloatH, qrv_istab4_ImageProc_boxSumWorkerFloatV,
+        qrv_istab4_ImageProc_boxSumWorkerInt32H, qrv_istab4_ImageProc_boxSumWorkerInt32V,
+        qrv_istab4_ImageProc_boxSumWorkerUint16H, qrv_istab4_ImageProc_boxSumWorkerUint16V}) {
+    test::TestImage src(FORMAT_UINT8, 8, 6), dst(FORMAT_UINT8, 8, 6);
+    qrv_istab4_ImageProcRadiusJob job{dst.get(), src.get(), 1, 0, 0, 8, 6};
+    EXPECT_EQ(task(&job), STATUS_BAD_ARGUMENT);
+    EXPECT_TRUE(dst.guardsIntact());
+  }
+  for (const Task task : {qrv_istab4_ImageProc_gauss7PrepareUint16, qrv_istab4_ImageProc_gauss7RunUint16,
+                          qrv_istab4_ImageProc_gauss5PrepareUint16, qrv_istab4_ImageProc_gauss3RunUint16,
+                          qrv_istab4_ImageProc_gauss7PrepareUint88, qrv_istab4_ImageProc_gauss7RunUint88}) {
+    test::TestImage src(FORMAT_UINT8, 8, 6), dst(FORMAT_UINT8, 8, 6);
+    qrv_istab4_ImageProcHaloJob job{dst.get(), src.get(), buffer.data(), taps + 3, 0, 6};
+    EXPECT_EQ(task(&job), STATUS_BAD_ARGUMENT);
+    EXPECT_TRUE(dst.guardsIntact());
+  }
+  for (const Task task :
+       {qrv_istab4_ImageProc_shrinkaverageImageInt32, qrv_istab4_ImageProc_shrinkaverageImageUint16,
+        qrv_istab4_ImageProc_shrinkaverageImageUV}) {
+    test::TestImage src(FORMAT_UINT8, 8, 6), dst(FORMAT_UINT8, 4, 3);
+    qrv_istab4_ImageProcBandJob job{pc.ctx(), dst.get(), src.get(), 0, 0, 4, 3};
+    EXPECT_EQ(task(&job), STATUS_BAD_ARGUMENT);
+    EXPECT_TRUE(dst.guardsIntact());
+  }
+  test::TestImage bytes(FORMAT_UINT8, 8, 6);
+  EXPECT_EQ(qrv_istab4_ImageProc_ImageFloat_clearY(pc.ctx(), bytes.get(), 1.0f), STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(bytes.guardsIntact());
+}
+
 }  // namespace
 }  // namespace praxon
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -72,6 +73,10 @@ TEST(BoxSum, WorkedSumsAndLimits) {
   test::fillPattern(*before, 1);
   EXPECT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), dst.get(), src.get(), 16), STATUS_BAD_ARGUMENT);
   EXPECT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), dst.get(), src.get(), 26, 3), STATUS_BAD_ARGUMENT);
+  // The smallest sizes have no window at all; k - 1 is not to be formed for them.
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), dst.get(), src.get(), INT32_MIN, 3), STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), dst.get(), src.get(), 3, INT32_MIN), STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), dst.get(), src.get(), INT32_MIN), STATUS_BAD_ARGUMENT);
   EXPECT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), dst.get(), src.get(), 0), STATUS_BAD_ARGUMENT);
   EXPECT_TRUE(test::samePixels(*dst, *before));
   PaddedImage f(FORMAT_FLOAT, 3, 5);
@@ -108,6 +113,17 @@ TEST(BoxBlur, GainsOfWhite) {
   // An even k averages the k - 1 elements it sums.
   EXPECT_EQ(blurredWhite(false, 2), 255);
   EXPECT_EQ(blurredWhite(false, 1), 255);
+  // Windows whose fixed-point gain would be 0 divide instead: white stays white, also for windows far
+  // longer than the image, whose start sums are not added one element at a time.
+  for (const int32_t k : {1025, 2049, 1 << 20, (1 << 26) + 1, INT32_MAX})
+    EXPECT_EQ(blurredWhite(true, k), 255) << k;
+  for (const int32_t k : {32769, 65537, 1 << 20, INT32_MAX}) EXPECT_EQ(blurredWhite(false, k), 255) << k;
+  // The banded blur's "UINT16" member, whose sums of 65535 would pass 32 bits beyond 65537 elements.
+  ProcContext pc;
+  PaddedImage u16(FORMAT_UINT16, 9, 5);
+  test::setPixels(*u16.get(), std::vector<uint16_t>(45, 65535));
+  ASSERT_EQ(qrv_istab4_ImageProc_boxBlur2(pc.ctx(), u16.get(), u16.get(), 100001), 0u);
+  EXPECT_EQ(test::pixels<uint16_t>(*u16), std::vector<uint16_t>(45, 65535));
 }
 
 TEST(BoxBlur, MeansMembersAndRefusals) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "kit/imageproc/bands.h"
@@ -77,6 +78,9 @@ TEST(Context, FunctionsAndWorkMemory) {
   EXPECT_EQ(qrv_istab4_ImageProc_getBufferSize(4000, 3000, 56), 4u * 3000 * 4010 + 2000u * 1500 + 1056256u);
   EXPECT_EQ(qrv_istab4_ImageProc_filterRank_getBufferSize(640, 480, 56), 307244);
   EXPECT_EQ(qrv_istab4_ImageProc_filterRank_getBufferSize(640, 480, 28), 460844);
+  // 2.5e9 bytes do not fit: the answer stays at the largest count instead of wrapping negative.
+  EXPECT_EQ(qrv_istab4_ImageProc_filterRank_getBufferSize(50000, 50000, 56), INT32_MAX);
+  EXPECT_EQ(qrv_istab4_ImageProc_filterRank_getBufferSize(46340, 46340, 56), 46340 * 46340 + 44);
 }
 
 }  // namespace

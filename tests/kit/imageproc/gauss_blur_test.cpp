@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "kit/image/fill.h"
@@ -241,6 +242,39 @@ TEST(PyramidBlur, FramesInPlaceAndRefusals) {
   EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), dst.get(), i32.get(), 6.0), STATUS_BAD_ARGUMENT);
   EXPECT_TRUE(test::samePixels(*dst, *before));
   EXPECT_EQ(pc.bytesInUse(), 0);
+  // Too small to halve: the refusal comes from the levels of the same size, also without writing.
+  PaddedImage small(FORMAT_INT32, 8, 8), smallDst(FORMAT_INT32, 8, 8), smallBefore(FORMAT_INT32, 8, 8);
+  test::fillPattern(*small, 3);
+  test::fillPattern(*smallDst, 2);
+  test::fillPattern(*smallBefore, 2);
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), smallDst.get(), small.get(), 3.0), STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(test::samePixels(*smallDst, *smallBefore));
+}
+
+// Sigmas whose variance never runs out, or only after millions of levels, are refused at once and
+// leave the destination as it was; a NaN is blurred directly like any sigma up to 1.8.
+TEST(PyramidBlur, SigmasWithoutAnEndingChainAreRefused) {
+  ProcContext pc;
+  for (const int32_t side : {16, 200}) {
+    PaddedImage src(FORMAT_UINT8, side, side), dst(FORMAT_UINT8, side, side),
+        before(FORMAT_UINT8, side, side);
+    test::fillPattern(*src, 1);
+    test::fillPattern(*dst, 2);
+    test::fillPattern(*before, 2);
+    for (const double sigma : {std::numeric_limits<double>::infinity(), 1e9, 1e300, 3000.0 * side}) {
+      EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), dst.get(), src.get(), sigma), STATUS_BAD_ARGUMENT)
+          << side << " " << sigma;
+      EXPECT_TRUE(test::samePixels(*dst, *before)) << side << " " << sigma;
+    }
+    EXPECT_EQ(pc.bytesInUse(), 0);
+  }
+  PaddedImage src(FORMAT_UINT8, 16, 16), viaNaN(FORMAT_UINT8, 16, 16), direct(FORMAT_UINT8, 16, 16);
+  test::fillPattern(*src, 1);
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), viaNaN.get(), src.get(), std::nan("")), 0u);
+  EXPECT_EQ(qrv_istab4_ImageProc_gaussBlur2(pc.ctx(), direct.get(), src.get(), std::nan("")), 0u);
+  EXPECT_TRUE(test::samePixels(*viaNaN, *direct));
+  // A chain that is long but bounded still runs: 100 at 16 x 16 is about 3000 levels.
+  EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), viaNaN.get(), src.get(), 100.0), 0u);
 }
 
 }  // namespace

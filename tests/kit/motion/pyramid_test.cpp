@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/motion/fp_list.h"
+#include "kit/motion/kinetra.h"
 #include "kit/motion/kinetra_util.h"
 #include "kit/motion/luma_prep.h"
 #include "kit/motion/spiral.h"
@@ -385,6 +386,31 @@ TEST(Spiral, RingOrder) {
   EXPECT_EQ(seen.size(), 49u);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "each offset once";
+}
+
+}  // namespace
+
+namespace {
+
+// With the widest search range most offsets leave no row of overlap; such an offset has no mean
+// difference at all and must not win over the true shift with a "cost" of 0.
+TEST(Prealign, OffsetsWithoutOverlapAreSkipped) {
+  Arena arena;
+  qrv_istab4_Kinetra tr;
+  qrv_istab4_construct_Kinetra(&tr, arena.env());
+  tr.prealignRange = 32768;
+  tr.solverKind = 3;
+  LumaImage ref(48, 40, [](int x, int y) { return static_cast<int>(praxon::test::texture(x, y)); });
+  LumaImage cur(48, 40, [](int x, int y) { return static_cast<int>(praxon::test::texture(x - 3, y - 2)); });
+  qrv_istab4_Mvec8Real mv;
+  qrv_istab4_Mvec8Real_setIdentity(&mv);
+  ASSERT_EQ(qrv_istab4_Kinetra_prealign(&tr, &mv, ref.get(), cur.get()), 0u);
+  EXPECT_EQ(tr.prealignShift[0], 3.0);
+  EXPECT_EQ(tr.prealignShift[1], 2.0);
+  EXPECT_EQ(mv.m[2], 3.0);
+  EXPECT_EQ(mv.m[5], 2.0);
+  EXPECT_EQ(tr.failureCode & KINETRA_FAIL_PREALIGN, 0);
+  qrv_istab4_destruct_Kinetra(&tr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <vector>
 
@@ -112,6 +114,26 @@ TEST_F(TrackerData, TruncatedOrDamagedBlobIsRefused) {
   EXPECT_EQ(damaged(8, 9), praxon::STATUS_BAD_ARGUMENT) << "unknown template kind";
   EXPECT_EQ(damaged(8, 2), praxon::STATUS_BAD_ARGUMENT) << "a hybrid inside a hybrid";
   EXPECT_EQ(b_.state, KINETRA_INITIALISED);
+  // Templates moved off their level, within 0 to 32767 or not: the tracker could never fit them.
+  const qrv_istab4_Image& coarsest = a_.basePyramid[a_.levelNum - 1];
+  const int32_t l = a_.levelNum - 1;
+  ASSERT_GT(a_.pointLists[l].count, 0);
+  const int32_t x0 = a_.pointLists[l].x[0], y0 = a_.pointLists[l].y[0];
+  for (const auto& [x, y] :
+       {std::pair{32000, 32000}, std::pair{coarsest.width, y0}, std::pair{x0, coarsest.height}}) {
+    a_.pointLists[l].x[0] = x;
+    a_.pointLists[l].y[0] = y;
+    const std::vector<uint8_t> moved = dump(0);
+    EXPECT_EQ(qrv_istab4_Kinetra_loadFeatData(&b_, moved.data(), static_cast<int32_t>(moved.size())),
+              praxon::STATUS_BAD_ARGUMENT)
+        << x << "," << y;
+  }
+  a_.pointLists[l].x[0] = coarsest.width - 1;
+  a_.pointLists[l].y[0] = coarsest.height - 1;
+  const std::vector<uint8_t> corner = dump(0);
+  EXPECT_EQ(qrv_istab4_Kinetra_loadFeatData(&b_, corner.data(), static_cast<int32_t>(corner.size())), 0u);
+  a_.pointLists[l].x[0] = x0;
+  a_.pointLists[l].y[0] = y0;
   qrv_istab4_Kinetra fresh;
   qrv_istab4_construct_Kinetra(&fresh, arena_.env());
   EXPECT_EQ(qrv_istab4_Kinetra_loadFeatData(&fresh, blob.data(), static_cast<int32_t>(blob.size())),
@@ -263,6 +285,55 @@ TEST(TrackerDefaults, PrealignmentCatchesALargeShift) {
       qrv_istab4_destruct_Kinetra(&tr);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A load without pixels leaves the coarsest base level as init left it; the pre-alignment against the
+// base must not read it, or the motion would depend on whatever those buffers held.
+TEST(TrackerDefaults, ALoadWithoutPixelsDoesNotPrealignAgainstAnUnsetBase) {
+  const praxon::test::Scene scene = praxon::test::makeRectangleScene(kW, kH, 120, 9, 500, 1.0, true);
+  const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double g[9];
+  praxon::test::rotationAndShift(g, kW, kH, 0.0, -6, 4);
+  std::vector<uint8_t> base = praxon::test::renderFrame(scene, id, 2.0, 1);
+  std::vector<uint8_t> moved = praxon::test::renderFrame(scene, g, 2.0, 2);
+  Arena arena(96 << 20);
+  auto make = [&](qrv_istab4_Kinetra* t) {
+    qrv_istab4_construct_Kinetra(t, arena.env());
+    t->prealignWithPrev = 0;
+    t->solverKind = 3;
+    t->solverMode = 3;
+    ASSERT_EQ(qrv_istab4_Kinetra_init(t, kW, kH), 0u);
+  };
+  qrv_istab4_Kinetra a, b[2];
+  make(&a);
+  qrv_istab4_Image bi = view(base), mi = view(moved);
+  ASSERT_EQ(qrv_istab4_Kinetra_setBaseImage(&a, &bi), 0u);
+  int32_t size = 0;
+  ASSERT_EQ(qrv_istab4_Kinetra_getFeatDataSize(&a, &size, 0), 0u);
+  std::vector<uint8_t> blob(static_cast<size_t>(size));
+  ASSERT_EQ(qrv_istab4_Kinetra_dumpFeatData(&a, blob.data(), 0), 0u);
+  qrv_istab4_Mvec8Real out[2];
+  for (int i = 0; i < 2; ++i) {
+    make(&b[i]);
+    // What the buffers of the coarsest base level happen to hold: a different stripe pattern each time.
+    const qrv_istab4_Image& c = b[i].basePyramid[b[i].levelNum - 1];
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x)
+        c.planes[0].data[y * c.planes[0].pitch + x] =
+            static_cast<uint8_t>(((x + 7 * i) / (3 + 5 * i)) % 2 ? 230 : 20);
+    ASSERT_EQ(qrv_istab4_Kinetra_loadFeatData(&b[i], blob.data(), size), 0u);
+    ASSERT_EQ(qrv_istab4_Kinetra_addImage(&b[i], &mi), 0u);
+    qrv_istab4_Kinetra_outputMvecReal(&b[i], &out[i]);
+  }
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(out[0].m[k], out[1].m[k]) << k;
+  EXPECT_EQ(b[0].prealignShift[0], b[1].prealignShift[0]);
+  EXPECT_EQ(b[0].prealignShift[1], b[1].prealignShift[1]);
+  EXPECT_EQ(b[0].failureCode, b[1].failureCode);
+  for (qrv_istab4_Kinetra* t : {&a, &b[0], &b[1]}) qrv_istab4_destruct_Kinetra(t);
 }
 
 }  // namespace

@@ -437,3 +437,30 @@ TEST(TrackerReach, AFrameBeyondTheSearchIsReportedNotCutShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// Driver 5 pools a level's list with the coarser levels' lists; the full-resolution list is none of
+// them, so the combination is refused at init rather than failing every later frame.
+TEST(TrackerRegions, TheMultiLevelDriverAndTheFullResolutionRefinementAreRefusedTogether) {
+  Arena arena(48 << 20);
+  qrv_istab4_Kinetra tr;
+  qrv_istab4_construct_Kinetra(&tr, arena.env());
+  engineSettings(&tr);
+  tr.shrinkRatio = 2;
+  tr.solverMode = 5;
+  tr.fullResEnabled = 1;
+  tr.fullResSolverKind = 3;
+  EXPECT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), praxon::STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(tr.state, KINETRA_CONSTRUCTED);
+  tr.fullResEnabled = 0;
+  ASSERT_EQ(qrv_istab4_Kinetra_init(&tr, kW, kH), 0u);
+  // A list that is no level's is refused by the driver itself.
+  qrv_istab4_Mvec8Real mv;
+  qrv_istab4_Mvec8Real_setIdentity(&mv);
+  EXPECT_EQ(qrv_istab4_Kinetra_solveMultiLevel(&tr, &mv, &tr.fullResList, &tr.solvers[0]),
+            praxon::STATUS_BAD_ARGUMENT);
+  qrv_istab4_destruct_Kinetra(&tr);
+}
+
+}  // namespace

@@ -179,6 +179,25 @@ TEST(Arena, ReportsDamageDoubleReleaseAndLeak) {
     EXPECT_EQ(qrv_istab4_Heap2_free(arena.heap(), b), STATUS_OK);
     EXPECT_EQ(qrv_istab4_destruct_Env(arena.env()), STATUS_OK);
   }
+  {
+    // b merges into the free block a below it: its old header must no longer read as allocated, or
+    // a second release would count it again and insert a block that lies inside another.
+    Arena arena(1024);
+    void* a = qrv_istab4_Heap2_malloc(arena.heap(), 40);
+    void* b = qrv_istab4_Heap2_malloc(arena.heap(), 40);
+    void* c = qrv_istab4_Heap2_malloc(arena.heap(), 40);
+    EXPECT_EQ(qrv_istab4_Heap2_free(arena.heap(), a), STATUS_OK);
+    EXPECT_EQ(qrv_istab4_Heap2_free(arena.heap(), b), STATUS_OK);
+    const qrv_istab4_Heap2 before = *arena.heap();
+    EXPECT_EQ(qrv_istab4_Heap2_free(arena.heap(), b), STATUS_BAD_STATE);
+    EXPECT_EQ(std::memcmp(&before, arena.heap(), sizeof before), 0);
+    EXPECT_EQ(qrv_istab4_Heap2_free(arena.heap(), c), STATUS_OK);
+    EXPECT_EQ(arena.heap()->bytesInUse, 0);
+    EXPECT_EQ(qrv_istab4_Heap2_checks(arena.heap()), 1);
+    EXPECT_EQ(qrv_istab4_destruct_Env(arena.env()), STATUS_OK);
+    // The arena is one free block again: it can hand out all of it.
+    EXPECT_NE(qrv_istab4_Heap2_malloc(arena.heap(), 1024 - 8), nullptr);
+  }
 }
 
 TEST(Arena, RejectsAddressesThatAreNoBlock) {

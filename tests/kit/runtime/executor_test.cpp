@@ -90,6 +90,34 @@ TEST_F(ExecutorTest, AFullBandOfForksRunsOnBusyWorkersAndTheJoinOrsTheirStatuses
   EXPECT_EQ(qrv_istab4_ParallelExecutor_join(&pool_), STATUS_OK);
 }
 
+// A recycle whose destruction reports a status (here a task's failure, never joined) still leaves a
+// constructed pool on the same Env with the owner's settings, ready for the next init.
+TEST_F(ExecutorTest, ARecycleThatReportsAStatusStillConstructsAgainWithTheSettings) {
+  pool_.numWorkers = 2;
+  pool_.callerJoins = 1;
+  pool_.affinity = 0;
+  pool_.settings.callerMask = 5;
+  pool_.settings.reserved[5] = 77;
+  ASSERT_EQ(qrv_istab4_ParallelExecutor_init(&pool_, 4, 8), STATUS_OK);
+  std::atomic<int> counter{0};
+  Job job{&counter, STATUS_NO_MEMORY, 0, nullptr};
+  ASSERT_EQ(qrv_istab4_ParallelExecutor_fork(&pool_, &countJob, &job, sizeof job), STATUS_OK);
+  EXPECT_NE(qrv_istab4_ParallelExecutor_recycle(&pool_), STATUS_OK);
+  EXPECT_EQ(pool_.env, arena_.env());
+  EXPECT_EQ(pool_.numWorkers, 2);
+  EXPECT_EQ(pool_.callerJoins, 1);
+  EXPECT_EQ(pool_.affinity, 0);
+  EXPECT_EQ(pool_.settings.callerMask, 5u);
+  EXPECT_EQ(pool_.settings.reserved[5], 77u);
+  EXPECT_EQ(pool_.threads, nullptr);
+  ASSERT_EQ(qrv_istab4_ParallelExecutor_init(&pool_, 4, 8), STATUS_OK);
+  job.status = STATUS_OK;
+  const int ranBefore = counter.load();  // the failing task may have been cancelled before it ran
+  ASSERT_EQ(qrv_istab4_ParallelExecutor_fork(&pool_, &countJob, &job, sizeof job), STATUS_OK);
+  EXPECT_EQ(qrv_istab4_ParallelExecutor_join(&pool_), STATUS_OK);
+  EXPECT_EQ(counter.load(), ranBefore + 1);
+}
+
 TEST_F(ExecutorTest, ManyRoundsOfForkAndJoinLoseNoTask) {
   pool_.numWorkers = 4;
   pool_.callerJoins = 1;

@@ -333,6 +333,32 @@ int freeRangeRecords(Pel* pel) {
   return n;
 }
 
+// Every slot is held by a complete event; another thread releasing one must wake the enqueue that
+// waits for a slot, which otherwise waits out its whole time and fails with a slot free.
+TEST_F(PelTest, ReleasingAHeldEventWakesAnEnqueueWaitingForASlot) {
+  ASSERT_EQ(start(1), STATUS_OK);
+  Tally t(1);
+  std::vector<uint32_t> ids(qrv_istab4_PEL_EVENTS);
+  for (uint32_t& id : ids)
+    ASSERT_EQ(qrv_istab4_Pel_enqueueTask(pel(), &kTally, &t, 0, nullptr, &id), STATUS_OK);
+  ASSERT_EQ(qrv_istab4_Pel_waitForEvents(pel(), static_cast<int32_t>(ids.size()), ids.data()), STATUS_OK);
+  ASSERT_EQ(pel()->freeSlots, 0);
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(qrv_istab4_Pel_releaseEvent(pel(), ids[7]), STATUS_OK);
+  });
+  uint32_t id = 0;
+  EXPECT_EQ(qrv_istab4_Pel_enqueueTask(pel(), &kTally, &t, 0, nullptr, &id), STATUS_OK);
+  releaser.join();
+  EXPECT_EQ(qrv_istab4_Pel_waitForEvents(pel(), 1, &id), STATUS_OK);
+  EXPECT_EQ(qrv_istab4_Pel_releaseEvent(pel(), id), STATUS_OK);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i == 7) continue;
+    EXPECT_EQ(qrv_istab4_Pel_releaseEvent(pel(), ids[i]), STATUS_OK);
+  }
+  EXPECT_EQ(pel()->freeSlots, qrv_istab4_PEL_EVENTS);
+}
+
 TEST_F(PelTest, AnEnqueueThatRunsOutOfDependencyNodesGivesBackItsSlotAndRange) {
   constexpr qrv_istab4_PelKernel kGate{&gateKernel, 0};
   pel()->requested.timeoutMillis = 30;

@@ -57,6 +57,33 @@ TEST_F(QueueTest, ItemsLeaveInOrderWhileTheRingWraps) {
   EXPECT_EQ(qrv_istab4_LinkedBlockingQueue_poll(&q_), nullptr);
 }
 
+// A timed wait whose time runs out just as the other end makes its change (the signal is then lost
+// to the timeout) must look at the count again rather than report an empty or full queue.
+qrv_istab4_LinkedBlockingQueue* racingQueue = nullptr;
+KitStatus putThenTimeOut(qrv_istab4_Condition*, uint32_t) {
+  EXPECT_EQ(qrv_istab4_LinkedBlockingQueue_offer(racingQueue, item(9)), 1);
+  return STATUS_TIMEOUT;
+}
+KitStatus takeThenTimeOut(qrv_istab4_Condition*, uint32_t) {
+  EXPECT_EQ(value(qrv_istab4_LinkedBlockingQueue_poll(racingQueue)), 1u);
+  return STATUS_TIMEOUT;
+}
+
+TEST_F(QueueTest, ATimedWaitThatRunsOutLooksAtTheCountOnceMore) {
+  make(1);
+  racingQueue = &q_;
+  auto* const poll = q_.notEmpty.awaitMillis;
+  q_.notEmpty.awaitMillis = &putThenTimeOut;
+  EXPECT_EQ(value(qrv_istab4_LinkedBlockingQueue_pollMillis(&q_, 20)), 9u);
+  q_.notEmpty.awaitMillis = poll;
+  ASSERT_EQ(qrv_istab4_LinkedBlockingQueue_offer(&q_, item(1)), 1);
+  auto* const offer = q_.notFull.awaitMillis;
+  q_.notFull.awaitMillis = &takeThenTimeOut;
+  EXPECT_EQ(qrv_istab4_LinkedBlockingQueue_offerMillis(&q_, item(2), 20), 1);
+  q_.notFull.awaitMillis = offer;
+  EXPECT_EQ(value(qrv_istab4_LinkedBlockingQueue_poll(&q_)), 2u);
+}
+
 TEST_F(QueueTest, EmptyAndFullAnswerAtOnceUnlessAskedToWait) {
   make(2);
   EXPECT_EQ(qrv_istab4_LinkedBlockingQueue_poll(&q_), nullptr);
