@@ -28,8 +28,11 @@
  *
  * Formats: frames are "YVU420_SEMIPLANAR" (luma, then half-height rows of V,U pairs) unless
  * setImageFormat chose "YUV420_SEMIPLANAR"; the setter accepts further YUV and Bayer names, but frames
- * of those are refused by addImage (0x80000010). Widths and heights are even; a frame has at least
- * 138,240 pixels. */
+ * of those are refused by addImage (0x80000010). Widths and heights are even. The engine tracks each
+ * frame's quarter-size copy (width / 4 x height / 4, rounded down), which must hold at least 8,640
+ * pixels, and keeps its ghost maps at about width / 8 x height / 8, each side rounded down to a
+ * multiple of 4, which must have rows and columns: 480 x 288 is the smallest 5:3 frame, and no frame
+ * with a side of 24 pixels or less is taken. */
 
 #include <stdint.h>
 
@@ -60,10 +63,11 @@ uint32_t quorvi_ImageStabilizer4_finalize(quorvi_ImageStabilizer4* cell);
 
 /* Starts a request: the output frame (width, height and planes; the Ex form with pitches), numImages
  * frames (1 to 10), numThreads workers (0 or less: one per processor) and a CPU mask (0: no pinning).
- * 0x80000001 for a count outside 1 to 10, more than 17 threads (the tile scheduler's 16 workers and
- * the caller), missing planes, an odd or too small size, or a pitch below the width or so large that
- * a plane spans more than 2^31 - 1 bytes. The request counts as started
- * whatever the result; a second start is 0x80000002. */
+ * 0x80000001, with nothing changed, for a count outside 1 to 10, more than 17 threads (the tile
+ * scheduler's 16 workers and the caller; with 0 or less, more than 17 processors), missing planes, an
+ * odd or too small size (see Formats), or a pitch below the width or so large that a plane spans more
+ * than 2^31 - 1 bytes. Past these checks the request counts as started whatever the engine reports
+ * (its code is returned); a second start is then 0x80000002. */
 uint32_t quorvi_ImageStabilizer4_start(quorvi_ImageStabilizer4* cell, quorvi_ImageData* output,
                                        int32_t numImages, int32_t numThreads, uint32_t cpuMask);
 uint32_t quorvi_ImageStabilizer4_startEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* output,
@@ -73,7 +77,9 @@ uint32_t quorvi_ImageStabilizer4_reset(quorvi_ImageStabilizer4* cell);
 
 /* The next frame of the request. 0x80000001 beyond numImages, for missing planes, a size other than
  * the output's or a pitch refused by start; 0x80000010 for a format that the engine does not process.
- * A frame that the tracker cannot follow is no failure: it is left out of the merge. */
+ * A frame that the tracker cannot follow is no failure: it is left out of the merge. A frame that the
+ * engine does not take (any other failure, whose code is returned) is not counted, by choice: the next
+ * call fills the same place, so that the frames counted are always the engine's frames in order. */
 uint32_t quorvi_ImageStabilizer4_addImage(quorvi_ImageStabilizer4* cell, quorvi_ImageData* frame);
 uint32_t quorvi_ImageStabilizer4_addImageEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* frame);
 
@@ -84,6 +90,8 @@ uint32_t quorvi_ImageStabilizer4_getResult(quorvi_ImageStabilizer4* cell);
 /* Settings, between initialize and start (0x80000002 otherwise). Ranges are checked unsigned, so
  * every negative value is out of range (0x80000001). */
 uint32_t quorvi_ImageStabilizer4_setImageFormat(quorvi_ImageStabilizer4* cell, const char* format);
+/* How many of the best frames are merged: 1 or more (0x80000001 below), 11 until set; start limits it
+ * to the frame count. */
 uint32_t quorvi_ImageStabilizer4_setNumberOfMergeImages(quorvi_ImageStabilizer4* cell, int32_t count);
 uint32_t quorvi_ImageStabilizer4_setAutoScaling(quorvi_ImageStabilizer4* cell, int32_t enable);
 uint32_t quorvi_ImageStabilizer4_setAutoSorting(quorvi_ImageStabilizer4* cell, int32_t enable);

@@ -17,16 +17,19 @@ using namespace praxon;
 
 extern "C" {
 
+// The names of the format table, which takes them from the common list.
+const char* const qrv_istab4_ImageFormatStrings[FORMAT_COUNT] = {
+    PRAXON_FORMAT_NAMES_0_TO_62, kFormatNames[FORMAT_UINT88], kFormatNames[FORMAT_INT16]};
+
 int32_t qrv_istab4_Image_getImageFormat(const char* name) {
   if (!name) return FORMAT_NONE;
   for (int32_t code = 0; code < FORMAT_COUNT; ++code)
-    if (std::strcmp(kFormats[code].name, name) == 0) return code;
+    if (std::strcmp(qrv_istab4_ImageFormatStrings[code], name) == 0) return code;
   return FORMAT_NONE;
 }
 
 const char* qrv_istab4_Image_getImageFormatStr(int32_t format) {
-  const FormatInfo* f = formatInfo(format);
-  return f ? f->name : nullptr;
+  return static_cast<uint32_t>(format) < FORMAT_COUNT ? qrv_istab4_ImageFormatStrings[format] : nullptr;
 }
 
 int32_t qrv_istab4_Image_isRgb(int32_t format) { return answer(format, TRAIT_RGB); }

@@ -25,7 +25,7 @@ struct qrv_istab4_ImagePlane {
 struct qrv_istab4_Image {
   int32_t width;     // pixels
   int32_t height;    // rows
-  int32_t format;    // praxon::ImageFormat, FORMAT_NONE for none
+  int32_t format;    // a qrv_istab4_ImageFormat code, FORMAT_NONE for none
   int32_t external;  // 1: the planes belong to a caller; 0: the image owns its block, or has none
   qrv_istab4_ImagePlane planes[3];
   qrv_istab4_Env* env;  // where owned planes come from
@@ -49,6 +49,9 @@ union qrv_istab4_PlaneSlot {
 static_assert(sizeof(void*) != 4 || sizeof(qrv_istab4_Image) == 44, "eleven words on the target");
 static_assert(sizeof(qrv_istab4_Rect) == 16, "four 32-bit words");
 static_assert(sizeof(qrv_istab4_PlaneSlot) == sizeof(void*), "a slot holds an address");
+
+// The 65 format names, a code's name at its index, exported as the spatial kit exports its own table.
+extern const char* const qrv_istab4_ImageFormatStrings[praxon::FORMAT_COUNT];
 
 // Names: the code whose name equals `name` exactly, FORMAT_NONE for NULL or no match; the name of a
 // code 0 to 64, NULL for any other code.

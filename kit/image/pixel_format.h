@@ -12,7 +12,9 @@
 
 namespace praxon {
 
-enum ImageFormat : int32_t {
+// The format codes of the descriptor's format field: a code is the index of its name in
+// qrv_istab4_ImageFormatStrings.
+enum qrv_istab4_ImageFormat : int32_t {
   FORMAT_RGB565 = 0,
   FORMAT_RGB888,
   FORMAT_BGR888,
@@ -168,8 +170,8 @@ constexpr uint8_t indexOf(const char* s, char c, int nth = 0) {
   return 0xFF;
 }
 
-constexpr FormatInfo single(ImageFormat code, FormatFamily family, uint32_t traits, uint8_t unitPixels,
-                            uint8_t unitBytes, bool viewable, bool copyable) {
+constexpr FormatInfo single(qrv_istab4_ImageFormat code, FormatFamily family, uint32_t traits,
+                            uint8_t unitPixels, uint8_t unitBytes, bool viewable, bool copyable) {
   FormatInfo f{};
   f.name = kFormatNames[code];
   f.family = family;
@@ -186,7 +188,7 @@ constexpr FormatInfo single(ImageFormat code, FormatFamily family, uint32_t trai
   return f;
 }
 
-constexpr FormatInfo threeByte(ImageFormat code) {
+constexpr FormatInfo threeByte(qrv_istab4_ImageFormat code) {
   const char* name = kFormatNames[code];
   FormatInfo f = single(code, FormatFamily::ThreeByteRgb, TRAIT_RGB, 1, 3, true, true);
   f.channels[0] = indexOf(name, 'R');
@@ -195,7 +197,7 @@ constexpr FormatInfo threeByte(ImageFormat code) {
   return f;
 }
 
-constexpr FormatInfo fourByte(ImageFormat code) {
+constexpr FormatInfo fourByte(qrv_istab4_ImageFormat code) {
   const char* name = kFormatNames[code];
   FormatInfo f = single(code, FormatFamily::FourByte, TRAIT_UINT8888, 1, 4, true, true);
   f.channels[0] = indexOf(name, 'B');
@@ -206,7 +208,7 @@ constexpr FormatInfo fourByte(ImageFormat code) {
 }
 
 // "YUV422_" and "YUV444_" are seven characters; the order of the channels follows.
-constexpr FormatInfo yuv422Interleaved(ImageFormat code) {
+constexpr FormatInfo yuv422Interleaved(qrv_istab4_ImageFormat code) {
   const char* name = kFormatNames[code];
   FormatInfo f = single(code, FormatFamily::Yuv422Interleaved,
                         TRAIT_YUV | TRAIT_YUV422_INTERLEAVED | TRAIT_YUV422, 2, 4, true, true);
@@ -219,7 +221,7 @@ constexpr FormatInfo yuv422Interleaved(ImageFormat code) {
   return f;
 }
 
-constexpr FormatInfo yuv444Interleaved(ImageFormat code) {
+constexpr FormatInfo yuv444Interleaved(qrv_istab4_ImageFormat code) {
   const char* name = kFormatNames[code];
   FormatInfo f = single(code, FormatFamily::Yuv444Interleaved,
                         TRAIT_YUV | TRAIT_YUV444_INTERLEAVED | TRAIT_YUV444, 1, 3, true, true);
@@ -229,8 +231,8 @@ constexpr FormatInfo yuv444Interleaved(ImageFormat code) {
   return f;
 }
 
-constexpr FormatInfo yuvPlanes(ImageFormat code, PlaneLayout layout, uint32_t traits, uint8_t xShift,
-                               uint8_t yShift) {
+constexpr FormatInfo yuvPlanes(qrv_istab4_ImageFormat code, PlaneLayout layout, uint32_t traits,
+                               uint8_t xShift, uint8_t yShift) {
   FormatInfo f = single(code, FormatFamily::YuvPlanar, TRAIT_YUV | traits, 1, 1, true, true);
   f.layout = layout;
   f.chromaXShift = xShift;
@@ -270,7 +272,7 @@ constexpr BayerDepth kBayer12Unpacked{FormatFamily::Bayer12Unpacked,
                                       TRAIT_BAYER12_UNPACKED | TRAIT_BAYER_UNPACKED, 1, 2, 4};
 constexpr BayerDepth kBayer16{FormatFamily::Bayer16, TRAIT_BAYER16 | TRAIT_BAYER_UNPACKED, 1, 2, 8};
 
-constexpr FormatInfo bayer(ImageFormat code, const BayerDepth& d) {
+constexpr FormatInfo bayer(qrv_istab4_ImageFormat code, const BayerDepth& d) {
   const char* name = kFormatNames[code];
   const bool whole = d.unitPixels == 1;
   FormatInfo f = single(code, d.family, d.traits, d.unitPixels, d.unitBytes, whole, whole);

@@ -83,15 +83,15 @@ static_assert(sizeof(void*) != 4 || sizeof(qrv_istab4_DenoiseUVArgs) == 24, "six
 // frame; frames too small for the tiles to run side by side run one tile at a time, every tile with
 // coordinates limited to the frame. STATUS_NO_MEMORY before anything is changed when the arena cannot
 // hold the jobs, events and edges; a refused task ends the creation of tasks, and the run waits for
-// those created and returns the refusal.
+// those created and returns the refusal. The statuses of the waits and of the releases of the tasks'
+// events are ORed into the result.
 praxon::KitStatus qrv_istab4_ImageStab4Denoiser_denoiseInplace(qrv_istab4_Pel* pel, qrv_istab4_Env* env,
                                                                qrv_istab4_Image* image,
                                                                const qrv_istab4_Image* map,
                                                                int32_t spikeLevel, const int32_t* lumaSteps,
                                                                int32_t lumaPasses, int32_t chromaPasses,
                                                                const double* strengths);
-// The same over 6 x 10 tiles with narrower outer tiles and luma filters 1 to 3 only; the result is 0 or
-// the refusal of a task (the statuses of the waits and releases are not reported).
+// The same over 6 x 10 tiles with narrower outer tiles and luma filters 1 to 3 only.
 praxon::KitStatus qrv_istab4_ImageStab4Denoiser_denoiseInplace_nw(
     qrv_istab4_Pel* pel, qrv_istab4_Env* env, qrv_istab4_Image* image, const qrv_istab4_Image* map,
     int32_t spikeLevel, const int32_t* lumaSteps, int32_t lumaPasses, int32_t chromaPasses,

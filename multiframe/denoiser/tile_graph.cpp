@@ -151,7 +151,7 @@ struct Request {
   const double* strengths;
 };
 
-KitStatus denoiseTiles(const GridShape& grid, int32_t lumaFilters, const Request& q, bool reportCompletion) {
+KitStatus denoiseTiles(const GridShape& grid, int32_t lumaFilters, const Request& q) {
   if (!q.env || !q.image || !q.map) return STATUS_BAD_ARGUMENT;
   const int32_t lumaPasses = std::clamp(q.lumaPasses, 0, kMaxLumaPasses);
   const int32_t chromaPasses = std::max(q.chromaPasses, 0);
@@ -200,8 +200,10 @@ KitStatus denoiseTiles(const GridShape& grid, int32_t lumaFilters, const Request
         kChromaStep[chromaFilterOf(p)], chromaJobs + p * tiles,
         qrv_istab4_DenoiseChromaTileJob{0, 0, 0, static_cast<uint32_t>(strengthByte(q.strengths[1])),
                                         static_cast<uint32_t>(strengthByte(q.strengths[2])), &shared});
+  // Both grids report what the waits and releases report: a task that the scheduler could not see
+  // through is no success.
   const KitStatus completion = run.completedBatches | run.complete();
-  return run.refusal | (reportCompletion ? completion : STATUS_OK);
+  return run.refusal | completion;
 }
 
 }  // namespace
@@ -218,7 +220,7 @@ KitStatus qrv_istab4_ImageStab4Denoiser_denoiseInplace(qrv_istab4_Pel* pel, qrv_
                                                        const double* strengths) {
   return praxon::denoiseTiles(
       praxon::kWideGrid, 4,
-      {pel, env, image, map, spikeLevel, lumaSteps, lumaPasses, chromaPasses, strengths}, true);
+      {pel, env, image, map, spikeLevel, lumaSteps, lumaPasses, chromaPasses, strengths});
 }
 
 KitStatus qrv_istab4_ImageStab4Denoiser_denoiseInplace_nw(qrv_istab4_Pel* pel, qrv_istab4_Env* env,
@@ -228,7 +230,7 @@ KitStatus qrv_istab4_ImageStab4Denoiser_denoiseInplace_nw(qrv_istab4_Pel* pel, q
                                                           int32_t chromaPasses, const double* strengths) {
   return praxon::denoiseTiles(
       praxon::kNarrowGrid, 3,
-      {pel, env, image, map, spikeLevel, lumaSteps, lumaPasses, chromaPasses, strengths}, false);
+      {pel, env, image, map, spikeLevel, lumaSteps, lumaPasses, chromaPasses, strengths});
 }
 
 }  // extern "C"

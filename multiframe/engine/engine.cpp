@@ -6,6 +6,7 @@
 #include "common/saturate.h"
 #include "kit/motion/kinetra.h"
 #include "multiframe/engine/image_stab4.h"
+#include "multiframe/engine/tracker_setup.h"
 
 namespace praxon {
 namespace {
@@ -39,6 +40,14 @@ void cropSide(int32_t side, double zoom, int32_t* first, int32_t* end) {
 }
 
 }  // namespace
+
+bool frameSizeGivesResult(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height) {
+  if (width < 1 || height < 1 || params.mapDivisor < 1) return false;
+  int32_t mapWidth = 0, mapHeight = 0;
+  mapSize(width, height, 1.0 / params.mapDivisor, &mapWidth, &mapHeight);
+  return mapWidth > 0 && mapHeight > 0 && trackerFollows(params, width, height);
+}
+
 }  // namespace praxon
 
 using namespace praxon;

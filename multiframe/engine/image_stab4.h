@@ -220,6 +220,13 @@ praxon::KitStatus qrv_istab4_ImageStab4_copyUVBand(void* args);
 namespace praxon {
 
 // Gives back the block an image owns and leaves it empty, as each of the engine's images ends.
-inline void releaseImage(qrv_istab4_Image* image) { qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE); }
+inline void releaseImage(qrv_istab4_Image* image) {
+  qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE);
+}
+
+// Whether the engine can make a result from frames of width x height with these parameters: the
+// tracker follows them and the ghost maps have rows and columns. Smaller frames are refused by the
+// interface before a request starts; the engine itself would take them and fail in intake or merge.
+bool frameSizeGivesResult(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height);
 
 }  // namespace praxon

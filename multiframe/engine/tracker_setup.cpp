@@ -32,6 +32,16 @@ KitStatus prepareTracker(qrv_istab4_ImageStab4& e, int32_t width, int32_t height
   return STATUS_OK;
 }
 
+bool trackerFollows(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height) {
+  const int32_t k = params.trackerAreaShift;
+  const int32_t w = k > 0 ? width >> 2 : width, h = k > 0 ? height >> 2 : height;
+  const int64_t pixels = int64_t{width} * height;
+  int32_t ratio = 1;
+  if (failed(qrv_istab4_KinetraUtil_calcShrinkRatio(&ratio, static_cast<int32_t>((pixels >> k) >> 2), w, h)))
+    return false;
+  return int64_t{w / ratio} * (h / ratio) >= kSmallestLevelArea;
+}
+
 KitStatus trackedMotion(qrv_istab4_ImageStab4& e, qrv_istab4_Mvec8Real* motion, double scale) {
   PRAXON_TRY(qrv_istab4_Kinetra_outputMvecReal(&e.kinetra, motion));
   return qrv_istab4_KinetraUtil_similarTransform(motion, motion, nullptr, scale, 0);

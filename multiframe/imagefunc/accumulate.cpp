@@ -8,17 +8,11 @@
 #include "kit/imageproc/image_proc.h"
 #include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/warp_runs.h"
 
 namespace praxon {
 namespace {
-
-uint8_t* rowOf(qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
-const uint8_t* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
 
 KitStatus accumRows(qrv_istab4_Image& dst, int32_t first, int32_t end, const qrv_istab4_Image& src,
                     const qrv_istab4_Mvec8Real& motion, const qrv_istab4_Image& weights) {

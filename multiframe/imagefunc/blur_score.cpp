@@ -5,24 +5,13 @@
 #include "kit/imageproc/image_proc.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/seven_tap_bands.h"
 
 namespace praxon {
 namespace {
 
 constexpr int32_t kMaxBands = 64;  // the partial sums of one call
-
-// Arena blocks of one call, given back when it ends.
-struct Block {
-  qrv_istab4_Env* env;
-  void* p;
-  Block(qrv_istab4_Env* e, int64_t bytes)
-      : env(e),
-        p(bytes <= INT32_MAX ? qrv_istab4_Heap2_malloc(&e->heap, static_cast<int32_t>(bytes)) : nullptr) {}
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  ~Block() { qrv_istab4_Heap2_free(&env->heap, p); }
-};
 
 }  // namespace
 }  // namespace praxon
@@ -66,14 +55,14 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_evalBlur(qrv_istab4_ParallelExecutor* e
   const int32_t n = std::min(bandCount(executor), kMaxBands), w = image->width, h = image->height;
   int32_t partial[kMaxBands] = {};
   *score = 0;
-  Block buffers(env, int64_t{std::max(n, 0)} * w * 40);
+  ArenaBlock buffers(env, int64_t{std::max(n, 0)} * w * 40);
   if (!buffers.p) return STATUS_NO_MEMORY;
   int16_t kernel1[8] = {}, kernel2[8] = {};
   const int32_t taps = 7;
   qrv_istab4_ImageProc_makeGaussianKernelQ15(kernel1, &taps, sigma1);
   qrv_istab4_ImageProc_makeGaussianKernelQ15(kernel2, &taps, sigma2);
-  Block records(env, int64_t{std::max(n, 0)} *
-                         static_cast<int64_t>(sizeof(qrv_istab4_ImageStab4ImageFunc_EvalBlurArgs)));
+  ArenaBlock records(env, int64_t{std::max(n, 0)} *
+                              static_cast<int64_t>(sizeof(qrv_istab4_ImageStab4ImageFunc_EvalBlurArgs)));
   if (!records.p) return STATUS_NO_MEMORY;
   if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
   auto* bands = static_cast<qrv_istab4_ImageStab4ImageFunc_EvalBlurArgs*>(records.p);

@@ -7,6 +7,7 @@
 #include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/warp_runs.h"
 
 namespace praxon {
@@ -19,10 +20,6 @@ SourcePlane chromaPlaneOf(const qrv_istab4_Image& image) {
 }
 
 namespace {
-
-uint8_t* rowOf(qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
 
 // Row pairs of rect; the rows of an odd last pair that do not exist are not written.
 KitStatus renderRows(qrv_istab4_Image& dst, const qrv_istab4_Rect& rect, const qrv_istab4_Image& src,

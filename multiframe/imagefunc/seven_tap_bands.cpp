@@ -25,7 +25,8 @@ void filterRow7(int16_t* dst, const uint8_t* src, int32_t n, const SevenTaps& t)
 KitStatus saveHaloRows(int16_t* buffer, const qrv_istab4_Image& image, int32_t y0, int32_t y1,
                        const SevenTaps& t) {
   const int32_t w = image.width;
-  if (w < 7) return STATUS_BAD_ARGUMENT;
+  // Rows are limited to the image, so an image without rows has none to stand in for the halo.
+  if (w < 7 || image.height < 1) return STATUS_BAD_ARGUMENT;
   for (int i = 0; i < 6; ++i)
     filterRow7(buffer + i * static_cast<ptrdiff_t>(w), imageRow(image, y0 - 3 + i), w, t);
   for (int i = 0; i < 3; ++i)

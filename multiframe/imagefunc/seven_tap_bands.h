@@ -34,6 +34,7 @@ inline const uint8_t* imageRow(const qrv_istab4_Image& image, int32_t y) {
 }
 
 // Pass 1 of a band: rows y0 - 3 .. y0 + 2 into buffer rows 0 to 5, rows y1 .. y1 + 2 into rows 7 to 9.
+// STATUS_BAD_ARGUMENT, nothing read, for an image narrower than 7 pixels or without rows.
 KitStatus saveHaloRows(int16_t* buffer, const qrv_istab4_Image& image, int32_t y0, int32_t y1,
                        const SevenTaps& t);
 

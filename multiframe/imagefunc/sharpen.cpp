@@ -8,23 +8,13 @@
 #include "kit/imageproc/image_proc.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/seven_tap_bands.h"
 
 namespace praxon {
 namespace {
 
 constexpr int32_t kMaxMapBands = 16;
-
-struct Block {
-  qrv_istab4_Env* env;
-  void* p;
-  Block(qrv_istab4_Env* e, int64_t bytes)
-      : env(e),
-        p(bytes <= INT32_MAX ? qrv_istab4_Heap2_malloc(&e->heap, static_cast<int32_t>(bytes)) : nullptr) {}
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  ~Block() { qrv_istab4_Heap2_free(&env->heap, p); }
-};
 
 uint8_t toByte(int64_t v32) { return static_cast<uint8_t>(std::clamp<int64_t>((v32 + 16) >> 5, 0, 255)); }
 uint8_t toByte(int32_t v32) { return static_cast<uint8_t>(std::clamp((v32 + 16) >> 5, 0, 255)); }
@@ -93,8 +83,8 @@ KitStatus sharpen(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Env* env, qr
   const int32_t w = src->width, h = src->height;
   const int64_t bands = std::max(n, 0);
   // Without a map one block holds both kernels' buffers, with one a block each.
-  Block first(env, bands * w * (withMap ? 20 : 40));
-  Block second(env, withMap ? bands * w * 20 : 0);
+  ArenaBlock first(env, bands * w * (withMap ? 20 : 40));
+  ArenaBlock second(env, withMap ? bands * w * 20 : 0);
   if (!first.p || !second.p) return STATUS_NO_MEMORY;
   int16_t* buffersA = static_cast<int16_t*>(first.p);
   int16_t* buffersB = withMap ? static_cast<int16_t*>(second.p) : buffersA + bands * 10 * w;
@@ -125,7 +115,7 @@ KitStatus sharpen(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Env* env, qr
     PRAXON_TRY(qrv_istab4_ImageStab4ImageFunc_adaSharpBandPass1(&one));
     return pass2(&one);
   }
-  Block records(env, bands * static_cast<int64_t>(sizeof(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs)));
+  ArenaBlock records(env, bands * static_cast<int64_t>(sizeof(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs)));
   if (!records.p) return STATUS_NO_MEMORY;
   if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
   auto* r = static_cast<qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs*>(records.p);

@@ -6,19 +6,13 @@
 #include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "multiframe/imagefunc/image_memory.h"
 
 namespace praxon {
 namespace {
 
 bool isSemiplanar420(int32_t format) {
   return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
-}
-
-const uint8_t* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
-uint8_t* rowOf(qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
 }
 
 // Luma: destination pixel x of row y is the mean of the K x K source block at (K x, K y).

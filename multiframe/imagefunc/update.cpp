@@ -10,16 +10,10 @@
 #include "kit/imageproc/image_proc.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "multiframe/imagefunc/image_memory.h"
 
 namespace praxon {
 namespace {
-
-const uint8_t* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
-uint8_t* rowOf(qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
 
 // The two stretched rows around the current output row of one small image, reused from row to row.
 class StretchedPair {

@@ -33,8 +33,11 @@ Record intRecord(const char* key, int32_t value, VqStatsData::VqGenericDataType 
   return r;
 }
 
-bool sameSize(const QuorviTrivane::ZSLBuffers_t& a, const QuorviTrivane::ZSLBuffers_t& b) {
-  return a.width == b.width && a.height == b.height && a.stride >= a.width;
+// Whether a result made in `scratch` can be copied row by row into `out`: the same width and height,
+// and rows at least that wide in both.
+bool resultCopies(const QuorviTrivane::ZSLBuffers_t& scratch, const QuorviTrivane::ZSLBuffers_t& out) {
+  return scratch.width == out.width && scratch.height == out.height && scratch.stride >= scratch.width &&
+         out.stride >= out.width;
 }
 
 void copyRows(uint8_t* to, int32_t toStride, const uint8_t* from, int32_t fromStride, int32_t width,
@@ -189,10 +192,10 @@ void QuorviTrivane::convertImageDataEx(ZSLBuffers_t* frame, quorvi_ImageDataEx* 
 }
 
 // Every frame but the output back to the host, in the vector's order, unless the host abandons the
-// request on the way.
+// request on the way. An id of 0 is never the output's: frames of id 0 go back too.
 void QuorviTrivane::releaseInputs(const Vector<ZSLBuffers_t>& inputs, uint32_t outputId) {
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].id != outputId) freeBuffer(inputs[i].id);
+    if (outputId == 0 || inputs[i].id != outputId) freeBuffer(inputs[i].id);
     if (checkEarlyExit()) return;
   }
 }
@@ -276,7 +279,7 @@ int QuorviTrivane::processBurst(Vector<ZSLBuffers_t>& inputs, ZSLBuffers_t& scra
     logError("processImages", "%s: Need valid scratch buffer if output ZSL in input queue");
     return kAbandoned;
   }
-  if (outputIsInput && (!sameSize(scratch, out) || out.stride < out.width)) {
+  if (outputIsInput && !resultCopies(scratch, out)) {
     logError("processImages", "%s: Scratch buffer of another size than the output, %d", kBadArgument);
     return kBadArgument;
   }

@@ -10,22 +10,19 @@
 
 namespace praxon {
 
-// The smallest frame that the tracker follows: its quarter-size copy must hold a pyramid level of the
-// tracker's smallest area (8640 pixels).
-inline constexpr int64_t kSmallestFramePixels = 138240;
-
 inline bool semiplanar420(int32_t format) {
   return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
 }
 
-// A frame of width x height in the format: even sides, at least the smallest frame, its bytes within
-// 32 bits, the planes that the format uses present and, with pitches, none below the width and no
-// plane reaching beyond 2^31 - 1 bytes from its start (row offsets are 32-bit on the device).
+// A frame of width x height in the format: even sides, its bytes within 32 bits, the planes that the
+// format uses present and, with pitches, none below the width and no plane reaching beyond 2^31 - 1
+// bytes from its start (row offsets are 32-bit on the device). Which sizes the engine can process is
+// the engine's to say.
 template <class Frame>
 KitStatus checkFrame(const Frame& frame, int32_t width, int32_t height, int32_t format) {
   if (width < 1 || height < 1 || (width | height) & 1) return STATUS_BAD_ARGUMENT;
   const int64_t pixels = int64_t{width} * height;
-  if (pixels < kSmallestFramePixels || pixels * 2 > INT32_MAX) return STATUS_BAD_ARGUMENT;
+  if (pixels * 2 > INT32_MAX) return STATUS_BAD_ARGUMENT;
   if (!frame.dat[0]) return STATUS_BAD_ARGUMENT;
   const bool twoPlanes = semiplanar420(format);
   if (twoPlanes && !frame.dat[1]) return STATUS_BAD_ARGUMENT;
@@ -35,13 +32,6 @@ KitStatus checkFrame(const Frame& frame, int32_t width, int32_t height, int32_t 
     if (twoPlanes && int64_t{frame.pitch[1]} * (height / 2) > INT32_MAX) return STATUS_BAD_ARGUMENT;
   }
   return STATUS_OK;
-}
-
-// Describes planes with packed rows at the request's size (the structure's own size is not read).
-inline KitStatus describeFrame(qrv_istab4_Image* image, const quorvi_ImageData& frame, int32_t width,
-                               int32_t height, int32_t format) {
-  const quorvi_ImageData sized{width, height, {frame.dat[0], frame.dat[1], frame.dat[2]}};
-  return qrv_istab4_IF_initImage(image, &sized, format);
 }
 
 }  // namespace praxon

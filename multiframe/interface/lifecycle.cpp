@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kit/runtime/syscall.h"
 #include "multiframe/interface/frame_checks.h"
 #include "multiframe/interface/image_stabilizer4.h"
 
@@ -47,6 +48,14 @@ KitStatus startPools(Instance& s, int32_t numThreads, uint32_t cpuMask) {
   return status;
 }
 
+// Whether the scheduler takes the request's threads (for 0 or less, one per processor): its workers
+// and the caller, who takes part, are at most 17.
+bool schedulerTakes(Instance& s, int32_t numThreads) {
+  const int32_t participants = numThreads > 0 ? numThreads : qrv_istab4_Syscall_getNumberOfProcessors(&s.env);
+  const int32_t workers = participants - (s.pel.requested.callerParticipates ? 1 : 0);
+  return workers <= qrv_istab4_PEL_MAX_WORKERS;
+}
+
 // Of steps that all had to run, the status of the first that failed: one code, not a blend of several.
 KitStatus firstFailure(std::initializer_list<KitStatus> statuses) {
   for (const KitStatus s : statuses)
@@ -67,8 +76,11 @@ KitStatus startRequest(quorvi_ImageStabilizer4* cell, Frame* output, int32_t num
   if (!s || !output) return STATUS_BAD_ARGUMENT;
   if (!hasState(*s, kInit) || hasState(*s, kStarted)) return STATUS_BAD_STATE;
   if (numImages < 1 || numImages > qrv_istab4_ImageStabilizer4_MAX_IMAGES) return STATUS_BAD_ARGUMENT;
+  if (!schedulerTakes(*s, numThreads)) return STATUS_BAD_ARGUMENT;
   const int32_t format = s->format < 0 ? qrv_istab4_Image_getImageFormat("YVU420_SEMIPLANAR") : s->format;
   PRAXON_TRY(checkFrame(*output, output->width, output->height, format));
+  // Frames from which the engine could make no result are refused before any of them is touched.
+  if (!frameSizeGivesResult(s->params, output->width, output->height)) return STATUS_BAD_ARGUMENT;
   s->numImages = numImages;
   if (numImages < s->mergeCount) s->mergeCount = numImages;
   s->width = output->width;
@@ -142,7 +154,7 @@ KitStatus quorvi_ImageStabilizer4_start(quorvi_ImageStabilizer4* cell, quorvi_Im
                                         int32_t numImages, int32_t numThreads, uint32_t cpuMask) {
   return startRequest(cell, output, numImages, numThreads, cpuMask, false,
                       [](qrv_istab4_Image* image, const quorvi_ImageData& frame, const Instance& s) {
-                        return describeFrame(image, frame, s.width, s.height, s.format);
+                        return qrv_istab4_IF_initImage(image, &frame, s.format);
                       });
 }
 

@@ -33,6 +33,9 @@ KitStatus addFrame(quorvi_ImageStabilizer4* cell, const Frame* frame, Describe d
   if (!hasState(*s, kStarted) || hasState(*s, kDone)) return STATUS_BAD_STATE;
   if (s->addedCount >= s->numImages) return STATUS_BAD_ARGUMENT;
   if (!semiplanar420(s->format)) return STATUS_UNSUPPORTED;
+  // Both forms give their frame's size, and the planes hold that size only.
+  if (frame->width != s->width || frame->height != s->height) return STATUS_BAD_ARGUMENT;
+  PRAXON_TRY(checkFrame(*frame, s->width, s->height, s->format));
   PRAXON_TRY(describe(*s, *frame));
   return takeFrame(*s, s->inputs[s->addedCount]);
 }
@@ -46,15 +49,12 @@ extern "C" {
 
 KitStatus quorvi_ImageStabilizer4_addImage(quorvi_ImageStabilizer4* cell, quorvi_ImageData* frame) {
   return addFrame(cell, frame, [](Instance& s, const quorvi_ImageData& f) {
-    PRAXON_TRY(checkFrame(f, s.width, s.height, s.format));
-    return describeFrame(&s.inputs[s.addedCount], f, s.width, s.height, s.format);
+    return qrv_istab4_IF_initImage(&s.inputs[s.addedCount], &f, s.format);
   });
 }
 
 KitStatus quorvi_ImageStabilizer4_addImageEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* frame) {
   return addFrame(cell, frame, [](Instance& s, const quorvi_ImageDataEx& f) {
-    if (f.width != s.width || f.height != s.height) return STATUS_BAD_ARGUMENT;
-    PRAXON_TRY(checkFrame(f, s.width, s.height, s.format));
     return qrv_istab4_IF_initImageEx(&s.inputs[s.addedCount], &f, s.format);
   });
 }

@@ -85,6 +85,8 @@ KitStatus quorvi_ImageStabilizer4_setImageFormat(quorvi_ImageStabilizer4* cell, 
 
 KitStatus quorvi_ImageStabilizer4_setNumberOfMergeImages(quorvi_ImageStabilizer4* cell, int32_t count) {
   return set(cell, [&](Instance& s) {
+    // start limits the count to the frames; a merge of no frame could give no result.
+    if (count < 1) return STATUS_BAD_ARGUMENT;
     s.mergeCount = count;
     return STATUS_OK;
   });

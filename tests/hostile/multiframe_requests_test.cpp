@@ -251,7 +251,8 @@ TEST(HostileMultiFrame, ChromaPassCountBeyondTheBufferIsOutOfMemory) {
 }
 
 // A start with two faults, a thread count beyond the scheduler's and an output larger than the
-// buffer was sized for, ends in the code of the first; a reset then in the code of the second.
+// buffer was sized for, is refused for the first before anything changes; with a thread count that the
+// scheduler takes, the start and a reset end in the code of the second alone.
 TEST(HostileMultiFrame, AStartWithTwoFaultsGivesOneCode) {
   std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(kW, kH, 2, "YVU420_SEMIPLANAR"));
   quorvi_ImageStabilizer4 cell = nullptr;
@@ -261,6 +262,8 @@ TEST(HostileMultiFrame, AStartWithTwoFaultsGivesOneCode) {
   GuardedFrame out(kW, 1 << 18, kW);
   quorvi_ImageDataEx outDesc = describe(out);
   EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &outDesc, 2, 40, 0), 0x80000001u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000002u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &outDesc, 2, 2, 0), 0x80000004u);
   EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000004u);
   EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
   EXPECT_TRUE(out.intact());

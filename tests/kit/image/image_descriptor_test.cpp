@@ -84,6 +84,7 @@ TEST(ImageFormat, NamesAndCodesRoundTrip) {
   ASSERT_EQ(std::size(kNames), 65u);
   for (int32_t code = 0; code < 65; ++code) {
     ASSERT_STREQ(qrv_istab4_Image_getImageFormatStr(code), kNames[code]);
+    ASSERT_STREQ(qrv_istab4_ImageFormatStrings[code], kNames[code]);
     EXPECT_EQ(qrv_istab4_Image_getImageFormat(kNames[code]), code);
   }
   EXPECT_EQ(qrv_istab4_Image_getImageFormat("YVU420_SEMIPLANAR"), 28);

@@ -71,6 +71,24 @@ KitStatus sharpen(test::Rig& rig, qrv_istab4_Image* dst, const qrv_istab4_Image*
                                                                 sigmaB, amount);
 }
 
+// A wide image without rows, as the quarter-size copy of a frame two rows high is: nothing to read,
+// a refusal for both band schemes, on one band and on many.
+TEST(BandPasses, AnImageWithoutRowsIsRefused) {
+  for (int32_t workers : {-1, 2}) {
+    test::Rig rig(workers);
+    ScopedImage empty(rig.env()), map(rig.env());
+    ASSERT_EQ(empty.init(1728, 0, FORMAT_UINT8), 0u);
+    ASSERT_EQ(map.init(1728, 0, FORMAT_UINT8), 0u);
+    KitStatus st = STATUS_OK;
+    EXPECT_EQ(score(rig, empty.get(), &st), 0) << workers;
+    EXPECT_EQ(st, STATUS_BAD_ARGUMENT) << workers;
+    EXPECT_EQ(sharpen(rig, empty.get(), empty.get(), nullptr, 1.6, 0.8, 256.0), STATUS_BAD_ARGUMENT)
+        << workers;
+    EXPECT_EQ(sharpen(rig, empty.get(), empty.get(), map.get(), 1.6, 0.8, 256.0), STATUS_BAD_ARGUMENT)
+        << workers;
+  }
+}
+
 TEST(Sharpening, AmountsMapsAndFlatAreas) {
   test::Rig rig(2);
   for (int32_t w : {7, 8, 15, 16, 29}) {

@@ -13,7 +13,7 @@ namespace praxon::test {
 
 class InstanceFixture : public ::testing::Test {
  protected:
-  static constexpr int32_t kWidth = 480;  // the smallest frames hold 138,240 pixels
+  static constexpr int32_t kWidth = 480;  // the smallest 5:3 frames are 480 x 288
   static constexpr int32_t kHeight = 320;
 
   void SetUp() override {

@@ -90,6 +90,77 @@ TEST_F(Lifecycle, StartRefusesWhatWouldOverrun) {
   EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &f, 10, 2, 0), 0u);
 }
 
+// Frames with a tiny side or a huge aspect ratio: start refuses, before anything changes, every size
+// from which the engine could make no result (the tracker follows the quarter-size copy, which must
+// hold its smallest level of 8,640 pixels; the ghost maps, an eighth of each side in steps of 4, need
+// rows and columns); the sizes it takes give a result.
+TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
+  struct Case {
+    int32_t w, h;
+    bool taken;
+  };
+  const Case cases[] = {
+      {69120, 2, false},   // a quarter-size copy without rows
+      {34560, 4, false},   // 8640 x 1 copies, maps without rows
+      {4, 34560, false},   // 1 x 8640 copies, maps without columns
+      {23040, 6, false},   // 5760 x 1 copies: below the tracker's level
+      {10000, 24, false},  // maps without rows
+      {24, 10000, false},  // maps without columns
+      {10000, 26, true},   // maps of 4 rows
+      {28, 8000, true},    // maps of 4 columns
+      {480, 288, true},    // 120 x 72 copies: 8,640 pixels (480 x 286 is refused above)
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(c.w, c.h, 3, "YVU420_SEMIPLANAR"));
+    ASSERT_FALSE(buffer.empty()) << c.w << " x " << c.h;
+    quorvi_ImageStabilizer4 cell = nullptr;
+    ASSERT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
+              0u);
+    const size_t bytes = static_cast<size_t>(c.w) * c.h * 3 / 2;
+    std::vector<uint8_t> out(bytes, 0), in(bytes);
+    for (size_t i = 0; i < bytes; ++i) in[i] = static_cast<uint8_t>((i * 7) % 251);
+    auto frame = [&](std::vector<uint8_t>& v) {
+      return quorvi_ImageDataEx{
+          c.w, c.h, {v.data(), v.data() + static_cast<size_t>(c.w) * c.h, nullptr}, {c.w, c.w, 0}};
+    };
+    quorvi_ImageDataEx o = frame(out);
+    const uint32_t started = quorvi_ImageStabilizer4_startEx(&cell, &o, 3, 2, 0);
+    auto& s = *static_cast<qrv_istab4_ImageStabilizer4*>(cell);
+    if (!c.taken) {
+      EXPECT_EQ(started, 0x80000001u) << c.w << " x " << c.h;
+      EXPECT_EQ(s.state, kInit) << c.w << " x " << c.h;
+    } else {
+      ASSERT_EQ(started, 0u) << c.w << " x " << c.h;
+      for (int i = 0; i < 3; ++i) {
+        quorvi_ImageDataEx f = frame(in);
+        EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u) << c.w << " x " << c.h;
+      }
+      EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u) << c.w << " x " << c.h;
+    }
+    EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u) << c.w << " x " << c.h;
+  }
+}
+
+// The tile scheduler takes 16 workers beside the caller: more threads are refused before the request
+// starts, so that no frame is taken (nor changed by a tone curve) for a request that cannot run.
+TEST_F(Lifecycle, StartRefusesMoreThreadsThanTheSchedulerTakes) {
+  ASSERT_EQ(quorvi_ImageStabilizer4_setGain(&cell, 150), 0u);
+  for (int32_t threads : {18, 64, INT32_MAX}) {
+    EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, threads, 0), 0x80000001u) << threads;
+    EXPECT_EQ(instance().state, kInit) << threads;
+    EXPECT_EQ(instance().executor.started, 0) << threads;
+  }
+  std::vector<uint8_t> in(kWidth * kHeight * 3 / 2, 90);
+  quorvi_ImageDataEx f{
+      kWidth, kHeight, {in.data(), in.data() + kWidth * kHeight, nullptr}, {kWidth, kWidth, 0}};
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0x80000002u);
+  EXPECT_EQ(in[0], 90);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);
+  // Settings may still change, and 17 threads start.
+  EXPECT_EQ(quorvi_ImageStabilizer4_setGain(&cell, 0), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 17, 0), 0u);
+}
+
 TEST_F(Lifecycle, ResetKeepsTheRequest) {
   EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000002u);
   ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 4, 2, 0), 0u);
@@ -173,6 +244,28 @@ TEST_F(States, ThroughARequest) {
     ASSERT_EQ(InstanceFixture::frame[i], 90) << i;
   ASSERT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0u);
   EXPECT_EQ(instance().state, kInit | kStarted);
+}
+
+// The packed form describes its frame by its own size too: a smaller frame is refused, not read as
+// one of the request's size past its planes.
+TEST_F(States, PackedFramesOfAnotherSizeAreRefused) {
+  quorvi_ImageData out{
+      kWidth,
+      kHeight,
+      {InstanceFixture::frame.data(), InstanceFixture::frame.data() + kWidth * kHeight, nullptr}};
+  ASSERT_EQ(quorvi_ImageStabilizer4_start(&cell, &out, 3, 2, 0), 0u);
+  constexpr int32_t w = 320, h = 240;
+  std::vector<uint8_t> small(w * h * 3 / 2, 90);
+  quorvi_ImageData f{w, h, {small.data(), small.data() + w * h, nullptr}};
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImage(&cell, &f), 0x80000001u);
+  f.width = kWidth;
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImage(&cell, &f), 0x80000001u);
+  EXPECT_EQ(instance().addedCount, 0);
+  EXPECT_EQ(instance().state, kInit | kStarted);
+  // The request's size is taken.
+  quorvi_ImageData whole{kWidth, kHeight, {flat.data(), flat.data() + kWidth * kHeight, nullptr}};
+  EXPECT_EQ(quorvi_ImageStabilizer4_addImage(&cell, &whole), 0u);
+  EXPECT_EQ(instance().addedCount, 1);
 }
 
 TEST_F(States, FormatsThatTheEngineDoesNotProcess) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "tests/multiframe/interface/instance_fixture.h"
@@ -198,12 +199,17 @@ TEST_F(Settings, SingleFrameMerge) {
   EXPECT_EQ(params().sharpMapFloor, 1.0);
 }
 
-TEST_F(Settings, MergeCountZeroIsStored) {
-  ASSERT_EQ(quorvi_ImageStabilizer4_setNumberOfMergeImages(&cell, 0), 0u);
-  startEx();
+// A merge of no frame could never give a result: counts below 1 are refused and the count kept.
+TEST_F(Settings, MergeCountBelowOneIsRefused) {
+  for (int32_t count : {0, -1, INT32_MIN})
+    EXPECT_EQ(quorvi_ImageStabilizer4_setNumberOfMergeImages(&cell, count), 0x80000001u) << count;
   int32_t merge = -1;
   EXPECT_EQ(quorvi_ImageStabilizer4_getNumberOfMergeImages(&cell, &merge), 0u);
-  EXPECT_EQ(merge, 0);
+  EXPECT_EQ(merge, 11);
+  ASSERT_EQ(quorvi_ImageStabilizer4_setNumberOfMergeImages(&cell, 2), 0u);
+  startEx();
+  EXPECT_EQ(quorvi_ImageStabilizer4_getNumberOfMergeImages(&cell, &merge), 0u);
+  EXPECT_EQ(merge, 2);
 }
 
 TEST_F(Settings, AutoScalingRatio) {

@@ -187,13 +187,13 @@ TEST(Trivane, OutputAmongTheInputs) {
 TEST(Trivane, ResultRecordsAndRatio) {
   Host host;
   QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
-  HostBurst burst({1, 2, 3});
+  HostBurst burst({0, 2, 3});
   QuorviTrivane::quorvi_input_t r = request(3, HostBurst::kW, HostBurst::kH);
   r.numThreads = 2;
   r.affinityMask = 0;
   ASSERT_EQ(t.init(r), 0);
   std::vector<uint8_t> outBytes(static_cast<size_t>(HostBurst::kStride) * HostBurst::kH * 3 / 2);
-  Frame out = HostBurst::frameOf(50, outBytes);
+  Frame out = HostBurst::frameOf(0, outBytes);
   Frame scratch{};
   // Frames this small are merged as they lie: all three, none with tracker bits.
   QuorviTrivane::frameStatus_t frames[3] = {{-1, 99}, {-1, 99}, {-1, 99}};
@@ -202,7 +202,8 @@ TEST(Trivane, ResultRecordsAndRatio) {
     EXPECT_EQ(f.merged, 1);
     EXPECT_EQ(f.trackerBits, 0u);
   }
-  EXPECT_EQ(host.released, (std::vector<unsigned>{1, 2, 3}));
+  // An id of 0 is never the output's, though the output's id is 0 too: every input goes back.
+  EXPECT_EQ(host.released, (std::vector<unsigned>{0, 2, 3}));
   QuorviTrivane::quorvi_output_t result{};
   t.getOutput(result);
   EXPECT_GE(result.outAutoScalingRatio, 1.0f);
@@ -254,6 +255,27 @@ TEST(Trivane, FailuresAreReportedAndTheEngineFinalized) {
   ASSERT_EQ(t.init(r), 0);
   EXPECT_EQ(t.processImages(burst.frames, scratch, out), 0);
   EXPECT_EQ(host.released.size(), 3u);
+}
+
+// Frames two rows high have quarter-size copies without rows: the request is refused at its start,
+// nothing is read, and the frames stay with the host.
+TEST(Trivane, FramesTwoRowsHighAreRefused) {
+  Host host;
+  QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
+  constexpr int32_t kW = 69120, kH = 2;
+  std::vector<std::vector<uint8_t>> bytes(4, std::vector<uint8_t>(static_cast<size_t>(kW) * kH * 3 / 2, 100));
+  android::Vector<Frame> frames;
+  for (unsigned i = 0; i < 3; ++i)
+    frames.add({i + 1, kW, kH, kW, bytes[i].data(), bytes[i].data() + kW * kH});
+  Frame out{9, kW, kH, kW, bytes[3].data(), bytes[3].data() + kW * kH};
+  Frame scratch{};
+  QuorviTrivane::quorvi_input_t r = request(3, kW, kH);
+  ASSERT_EQ(t.init(r), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.processImages(frames, scratch, out), static_cast<int>(0x80000001u));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("processImages: Error in start, -2147483647"), std::string::npos) << log;
+  EXPECT_TRUE(host.released.empty());
 }
 
 TEST(Trivane, EarlyExitDuringTheRelease) {
