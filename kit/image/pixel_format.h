@@ -385,6 +385,12 @@ constexpr bool hasTrait(int32_t code, uint32_t trait) {
   return f && (f->traits & trait) != 0;
 }
 
+// The two 4:2:0 layouts of one luma plane and one interleaved chroma plane, the formats that the
+// multi-frame engine processes.
+constexpr bool isSemiplanar420(int32_t code) {
+  return code == FORMAT_YUV420_SEMIPLANAR || code == FORMAT_YVU420_SEMIPLANAR;
+}
+
 constexpr bool isFamily(int32_t code, FormatFamily family) {
   const FormatInfo* f = formatInfo(code);
   return f && f->family == family;

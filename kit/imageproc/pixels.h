@@ -49,10 +49,6 @@ inline int32_t keyOf(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
   return key(dst.format, src.format);
 }
 
-inline bool isSemiplanar420(int32_t format) {
-  return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
-}
-
 // Bytes of one element of plane 0 (1 for the luma of planar and semiplanar layouts); 0 for no format.
 inline int32_t elementBytes(int32_t format) {
   const FormatInfo* f = formatInfo(format);

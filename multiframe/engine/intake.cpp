@@ -2,6 +2,7 @@
 // its motion against frame 0, measured by the tracker on the quarter-size copies (or the frames
 // themselves with a tracker area shift of 0).
 
+#include "kit/image/pixel_format.h"
 #include "kit/runtime/kit_math.h"
 #include "multiframe/engine/image_stab4.h"
 #include "multiframe/engine/tracker_setup.h"
@@ -9,10 +10,6 @@
 
 namespace praxon {
 namespace {
-
-bool processedFormat(int32_t format) {
-  return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
-}
 
 // The quarter-size copy of slot i and, with sorting on, its score.
 KitStatus storeSmallCopy(qrv_istab4_ImageStab4& e, const qrv_istab4_Image& image, int32_t i) {
@@ -28,7 +25,7 @@ KitStatus storeSmallCopy(qrv_istab4_ImageStab4& e, const qrv_istab4_Image& image
 KitStatus checkFrame(const qrv_istab4_ImageStab4& e, const qrv_istab4_Image* image) {
   if (!image) return STATUS_BAD_ARGUMENT;
   // The shrink writes nothing for other formats: the copy would be tracked unwritten.
-  if (!processedFormat(image->format)) return STATUS_UNSUPPORTED;
+  if (!isSemiplanar420(image->format)) return STATUS_UNSUPPORTED;
   if (image->width != e.width || image->height != e.height) return STATUS_BAD_ARGUMENT;
   return STATUS_OK;
 }

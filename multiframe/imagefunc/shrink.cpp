@@ -11,10 +11,6 @@
 namespace praxon {
 namespace {
 
-bool isSemiplanar420(int32_t format) {
-  return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
-}
-
 // Luma: destination pixel x of row y is the mean of the K x K source block at (K x, K y).
 template <int K>
 void shrinkLumaRow(uint8_t* out, int32_t w, const uint8_t* const* rows) {

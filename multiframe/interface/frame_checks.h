@@ -6,13 +6,10 @@
 #include "common/status.h"
 #include "kit/image/image.h"
 #include "kit/image/interface_image.h"
+#include "kit/image/pixel_format.h"
 #include "praxon/quorvi_image_data.h"
 
 namespace praxon {
-
-inline bool semiplanar420(int32_t format) {
-  return format == FORMAT_YUV420_SEMIPLANAR || format == FORMAT_YVU420_SEMIPLANAR;
-}
 
 // A frame of width x height in the format: even sides, its bytes within 32 bits, the planes that the
 // format uses present and, with pitches, none below the width and no plane reaching beyond 2^31 - 1
@@ -24,7 +21,7 @@ KitStatus checkFrame(const Frame& frame, int32_t width, int32_t height, int32_t 
   const int64_t pixels = int64_t{width} * height;
   if (pixels * 2 > INT32_MAX) return STATUS_BAD_ARGUMENT;
   if (!frame.dat[0]) return STATUS_BAD_ARGUMENT;
-  const bool twoPlanes = semiplanar420(format);
+  const bool twoPlanes = isSemiplanar420(format);
   if (twoPlanes && !frame.dat[1]) return STATUS_BAD_ARGUMENT;
   if constexpr (requires { frame.pitch; }) {
     if (frame.pitch[0] < width || (twoPlanes && frame.pitch[1] < width)) return STATUS_BAD_ARGUMENT;

@@ -32,7 +32,7 @@ KitStatus addFrame(quorvi_ImageStabilizer4* cell, const Frame* frame, Describe d
   if (!s || !frame) return STATUS_BAD_ARGUMENT;
   if (!hasState(*s, kStarted) || hasState(*s, kDone)) return STATUS_BAD_STATE;
   if (s->addedCount >= s->numImages) return STATUS_BAD_ARGUMENT;
-  if (!semiplanar420(s->format)) return STATUS_UNSUPPORTED;
+  if (!isSemiplanar420(s->format)) return STATUS_UNSUPPORTED;
   // Both forms give their frame's size, and the planes hold that size only.
   if (frame->width != s->width || frame->height != s->height) return STATUS_BAD_ARGUMENT;
   PRAXON_TRY(checkFrame(*frame, s->width, s->height, s->format));
