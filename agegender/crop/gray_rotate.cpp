@@ -22,17 +22,46 @@ bool grayRead(uint32_t code, GrayRead* r) {
   return true;
 }
 
-void writeMapping(const RotateMapping& m, float scale, int32_t degrees, int32_t* aOut, int32_t* bOut,
-                  int32_t* x0Out, int32_t* y0Out) {
-  const double angle = static_cast<double>(degrees) * 3.141592653589793 / 180.0;
-  if (aOut) *aOut = saturateCast<int32_t>(65536.0 * std::cos(angle) / scale);
-  if (bOut) *bOut = saturateCast<int32_t>(65536.0 * std::sin(angle) / scale);
-  if (x0Out) *x0Out = saturateCast<int32_t>(65536.0 * m.x0);
-  if (y0Out) *y0Out = saturateCast<int32_t>(65536.0 * m.y0);
-}
-
 bool usable(const uint8_t* dst, const TQVL_OFFSCREEN* f) {
   return dst && f && f->planes[0] && f->width > 0 && f->height > 0;
+}
+
+// What both converters do before they sample: read the format, build the mapping and give its 16.16
+// words (a, b, x0, y0) to the caller, then check the sizes and the pointers. `code` is the converter's
+// answer where `write` is false.
+struct Start {
+  int32_t code = kOk;
+  bool write = false;
+  GrayRead read{};
+  RotateMapping m{};
+  int32_t a = 0, b = 0, x0 = 0, y0 = 0;
+};
+
+Start start(const uint8_t* dst, int32_t dstW, int32_t dstH, const TQVL_OFFSCREEN* f, int32_t degrees,
+            int32_t srcCx, int32_t srcCy, int32_t dstCx, int32_t dstCy, float scale, int32_t* aOut,
+            int32_t* bOut, int32_t* x0Out, int32_t* y0Out) {
+  Start s;
+  if (!f || !grayRead(f->format, &s.read)) {
+    s.code = kUnsupportedFormat;
+    return s;
+  }
+  s.m = rotateMapping(degrees, srcCx, srcCy, dstCx, dstCy, scale, scale);
+  const double angle = static_cast<double>(degrees) * 3.141592653589793 / 180.0;
+  s.a = saturateCast<int32_t>(65536.0 * std::cos(angle) / scale);
+  s.b = saturateCast<int32_t>(65536.0 * std::sin(angle) / scale);
+  s.x0 = saturateCast<int32_t>(65536.0 * s.m.x0);
+  s.y0 = saturateCast<int32_t>(65536.0 * s.m.y0);
+  if (aOut) *aOut = s.a;
+  if (bOut) *bOut = s.b;
+  if (x0Out) *x0Out = s.x0;
+  if (y0Out) *y0Out = s.y0;
+  if (dstW <= 0 || dstH <= 0) return s;
+  if (!usable(dst, f)) {
+    s.code = kBadArgument;
+    return s;
+  }
+  s.write = true;
+  return s;
 }
 
 }  // namespace
@@ -42,13 +71,11 @@ extern "C" int32_t qvkSizeColorRotate_ToGray8(uint8_t* dst, int32_t dstW, int32_
                                               int32_t srcCx, int32_t srcCy, int32_t dstCx, int32_t dstCy,
                                               float scale, int32_t* aOut, int32_t* bOut, int32_t* x0Out,
                                               int32_t* y0Out) {
-  GrayRead read;
-  if (!f || !grayRead(f->format, &read)) return kUnsupportedFormat;
-  const RotateMapping m = rotateMapping(degrees, srcCx, srcCy, dstCx, dstCy, scale, scale);
-  writeMapping(m, scale, degrees, aOut, bOut, x0Out, y0Out);
-  if (dstW <= 0 || dstH <= 0) return kOk;
-  if (!usable(dst, f)) return kBadArgument;
-  forEachOutput(dst, dstW, dstH, dstPitch, 1, mirror != 0, m, [&](uint8_t* out, double xs, double ys) {
+  const Start s =
+      start(dst, dstW, dstH, f, degrees, srcCx, srcCy, dstCx, dstCy, scale, aOut, bOut, x0Out, y0Out);
+  if (!s.write) return s.code;
+  const GrayRead& read = s.read;
+  forEachOutput(dst, dstW, dstH, dstPitch, 1, mirror != 0, s.m, [&](uint8_t* out, double xs, double ys) {
     const Taps t = tapsAt(xs, ys, f->width, f->height);
     const auto channel = [&](int c) {
       return
@@ -69,17 +96,11 @@ extern "C" int32_t qvkSizeColorRotate_ToGray8_Fix(uint8_t* dst, int32_t dstW, in
                                                   int32_t srcCx, int32_t srcCy, int32_t dstCx, int32_t dstCy,
                                                   float scale, int32_t* aOut, int32_t* bOut, int32_t* x0Out,
                                                   int32_t* y0Out) {
-  GrayRead read;
-  if (!f || !grayRead(f->format, &read)) return kUnsupportedFormat;
-  const RotateMapping m = rotateMapping(degrees, srcCx, srcCy, dstCx, dstCy, scale, scale);
-  int32_t a, b, x0, y0;
-  writeMapping(m, scale, degrees, &a, &b, &x0, &y0);
-  if (aOut) *aOut = a;
-  if (bOut) *bOut = b;
-  if (x0Out) *x0Out = x0;
-  if (y0Out) *y0Out = y0;
-  if (dstW <= 0 || dstH <= 0) return kOk;
-  if (!usable(dst, f)) return kBadArgument;
+  const Start s =
+      start(dst, dstW, dstH, f, degrees, srcCx, srcCy, dstCx, dstCy, scale, aOut, bOut, x0Out, y0Out);
+  if (!s.write) return s.code;
+  const GrayRead& read = s.read;
+  const int32_t a = s.a, b = s.b, x0 = s.x0, y0 = s.y0;
   const int32_t width = f->width, height = f->height;
   // Blends channel c of plane 0 at 16.16 position (X, Y); the result is 0 .. 255.
   const auto sample = [&](int32_t X, int32_t Y, int c) -> int32_t {

@@ -55,6 +55,20 @@ bool inRange(int32_t value, uint32_t lo, uint32_t hi) {
   return u >= lo && u <= hi;
 }
 
+// A whole-number setting: the instance in the state `need` asks for, the value within lo .. hi, then
+// kept in the instance (where the getter reads it) and, for a setting the engine uses as it runs, in
+// the engine too.
+template <class T>
+KitStatus set(void** cell, Need need, int32_t value, uint32_t lo, uint32_t hi, T Instance::*kept,
+              int32_t qrv_nr_DeNoise::*used = nullptr) {
+  Instance* instance = nullptr;
+  PRAXON_TRY(reach(cell, need, &instance));
+  if (!inRange(value, lo, hi)) return STATUS_BAD_ARGUMENT;
+  instance->*kept = static_cast<T>(value);
+  if (used) instance->engine.*used = value;
+  return STATUS_OK;
+}
+
 void emptyImage(qrv_nr_Image* image) { qrv_nr_Image_init(image, 0, 0, nullptr, kFormatNone); }
 
 // Points the work image at a frame of the started format, which has two planes or three: a missing
@@ -175,22 +189,14 @@ uint32_t quorvi_NoiseReduction_getImageFormat(void** cell, char* text, int32_t s
 }
 
 uint32_t quorvi_NoiseReduction_setGain(void** cell, int32_t gain) {
-  Instance* instance = nullptr;
-  PRAXON_TRY(reach(cell, Need::NotStarted, &instance));
-  if (!inRange(gain, 1, 25500)) return praxon::STATUS_BAD_ARGUMENT;
-  instance->gain = static_cast<uint16_t>(gain);
-  return praxon::STATUS_OK;
+  return set(cell, Need::NotStarted, gain, 1, 25500, &Instance::gain);
 }
 uint32_t quorvi_NoiseReduction_getGain(void** cell, int32_t* gain) {
   return get(cell, gain, &Instance::gain);
 }
 
 uint32_t quorvi_NoiseReduction_setSaturationCorrection(void** cell, int32_t saturation) {
-  Instance* instance = nullptr;
-  PRAXON_TRY(reach(cell, Need::NotStarted, &instance));
-  if (!inRange(saturation, 1, 25500)) return praxon::STATUS_BAD_ARGUMENT;
-  instance->saturation = static_cast<uint16_t>(saturation);
-  return praxon::STATUS_OK;
+  return set(cell, Need::NotStarted, saturation, 1, 25500, &Instance::saturation);
 }
 uint32_t quorvi_NoiseReduction_getSaturationCorrection(void** cell, int32_t* saturation) {
   return get(cell, saturation, &Instance::saturation);
@@ -218,60 +224,37 @@ uint32_t quorvi_NoiseReduction_getGammaCorrection(void** cell, int32_t* gamma, i
 }
 
 uint32_t quorvi_NoiseReduction_setLumaNoiseReductionLevel(void** cell, int32_t level) {
-  Instance* instance = nullptr;
-  PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!inRange(level, 0, 4)) return praxon::STATUS_BAD_ARGUMENT;
-  instance->lumaLevel = static_cast<uint8_t>(level);
-  instance->engine.lumaLevel = level;
-  return praxon::STATUS_OK;
+  return set(cell, Need::Initialised, level, 0, 4, &Instance::lumaLevel, &qrv_nr_DeNoise::lumaLevel);
 }
 uint32_t quorvi_NoiseReduction_getLumaNoiseReductionLevel(void** cell, int32_t* level) {
   return get(cell, level, &Instance::lumaLevel);
 }
 
 uint32_t quorvi_NoiseReduction_setChromaNoiseReductionLevel(void** cell, int32_t level) {
-  Instance* instance = nullptr;
-  PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!inRange(level, 0, 3)) return praxon::STATUS_BAD_ARGUMENT;
-  instance->chromaLevel = static_cast<uint8_t>(level);
-  instance->engine.chromaLevel = level;
-  return praxon::STATUS_OK;
+  return set(cell, Need::Initialised, level, 0, 3, &Instance::chromaLevel, &qrv_nr_DeNoise::chromaLevel);
 }
 uint32_t quorvi_NoiseReduction_getChromaNoiseReductionLevel(void** cell, int32_t* level) {
   return get(cell, level, &Instance::chromaLevel);
 }
 
 uint32_t quorvi_NoiseReduction_setRemoveSpikeNoise(void** cell, int32_t flag) {
-  Instance* instance = nullptr;
-  PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!inRange(flag, 0, 1)) return praxon::STATUS_BAD_ARGUMENT;
-  instance->spike = static_cast<uint8_t>(flag);
-  instance->engine.spike = flag;
-  return praxon::STATUS_OK;
+  return set(cell, Need::Initialised, flag, 0, 1, &Instance::spike, &qrv_nr_DeNoise::spike);
 }
 uint32_t quorvi_NoiseReduction_getRemoveSpikeNoise(void** cell, int32_t* flag) {
   return get(cell, flag, &Instance::spike);
 }
 
 uint32_t quorvi_NoiseReduction_setUnSharpMaskThreshold(void** cell, int32_t threshold) {
-  Instance* instance = nullptr;
-  PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!inRange(threshold, 0, 255)) return praxon::STATUS_BAD_ARGUMENT;
-  instance->unsharpThreshold = threshold;
-  instance->engine.unsharpThreshold = threshold;
-  return praxon::STATUS_OK;
+  return set(cell, Need::Initialised, threshold, 0, 255, &Instance::unsharpThreshold,
+             &qrv_nr_DeNoise::unsharpThreshold);
 }
 uint32_t quorvi_NoiseReduction_getUnSharpMaskThreshold(void** cell, int32_t* threshold) {
   return get(cell, threshold, &Instance::unsharpThreshold);
 }
 
 uint32_t quorvi_NoiseReduction_setUnSharpMaskWeight(void** cell, int32_t weight) {
-  Instance* instance = nullptr;
-  PRAXON_TRY(reach(cell, Need::Initialised, &instance));
-  if (!inRange(weight, 0, 1200)) return praxon::STATUS_BAD_ARGUMENT;
-  instance->unsharpWeight = weight;
-  instance->engine.unsharpWeight = weight;
-  return praxon::STATUS_OK;
+  return set(cell, Need::Initialised, weight, 0, 1200, &Instance::unsharpWeight,
+             &qrv_nr_DeNoise::unsharpWeight);
 }
 uint32_t quorvi_NoiseReduction_getUnSharpMaskWeight(void** cell, int32_t* weight) {
   return get(cell, weight, &Instance::unsharpWeight);

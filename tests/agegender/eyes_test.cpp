@@ -5,6 +5,7 @@
 #include "agegender/eyes/savemem_cascade.h"
 
 #include "agegender/cascade_builders.h"
+#include "agegender/coarse_scan.h"
 #include "agegender/managed_memory.h"
 #include "agegender/test_frames.h"
 #include "support/seed.h"
@@ -315,14 +316,7 @@ TEST(CoarseCascade, LadderPositionsSkipsAndFlatViews) {
   AGEGENDER_qvkSeq* grouped = AGEGENDER_ecl_HaarDetectObjects(view, c, storage, mem.get(), 3);
   ASSERT_NE(grouped, nullptr);
   EXPECT_GE(grouped->total, 1);
-  std::memset(view->data, 40, 80 * 80);
-  AGEGENDER_qvkSeq* none = AGEGENDER_ecl_HaarDetectObjects(view, c, storage, mem.get(), 3);
-  ASSERT_NE(none, nullptr);
-  EXPECT_EQ(none->total, 0);
-  AGEGENDER_qvkReleaseImage(&view, mem.get());
-  AGEGENDER_qvkReleaseMemStorage(&storage, mem.get());
-  void* cell = c;
-  AGEGENDER_qvkFree(&cell, mem.get());
+  expectFlatFindsNothingThenRelease(view, c, storage, mem.get(), 40, 3);
   // A feature of type 5 whose boxes differ in width has no layout.
   std::vector<CascadeStage> odd = acceptAll(1);
   odd[0].features[0].type = 5;

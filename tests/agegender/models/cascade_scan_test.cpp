@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agegender/coarse_scan.h"
 #include "agegender/core/core_api.h"
 #include "agegender/eyes/lut_cascade.h"
 #include "agegender/eyes/savemem_cascade.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using praxon::test::expectFlatFindsNothingThenRelease;
 using praxon::test::ManagedMemory;
 using namespace praxon::agegender;
 
@@ -113,14 +115,7 @@ TEST(CompiledInCascades, CoarseCascadeFindsADrawnEyeAndNothingInAFlatView) {
     EXPECT_NEAR(best->y + best->height / 2, 34, 4);
     AGEGENDER_qvkClearMemStorage(storage, mem.get());
   }
-  std::memset(view->data, 128, static_cast<size_t>(view->pitch) * 80);
-  AGEGENDER_qvkSeq* none = AGEGENDER_ecl_HaarDetectObjects(view, c, storage, mem.get(), 0);
-  ASSERT_NE(none, nullptr);
-  EXPECT_EQ(none->total, 0);
-  AGEGENDER_qvkReleaseImage(&view, mem.get());
-  AGEGENDER_qvkReleaseMemStorage(&storage, mem.get());
-  void* cell = c;
-  AGEGENDER_qvkFree(&cell, mem.get());
+  expectFlatFindsNothingThenRelease(view, c, storage, mem.get(), 128, 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "denoiser/filters/gaussian_filters.h"
-#include "denoiser/runtime/executor.h"
+#include "filter_fixture.h"
 #include "support/seed.h"
 
 namespace praxon {
@@ -16,52 +16,18 @@ namespace {
 
 using Filter = KitStatus (*)(qrv_nr_ImageProc*, qrv_nr_Image*, const qrv_nr_Image*, double);
 
-class Gaussians : public ::testing::Test {
+class Gaussians : public test::FilterTest {
  protected:
-  void SetUp() override {
-    heap_.resize(1 << 22);
-    qrv_nr_construct_Environment(&env_, heap_.data(), static_cast<uint32_t>(heap_.size()));
-    qrv_nr_construct_ImageProc(&ctx_, &env_);
-  }
-  void TearDown() override { EXPECT_EQ(qrv_nr_Heap_checks(&env_.heap), 1); }
-  qrv_nr_Image image(void* pixels, int w, int h, int format) {
-    qrv_nr_Image i;
-    qrv_nr_construct_Image(&i, &env_);
-    qrv_nr_Image_init(&i, w, h, pixels, format);
-    return i;
-  }
+  Gaussians() : FilterTest(1 << 22) {}
   // Runs `f` on a copy of `pixels`: in place and into a second image, with and without a pool of
   // `workers` threads; all four must agree. Returns the result.
   template <class T>
   std::vector<T> blur(Filter f, const std::vector<T>& pixels, int w, int h, double sigma, int workers = 3) {
-    const int format = sizeof(T) == 1 ? 56 : 60;
-    std::vector<std::vector<T>> results;
-    for (const bool pooled : {false, true}) {
-      qrv_nr_ParallelExecutor pool;
-      if (pooled) {
-        qrv_nr_construct_ParallelExecutor(&pool, &env_);
-        pool.numWorkers = workers;
-        pool.affinity = 0;
-        EXPECT_EQ(qrv_nr_ParallelExecutor_init(&pool, 16, 16), STATUS_OK);
-        ctx_.executor = &pool;
-      }
-      for (const bool inPlace : {true, false}) {
-        std::vector<T> src = pixels, dst(pixels.size(), T(77));
-        qrv_nr_Image s = image(src.data(), w, h, format), d = image(dst.data(), w, h, format);
-        EXPECT_EQ(f(&ctx_, inPlace ? &s : &d, &s, sigma), STATUS_OK);
-        results.push_back(inPlace ? src : dst);
-      }
-      if (pooled) {
-        ctx_.executor = nullptr;
-        qrv_nr_destruct_ParallelExecutor(&pool);
-      }
-    }
-    for (size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "run " << i;
-    return results[0];
+    const auto call = [&](qrv_nr_ImageProc* c, qrv_nr_Image* d, const qrv_nr_Image* s) {
+      return f(c, d, s, sigma);
+    };
+    return everyWay(call, pixels, w, h, sizeof(T) == 1 ? 56 : 60, {workers}, std::optional<T>(T(77)));
   }
-  std::vector<uint8_t> heap_;
-  qrv_nr_Environment env_;
-  qrv_nr_ImageProc ctx_;
 };
 
 TEST_F(Gaussians, FlatBytesStayFlatAndAnEdgeGivesTheWorkedRow) {

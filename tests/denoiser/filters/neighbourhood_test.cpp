@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "denoiser/filters/neighbourhood_filters.h"
-#include "denoiser/runtime/executor.h"
+#include "filter_fixture.h"
 #include "support/seed.h"
 
 namespace praxon {
@@ -15,55 +15,14 @@ namespace {
 
 using Filter = KitStatus (*)(qrv_nr_ImageProc*, qrv_nr_Image*, const qrv_nr_Image*);
 
-class Neighbourhood : public ::testing::Test {
+class Neighbourhood : public test::FilterTest {
  protected:
-  void SetUp() override {
-    heap_.resize(1 << 20);
-    qrv_nr_construct_Environment(&env_, heap_.data(), static_cast<uint32_t>(heap_.size()));
-    qrv_nr_construct_ImageProc(&ctx_, &env_);
-  }
-  void TearDown() override { EXPECT_EQ(qrv_nr_Heap_checks(&env_.heap), 1); }
-  qrv_nr_Image image(void* pixels, int w, int h, int format) {
-    qrv_nr_Image i;
-    qrv_nr_construct_Image(&i, &env_);
-    if (format == 26 || format == 28) {
-      uint8_t* planes[2] = {static_cast<uint8_t*>(pixels), static_cast<uint8_t*>(pixels) + w * h};
-      qrv_nr_Image_init(&i, w, h, planes, format);
-    } else {
-      qrv_nr_Image_init(&i, w, h, pixels, format);
-    }
-    return i;
-  }
+  Neighbourhood() : FilterTest(1 << 20) {}
   // In place and into a second image; without a pool, with one worker and with more bands than rows.
   template <class T>
   std::vector<T> run(Filter f, const std::vector<T>& pixels, int w, int h, int format) {
-    std::vector<std::vector<T>> results;
-    for (const int workers : {0, 1, 4}) {
-      qrv_nr_ParallelExecutor pool;
-      if (workers) {
-        qrv_nr_construct_ParallelExecutor(&pool, &env_);
-        pool.numWorkers = workers;
-        pool.affinity = 0;
-        EXPECT_EQ(qrv_nr_ParallelExecutor_init(&pool, 16, 16), STATUS_OK);
-        ctx_.executor = &pool;
-      }
-      for (const bool inPlace : {true, false}) {
-        std::vector<T> src = pixels, dst = pixels;  // planes the filter does not write keep the source's
-        qrv_nr_Image s = image(src.data(), w, h, format), d = image(dst.data(), w, h, format);
-        EXPECT_EQ(f(&ctx_, inPlace ? &s : &d, &s), STATUS_OK);
-        results.push_back(inPlace ? src : dst);
-      }
-      if (workers) {
-        ctx_.executor = nullptr;
-        qrv_nr_destruct_ParallelExecutor(&pool);
-      }
-    }
-    for (size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "run " << i;
-    return results[0];
+    return everyWay(f, pixels, w, h, format, {1, 4});  // planes the filter does not write keep the source's
   }
-  std::vector<uint8_t> heap_;
-  qrv_nr_Environment env_;
-  qrv_nr_ImageProc ctx_;
 };
 
 TEST_F(Neighbourhood, AveragingEqualsItsRuleAndKeepsChroma) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "denoiser/filters/image_proc.h"
-#include "denoiser/runtime/executor.h"
+#include "filter_fixture.h"
 #include "support/seed.h"
 
 namespace praxon {
@@ -108,14 +108,9 @@ std::vector<uint8_t> modelSharpen(const std::vector<uint8_t>& img, int w, int h,
   return out;
 }
 
-class Sharpening : public ::testing::Test {
+class Sharpening : public test::FilterTest {
  protected:
-  void SetUp() override {
-    heap_.resize(1 << 20);
-    qrv_nr_construct_Environment(&env_, heap_.data(), static_cast<uint32_t>(heap_.size()));
-    qrv_nr_construct_ImageProc(&ctx_, &env_);
-  }
-  void TearDown() override { EXPECT_EQ(qrv_nr_Heap_checks(&env_.heap), 1); }
+  Sharpening() : FilterTest(1 << 20) {}
   // A luma-only view: format 28 with a chroma plane that the filter must not touch.
   qrv_nr_Image frame(std::vector<uint8_t>& y, std::vector<uint8_t>& uv, int w, int h, int format = 28) {
     uv.assign(static_cast<size_t>(w * ((h + 1) / 2) + 8), 77);
@@ -125,9 +120,6 @@ class Sharpening : public ::testing::Test {
     qrv_nr_Image_init(&image, w, h, planes, format);
     return image;
   }
-  std::vector<uint8_t> heap_;
-  qrv_nr_Environment env_;
-  qrv_nr_ImageProc ctx_;
 };
 
 TEST_F(Sharpening, RowConvolutionEqualsItsTwoFormsOnRandomRows) {
