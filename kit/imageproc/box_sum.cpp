@@ -52,10 +52,11 @@ KitStatus columnSums(ColumnJob<T>& job) {
   };
   auto out = [&](int32_t y) { return reinterpret_cast<T*>(job.out.data + ptrdiff_t{y} * job.out.pitch); };
   T* d0 = out(0);
+  const int32_t inside = std::min(r, h - 1);  // rows below the first that the first window reaches
   for (int32_t x = job.x0; x < job.x1; ++x) {
     S s = static_cast<S>(static_cast<S>(r + 1) * static_cast<S>(in(0)[x]));
-    for (int32_t i = 1; i <= r; ++i) s = static_cast<S>(s + static_cast<S>(in(i)[x]));
-    d0[x] = static_cast<T>(s);
+    for (int32_t i = 1; i <= inside; ++i) s = static_cast<S>(s + static_cast<S>(in(i)[x]));
+    d0[x] = static_cast<T>(addCopies(s, static_cast<S>(in(h - 1)[x]), static_cast<uint64_t>(r - inside)));
   }
   for (int32_t y = 1; y < h; ++y) {
     const T* enter = in(int64_t{y} + r);

@@ -93,6 +93,22 @@ TEST(BoxSum, WorkedSumsAndLimits) {
   EXPECT_EQ(test::pixels<float>(*f), (std::vector<float>{2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// In single precision the sums are the rounded additions in their order, whatever the window. Worked
+// by hand: a window of 2^31 - 1 starts a row of ones at 2^30, which one more 1 no longer moves, and
+// the rows of 2^30 give 2^60 the same way. With a first element of 0 the start sum counts up one by one
+// from 1 to 2^24, where 2^24 + 1 rounds back to 2^24. Neither takes longer than a few million steps.
+TEST(BoxSum, FloatSumsOfWindowsFarLongerThanTheLine) {
+  ProcContext pc(2, 64);
+  PaddedImage ones(FORMAT_FLOAT, 6, 5), sums(FORMAT_FLOAT, 6, 5);
+  test::setPixels(*ones.get(), std::vector<float>(30, 1.f));
+  ASSERT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), sums.get(), ones.get(), INT32_MAX, INT32_MAX), 0u);
+  EXPECT_EQ(test::pixels<float>(*sums), std::vector<float>(30, 0x1p60f));
+  PaddedImage row(FORMAT_FLOAT, 2, 1), rowSums(FORMAT_FLOAT, 2, 1);
+  test::setPixels(*row.get(), std::vector<float>{0.f, 1.f});
+  ASSERT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), rowSums.get(), row.get(), INT32_MAX, 1), 0u);
+  EXPECT_EQ(test::pixels<float>(*rowSums), std::vector<float>(2, 0x1p24f));
+}
+
 uint8_t blurredWhite(bool banded, int32_t k) {
   ProcContext pc(3, 64, true);
   PaddedImage img(FORMAT_UINT8, 48, 40);
