@@ -58,14 +58,19 @@ TEST_F(QueueTest, ItemsLeaveInOrderWhileTheRingWraps) {
 }
 
 // A timed wait whose time runs out just as the other end makes its change (the signal is then lost
-// to the timeout) must look at the count again rather than report an empty or full queue.
+// to the timeout) must look at the count again rather than report an empty or full queue. The
+// stand-in waits give up their end's lock while the other end works, as a real wait does.
 qrv_istab4_LinkedBlockingQueue* racingQueue = nullptr;
 KitStatus putThenTimeOut(qrv_istab4_Condition*, uint32_t) {
+  EXPECT_EQ(qrv_istab4_Lock_unlock(&racingQueue->takeLock), STATUS_OK);
   EXPECT_EQ(qrv_istab4_LinkedBlockingQueue_offer(racingQueue, item(9)), 1);
+  EXPECT_EQ(qrv_istab4_Lock_lock(&racingQueue->takeLock), STATUS_OK);
   return STATUS_TIMEOUT;
 }
 KitStatus takeThenTimeOut(qrv_istab4_Condition*, uint32_t) {
+  EXPECT_EQ(qrv_istab4_Lock_unlock(&racingQueue->putLock), STATUS_OK);
   EXPECT_EQ(value(qrv_istab4_LinkedBlockingQueue_poll(racingQueue)), 1u);
+  EXPECT_EQ(qrv_istab4_Lock_lock(&racingQueue->putLock), STATUS_OK);
   return STATUS_TIMEOUT;
 }
 
