@@ -23,6 +23,20 @@ namespace praxon::fuzz {
     }                                                                \
   } while (0)
 
+// With PRAXON_FUZZ_TRACE set, the calls of a run on standard error, for reading a reproducer.
+inline bool tracing() {
+  static const bool on = std::getenv("PRAXON_FUZZ_TRACE") != nullptr;
+  return on;
+}
+#define FUZZ_TRACE(...)                  \
+  do {                                   \
+    if (::praxon::fuzz::tracing()) {     \
+      std::fprintf(stderr, "call: ");    \
+      std::fprintf(stderr, __VA_ARGS__); \
+      std::fprintf(stderr, "\n");        \
+    }                                    \
+  } while (0)
+
 // One of a list of values; the list's first entry when the input is spent.
 template <class T>
 T pick(FuzzedDataProvider& in, std::initializer_list<T> values) {

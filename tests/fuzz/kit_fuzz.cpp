@@ -5,6 +5,7 @@
 // arena given back whole after every operation, a flat picture that a mean or a blur keeps flat,
 // sizes that do not wrap, and an arena that is clean at the end.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -45,9 +46,13 @@ struct Picture {
     const int64_t total = qrv_istab4_Image_getSize(w, h, format, 0);
     if (total > (1 << 20)) return;  // too large to give planes to
     if (w < 0 || h < 0 || total <= 0) {
-      // Nothing to allocate: the description alone, over a byte.
+      // Nothing to allocate: the description alone, its planes over one byte.
       planes[0].assign(1, level);
-      ok = qrv_istab4_Image_init(&image, w, h, planes[0].data(), format) == STATUS_OK;
+      void* same[3] = {planes[0].data(), planes[0].data(), planes[0].data()};
+      const bool several = qrv_istab4_Image_isYuvPlanar(format) || qrv_istab4_Image_isYuvSemiplanar(format) ||
+                           qrv_istab4_Image_isYvuSemiplanar(format);
+      ok = qrv_istab4_Image_init(&image, w, h, several ? static_cast<void*>(same) : planes[0].data(),
+                                 format) == STATUS_OK;
       return;
     }
     auto fill = [&](std::vector<uint8_t>& v, int32_t bytes, uint32_t s) {
@@ -80,13 +85,17 @@ struct Picture {
     // External: the release frees nothing of the arena.
     qrv_istab4_Image_init(&image, 0, 0, nullptr, FORMAT_NONE);
   }
-  bool flatAt(uint8_t level, int tolerance) const {
+  // The first sample (x, y, value) further than `tolerance` from `level`, or none.
+  bool flatAt(uint8_t level, int tolerance, int32_t found[3]) const {
     if (image.format != FORMAT_UINT8) return true;
     for (int32_t y = 0; y < image.height; ++y)
-      for (int32_t x = 0; x < image.width; ++x)
-        if (std::abs(image.planes[0].data[static_cast<size_t>(y) * image.planes[0].pitch + x] - level) >
-            tolerance)
+      for (int32_t x = 0; x < image.width; ++x) {
+        const int32_t v = image.planes[0].data[static_cast<size_t>(y) * image.planes[0].pitch + x];
+        if (std::abs(v - level) > tolerance) {
+          found[0] = x, found[1] = y, found[2] = v;
           return false;
+        }
+      }
     return true;
   }
   std::vector<uint8_t> bytes() const {
@@ -154,6 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.ConsumeIntegralInRange<int>(0, 4) == 0) {
       dw = in.ConsumeIntegralInRange<int32_t>(1, 48);
       dh = in.ConsumeIntegralInRange<int32_t>(1, 48);
+    }
+    // A caller's band job covers its own images: the box and Gaussian tasks write the source's rows,
+    // the shrink task reads an area of the source for each destination pixel.
+    if (op == 45 || op == 47) {
+      dw = w;
+      dh = h;
+    } else if (op == 46) {
+      dw = std::min(dw, w);
+      dh = std::min(dh, h);
     }
     Picture src(&env, w, h, srcFormat, pattern, seed, level, dropChroma);
     Picture src2(&env, w, h, srcFormat, pattern, seed + 7, level, false);
@@ -444,10 +462,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "%s refused (0x%08x) %d x %d format %d into format %d, yet wrote the destination", name, s,
                  w, h, srcFormat, dstFormat);
     }
+    const bool sameSize = (dw == w && dh == h) || op == 18 || op == 19;
     if (s == STATUS_OK && keeps == Keeps::Flat && flat && srcFormat == FORMAT_UINT8 &&
-        dstFormat == FORMAT_UINT8 && !inPlace)
-      FUZZ_CHECK(dst.flatAt(level, 1), "%s of a flat %d x %d picture at %d (sigma %g, window %d) is not flat",
-                 name, w, h, level, sigma, k);
+        dstFormat == FORMAT_UINT8 && !inPlace && sameSize) {
+      // The box means take a gain truncated to fixed point on each of their two passes: white may lose
+      // up to two levels.
+      const int tolerance = op == 9 || op == 10 ? 2 : 1;
+      int32_t found[3] = {0, 0, 0};
+      FUZZ_CHECK(dst.flatAt(level, tolerance, found),
+                 "%s of a flat %d x %d picture at %d (sigma %g, window %d) is not flat: %d at (%d, %d)", name,
+                 w, h, level, sigma, k, found[2], found[0], found[1]);
+    }
   }
   qrv_istab4_destruct_ImageProc(&ctx);
   FUZZ_CHECK(qrv_istab4_destruct_Env(&env) == 0, "the arena leaked or was damaged");

@@ -116,33 +116,37 @@ void anySetter(FuzzedDataProvider& in, Cell* cell) {
   const double d = pick<double>(in, {-1.0, 0.0, 0.5, 1.0, 3.0, 7.0, 8.0, 1e9, -1e300, INFINITY, NAN});
   using IntSet = uint32_t (*)(Cell*, int32_t);
   using IntGet = uint32_t (*)(Cell*, int32_t*);
+  // ranged: the setter has a range, which the header checks unsigned; the switches and the internal
+  // pass counts take any value.
   struct IntPair {
     IntSet set;
     IntGet get;
     const char* name;
+    bool ranged;
   };
   static const IntPair ints[] = {
       {quorvi_ImageStabilizer4_setNumberOfMergeImages, quorvi_ImageStabilizer4_getNumberOfMergeImages,
-       "merge"},
-      {quorvi_ImageStabilizer4_setAutoScaling, quorvi_ImageStabilizer4_getAutoScaling, "scaling"},
-      {quorvi_ImageStabilizer4_setAutoSorting, quorvi_ImageStabilizer4_getAutoSorting, "sorting"},
+       "merge", true},
+      {quorvi_ImageStabilizer4_setAutoScaling, quorvi_ImageStabilizer4_getAutoScaling, "scaling", false},
+      {quorvi_ImageStabilizer4_setAutoSorting, quorvi_ImageStabilizer4_getAutoSorting, "sorting", false},
       {quorvi_ImageStabilizer4_setObjBlurCorrectionLevel, quorvi_ImageStabilizer4_getObjBlurCorrectionLevel,
-       "blur"},
+       "blur", true},
       {quorvi_ImageStabilizer4_setLumaNoiseReductionLevel, quorvi_ImageStabilizer4_getLumaNoiseReductionLevel,
-       "luma"},
+       "luma", true},
       {quorvi_ImageStabilizer4_setChromaNoiseReductionLevel,
-       quorvi_ImageStabilizer4_getChromaNoiseReductionLevel, "chroma"},
-      {quorvi_ImageStabilizer4_setSaturationLevel, quorvi_ImageStabilizer4_getSaturationLevel, "saturation"},
-      {quorvi_ImageStabilizer4_setGain, quorvi_ImageStabilizer4_getGain, "gain"},
-      {quorvi_ImageStabilizer4_setGamma, quorvi_ImageStabilizer4_getGamma, "gamma"},
+       quorvi_ImageStabilizer4_getChromaNoiseReductionLevel, "chroma", true},
+      {quorvi_ImageStabilizer4_setSaturationLevel, quorvi_ImageStabilizer4_getSaturationLevel, "saturation",
+       true},
+      {quorvi_ImageStabilizer4_setGain, quorvi_ImageStabilizer4_getGain, "gain", true},
+      {quorvi_ImageStabilizer4_setGamma, quorvi_ImageStabilizer4_getGamma, "gamma", true},
       {quorvi_ImageStabilizer4_setSharpnessEnhanceLevel, quorvi_ImageStabilizer4_getSharpnessEnhanceLevel,
-       "sharpness"},
+       "sharpness", true},
       {quorvi_ImageStabilizer4_setLumaNoiseReductionTimes_internal,
-       quorvi_ImageStabilizer4_getLumaNoiseReductionTimes_internal, "luma times"},
+       quorvi_ImageStabilizer4_getLumaNoiseReductionTimes_internal, "luma times", false},
       {quorvi_ImageStabilizer4_setChromaNoiseReductionTimes_internal,
-       quorvi_ImageStabilizer4_getChromaNoiseReductionTimes_internal, "chroma times"},
+       quorvi_ImageStabilizer4_getChromaNoiseReductionTimes_internal, "chroma times", false},
       {quorvi_ImageStabilizer4_setRemoveSpikeNoiseLevel_internal,
-       quorvi_ImageStabilizer4_getRemoveSpikeNoiseLevel_internal, "spike"},
+       quorvi_ImageStabilizer4_getRemoveSpikeNoiseLevel_internal, "spike", false},
   };
   using DoubleSet = uint32_t (*)(Cell*, double);
   using DoubleGet = uint32_t (*)(Cell*, double*);
@@ -165,8 +169,9 @@ void anySetter(FuzzedDataProvider& in, Cell* cell) {
     const uint32_t got = CHECK_CODE(s.get(cell, &before));
     if (got != 0) FUZZ_CHECK(before == 0x5A5A5A5A, "the %s getter wrote on failure", s.name);
     const uint32_t code = CHECK_CODE(s.set(cell, v));
+    FUZZ_TRACE("set %s %d: 0x%08x", s.name, v, code);
     if (code == 0) {
-      FUZZ_CHECK(v >= 0, "the %s setter took the negative value %d", s.name, v);
+      if (s.ranged) FUZZ_CHECK(v >= 0, "the %s setter took the negative value %d", s.name, v);
       if (s.set == quorvi_ImageStabilizer4_setNumberOfMergeImages)
         FUZZ_CHECK(v >= 1, "the merge count %d was taken", v);
     }
@@ -257,6 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Cell cell = nullptr;
   const uint32_t init =
       CHECK_CODE(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(bufferSize)));
+  FUZZ_TRACE("initialize %lld bytes (asked %u for %d x %d, %d frames): 0x%08x",
+             static_cast<long long>(bufferSize), want, w, h, count, init);
   if (init != 0) {
     FUZZ_CHECK(cell == nullptr, "a failed initialize left the cell set");
     return 0;
@@ -292,6 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ex && d.dat[0] == nullptr) p.dat[0] = nullptr;
         const uint32_t code = ex ? CHECK_CODE(quorvi_ImageStabilizer4_startEx(&cell, &d, n, threads, mask))
                                  : CHECK_CODE(quorvi_ImageStabilizer4_start(&cell, &p, n, threads, mask));
+        FUZZ_TRACE("start%s %d x %d pitches %d %d, %d frames, %d threads, mask %x: 0x%08x", ex ? "Ex" : "",
+                   ow, oh, lp, cp, n, threads, mask, code);
         if (started) FUZZ_CHECK(code == 0x80000002u, "a second start gave 0x%08x", code);
         if (code == 0) {
           FUZZ_CHECK(!started, "started twice");
@@ -329,8 +338,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           d.dat[plane] = nullptr;
           p.dat[plane] = nullptr;
         }
+        FUZZ_TRACE("addImage%s %d x %d pitches %d %d", ex ? "Ex" : "", fw, fh, lp, cp);
         const uint32_t code = ex ? CHECK_CODE(quorvi_ImageStabilizer4_addImageEx(&cell, &d))
                                  : CHECK_CODE(quorvi_ImageStabilizer4_addImage(&cell, &p));
+        FUZZ_TRACE("addImage: 0x%08x", code);
         if (!started && startRefused)
           FUZZ_CHECK(code != 0, "a frame was taken for a request whose start was refused");
         if (!started && !startRefused) FUZZ_CHECK(code != 0, "a frame was taken before start");
@@ -338,13 +349,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 6: {
+        FUZZ_TRACE("getResult");
         const uint32_t code = CHECK_CODE(quorvi_ImageStabilizer4_getResult(&cell));
+        FUZZ_TRACE("getResult: 0x%08x", code);
         if (!started) FUZZ_CHECK(code != 0, "a result without a start");
         result = code == 0;
         break;
       }
       case 7: {
         const uint32_t code = CHECK_CODE(quorvi_ImageStabilizer4_reset(&cell));
+        FUZZ_TRACE("reset: 0x%08x", code);
         if (code == 0) {
           added = 0;
           result = false;
