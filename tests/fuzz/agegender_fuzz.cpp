@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Offscreen frame(in, format, std::max(w, 0), std::max(h, 0), pattern, seed + static_cast<uint32_t>(step));
     frame.f.width = w;
     frame.f.height = h;
-    Faces faces(in, w, h);
+    Faces faces(in, std::max(w, 0), std::max(h, 0));
     if (eyesOnly) {
       TQEL_EYERESULT result{};
       int polls = in.ConsumeIntegralInRange<int>(-1, 40);

@@ -85,7 +85,12 @@ void trivane(FuzzedDataProvider& in) {
   android::QuorviTrivane::quorvi_input_t r{};
   r.numImages = in.ConsumeIntegralInRange<int>(0, 9) == 0 ? edgy(in, {-1, 0, 1, 2, 11})
                                                           : in.ConsumeIntegralInRange<int>(3, 4);
-  const int32_t w = pick(in, {480, 576, 640, 69120, 482, 478}), h = pick(in, {288, 240, 2, 320, 289});
+  struct Size {
+    int32_t w, h;
+  };
+  const Size size =
+      pick<Size>(in, {{480, 288}, {576, 240}, {640, 320}, {69120, 2}, {482, 288}, {478, 290}, {480, 289}});
+  const int32_t w = size.w, h = size.h;
   r.width = w;
   r.height = h;
   r.autoScalingEnable = in.ConsumeIntegral<uint8_t>();
@@ -118,6 +123,8 @@ void trivane(FuzzedDataProvider& in) {
                                             in.ConsumeIntegralInRange<int>(-4, 4),
                                             in.ConsumeIntegralInRange<int>(-4, 4)));
     Nv21& f = *frames.back();
+    if (!f.real && f.stride >= f.width && f.width > 0 && f.height > 0)
+      return;  // beyond what this target allocates
     android::QuorviTrivane::ZSLBuffers_t z{zeroIds ? 0u : static_cast<uint32_t>(k + 1),
                                            f.width,
                                            f.height,
@@ -125,6 +132,8 @@ void trivane(FuzzedDataProvider& in) {
                                            f.luma.data(),
                                            f.chroma.data()};
     if (in.ConsumeIntegralInRange<int>(0, 19) == 0) (in.ConsumeBool() ? z.y : z.uv) = nullptr;
+    FUZZ_TRACE("trivane input %u: %d x %d stride %d%s", z.id, z.width, z.height, z.stride,
+               f.real ? "" : " (planes of one byte)");
     inputs.add(z);
   }
   Nv21 outFrame(w, h, w + (in.ConsumeBool() ? 0 : 16), Pattern::Flat, 0);
@@ -144,6 +153,8 @@ void trivane(FuzzedDataProvider& in) {
                  scratchFrame.chroma.data()};
   }
   const bool outputIsInput = out.id != 0 && out.y == inputs[0].y;
+  FUZZ_TRACE("trivane init 0x%08x, request %d frames of %d x %d, %d threads; output %u %d x %d stride %d",
+             init, r.numImages, r.width, r.height, r.numThreads, out.id, out.width, out.height, out.stride);
   const int status = t.processImages(inputs, scratch, out);
   const bool exited = exit.fired;
   // Each frame that is not the output comes back once after a success, and none after a failure.
@@ -196,9 +207,14 @@ void spatialNr(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) o = f;
     const int status = nr.processImage(f, o);
     if (init != 0) FUZZ_CHECK(status != 0, "processImage succeeded after init gave 0x%08x", init);
+    // The kit starts once: a second processImage fails, unless the first was abandoned before it
+    // started the kit.
+    const bool abandoned = exit.fired;
     if (in.ConsumeBool()) {
       const int second = nr.processImage(f, o);
-      FUZZ_CHECK(second != 0, "a second processImage without deinit and init succeeded");
+      if (!abandoned)
+        FUZZ_CHECK(second != 0, "a second processImage without deinit and init succeeded (first 0x%08x)",
+                   status);
     }
     android::Vector<VqStatsData::VqGenericDataPair_t> records;
     nr.genExifPairs(records);

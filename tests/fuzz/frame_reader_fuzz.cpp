@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string ext = pick<const char*>(in, {"png", "jpg", "nv21", "PNG", "jpeg", "bmp", ""});
   std::optional<std::pair<int, int>> rawSize;
   if (in.ConsumeIntegralInRange<int>(0, 3) != 0) {
-    const int w = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(1, 64) : in.ConsumeIntegral<int>();
-    const int h = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(1, 64) : in.ConsumeIntegral<int>();
+    // As the command line gives it: both at least 1.
+    const int w = in.ConsumeIntegralInRange<int>(1, in.ConsumeBool() ? 64 : INT32_MAX);
+    const int h = in.ConsumeIntegralInRange<int>(1, in.ConsumeBool() ? 64 : INT32_MAX);
     rawSize = std::make_pair(w, h);
   }
   const std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();

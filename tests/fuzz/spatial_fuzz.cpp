@@ -177,10 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 4: {
         quorvi_NoiseReductionRect r;
-        r.left = in.ConsumeIntegralInRange<int32_t>(-2, w + 1);
-        r.top = in.ConsumeIntegralInRange<int32_t>(-2, h + 1);
-        r.right = in.ConsumeIntegralInRange<int32_t>(-2, w + 1);
-        r.bottom = in.ConsumeIntegralInRange<int32_t>(-2, h + 1);
+        const int32_t xs = fair ? w + 1 : 4097, ys = fair ? h + 1 : 4097;
+        r.left = in.ConsumeIntegralInRange<int32_t>(-2, xs);
+        r.top = in.ConsumeIntegralInRange<int32_t>(-2, ys);
+        r.right = in.ConsumeIntegralInRange<int32_t>(-2, xs);
+        r.bottom = in.ConsumeIntegralInRange<int32_t>(-2, ys);
         const uint32_t code = CHECK_CODE(quorvi_NoiseReduction_setZoomRect(&cell, r));
         if (code == 0)
           FUZZ_CHECK(started && r.left >= 0 && r.top >= 0 && r.right < w && r.bottom < h,
