@@ -137,8 +137,10 @@ void trivane(FuzzedDataProvider& in) {
     inputs.add(z);
   }
   Nv21 outFrame(w, h, w + (in.ConsumeBool() ? 0 : 16), Pattern::Flat, 0);
+  // The output's id: the host's buffer 100, or 0, which is never an input's.
   android::QuorviTrivane::ZSLBuffers_t out{
-      100, outFrame.width, outFrame.height, outFrame.stride, outFrame.luma.data(), outFrame.chroma.data()};
+      in.ConsumeBool() ? 100u : 0u, outFrame.width,        outFrame.height, outFrame.stride,
+      outFrame.luma.data(),         outFrame.chroma.data()};
   Nv21 scratchFrame(frames[0]->width, frames[0]->height, std::max(frames[0]->stride, frames[0]->width),
                     Pattern::Flat, 0);
   android::QuorviTrivane::ZSLBuffers_t scratch{0, 0, 0, 0, nullptr, nullptr};

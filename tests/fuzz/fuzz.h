@@ -37,6 +37,32 @@ inline bool tracing() {
     }                                    \
   } while (0)
 
+// The codes of both noise-reduction interfaces: success, a failure inside, a bad argument, the wrong
+// state, no memory, unsupported, a failure of the system.
+inline bool interfaceCode(uint32_t code) {
+  switch (code) {
+    case 0u:
+    case 0x80000000u:
+    case 0x80000001u:
+    case 0x80000002u:
+    case 0x80000004u:
+    case 0x80000010u:
+    case 0xC0000000u:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The code of an interface call, stopping the run when the header does not list it.
+#define CHECK_CODE(call)                                                                                \
+  [&]() {                                                                                               \
+    const uint32_t code_ = (call);                                                                      \
+    FUZZ_CHECK(::praxon::fuzz::interfaceCode(code_), "%s gave 0x%08x, not a code of the header", #call, \
+               code_);                                                                                  \
+    return code_;                                                                                       \
+  }()
+
 // One of a list of values; the list's first entry when the input is spent.
 template <class T>
 T pick(FuzzedDataProvider& in, std::initializer_list<T> values) {

@@ -12,28 +12,6 @@
 namespace praxon::fuzz {
 namespace {
 
-bool documented(uint32_t code) {
-  switch (code) {
-    case 0u:
-    case 0x80000000u:
-    case 0x80000001u:
-    case 0x80000002u:
-    case 0x80000004u:
-    case 0x80000010u:
-    case 0xC0000000u:
-      return true;
-    default:
-      return false;
-  }
-}
-
-#define CHECK_CODE(call)                                                                     \
-  [&]() {                                                                                    \
-    const uint32_t code_ = (call);                                                           \
-    FUZZ_CHECK(documented(code_), "%s gave 0x%08x, not a code of the header", #call, code_); \
-    return code_;                                                                            \
-  }()
-
 enum Layout { Planar, UV, VU, Other };
 
 // A frame with packed rows: Y, then U and V of half width (planar) or one plane of pairs (semiplanar),
