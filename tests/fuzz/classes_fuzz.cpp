@@ -42,12 +42,12 @@ struct Nv21 {
 int32_t anyStride(FuzzedDataProvider& in, int32_t w) {
   switch (in.ConsumeIntegralInRange<int>(0, 11)) {
     case 0:
-      return w - pick(in, {1, 2});
+      return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, int64_t{w} - pick(in, {1, 2})));
     case 1:
       return pick(in, {0, -1, INT32_MIN});
     case 2:
     case 3:
-      return w + pick(in, {2, 16, 64});
+      return static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{w} + pick(in, {2, 16, 64})));
     default:
       return w;
   }
@@ -393,9 +393,10 @@ void flashEyes(FuzzedDataProvider& in) {
   const int processed = z.process();
   FUZZ_CHECK(processed >= 0 && processed <= 2, "process gave %d", processed);
   z.convertColorsToSPu8();
-  if (processed != 0)
+  // 2: no face was repainted. (A 1 may come after faces that were.)
+  if (processed == 2)
     FUZZ_CHECK(frame.luma.bytes == lumaBefore && frame.chroma.bytes == chromaBefore,
-               "no face was repainted (%d), yet the frame changed", processed);
+               "no face was repainted, yet the frame changed");
   android::Vector<VqStatsData::VqGenericDataPair_t> records;
   z.genExifPairs(records);
 }
