@@ -8,6 +8,11 @@
 // with the filter less that of a run with a null filter over the same file, which FFmpeg spends
 // reading the frames.
 //
+// The loaded rows repeat the spatial pass, the four-thread burst and both FFmpeg runs while threads of
+// this program, half as many as there are processors, compute without pause: the denoisers and their
+// yardstick share the processors alike, as a camera shares a phone's with the preview and other apps.
+// The thread rows run the spatial engine alone on pools of 4 and of 1 thread.
+//
 // The memory row counts what the heap holds during one burst, beyond what it held before, by wrapping
 // the allocator of this program; thread stacks come from the system, not the heap, and are counted
 // apart from their threads.
@@ -33,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "denoiser/engine/denoise.h"
+#include "denoiser/image/image.h"
 #include "plinth/mmem.h"
 #include "praxon/QuorviSpatialNR.h"
 #include "praxon/QuorviTrivane.h"
@@ -217,6 +224,44 @@ void runFfmpeg(benchmark::State& state, const char* filter) {
 void BM_FfmpegHqdn3d(benchmark::State& state) { runFfmpeg(state, "hqdn3d"); }
 void BM_FfmpegNull(benchmark::State& state) { runFfmpeg(state, "null"); }
 
+// A busy phone in small: threads of this program that compute without pause for as long as the object
+// lives, half as many as there are processors, placed by the system like any other program's threads.
+int busyThreadCount() { return std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) / 2); }
+class BusyThreads {
+ public:
+  BusyThreads() {
+    for (int i = 0; i < busyThreadCount(); ++i) {
+      threads_.emplace_back([this, i] {
+        uint64_t x = static_cast<uint64_t>(i) + 1;
+        while (!stop_.load(std::memory_order_relaxed)) {
+          for (int k = 0; k < 1024; ++k) x = x * 6364136223846793005u + 1442695040888963407u;
+          sink_.store(x, std::memory_order_relaxed);
+        }
+      });
+    }
+  }
+  BusyThreads(const BusyThreads&) = delete;
+  BusyThreads& operator=(const BusyThreads&) = delete;
+  ~BusyThreads() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
+void BM_FfmpegHqdn3dLoaded(benchmark::State& state) {
+  const BusyThreads load;
+  runFfmpeg(state, "hqdn3d");
+}
+void BM_FfmpegNullLoaded(benchmark::State& state) {
+  const BusyThreads load;
+  runFfmpeg(state, "null");
+}
+
 // What a host does per frame: init, one processImage, deinit; the fresh noisy frame is copied in
 // outside the time.
 void BM_SpatialNR(benchmark::State& state) {
@@ -235,6 +280,46 @@ void BM_SpatialNR(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
+}
+
+void BM_SpatialNRLoaded(benchmark::State& state) {
+  const BusyThreads load;
+  BM_SpatialNR(state);
+}
+
+// The engine's pass alone, luma 2, chroma 2, spike on, over the frame in place, on a pool of the given
+// number of threads, the calling thread among them.
+void BM_SpatialThreads(benchmark::State& state) {
+  std::vector<uint8_t> work(gFrame.nv21.size());
+  std::vector<uint8_t> heap(16 << 20);
+  qrv_nr_Environment env;
+  qrv_nr_construct_Environment(&env, heap.data(), static_cast<uint32_t>(heap.size()));
+  qrv_nr_DeNoise engine;
+  bool ready = qrv_nr_construct_DeNoise(&engine, &env) == 0;
+  if (ready) {
+    qrv_nr_destruct_ParallelExecutor(&engine.executor);
+    ready = qrv_nr_construct_ParallelExecutor(&engine.executor, &env) == 0;
+    engine.executor.callerJoins = 1;
+    engine.executor.numWorkers = static_cast<int32_t>(state.range(0)) - 1;
+    ready = ready && qrv_nr_ParallelExecutor_init(&engine.executor, 16, 16) == 0;
+  }
+  engine.spike = 1;
+  engine.lumaLevel = engine.chromaLevel = 2;
+  qrv_nr_Image image;
+  qrv_nr_construct_Image(&image, &env);
+  uint8_t* planes[2] = {work.data(), work.data() + static_cast<size_t>(kWidth) * kHeight};
+  ready = ready && qrv_nr_Image_init(&image, kWidth, kHeight, planes, 28) == 0;
+  for (auto _ : state) {
+    std::memcpy(work.data(), gFrame.nv21.data(), work.size());
+    const Clock::time_point start = Clock::now();
+    if (!ready || qrv_nr_DeNoise_reduceNoise(&engine, &image, &image) != 0) {
+      state.SkipWithError("the spatial engine failed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  qrv_nr_Image_init(&image, 0, 0, nullptr, 255);
+  qrv_nr_destruct_DeNoise(&engine);
 }
 
 // One burst of `burst`, default levels, sharpening on, from init to the end of processImages, in
@@ -283,6 +368,11 @@ void BM_Trivane(benchmark::State& state) {
     }
     state.SetIterationTime(s);
   }
+}
+
+void BM_TrivaneLoaded(benchmark::State& state) {
+  const BusyThreads load;
+  BM_Trivane(state);
 }
 
 // Bursts of other lengths and sizes on four threads: the frames of 12 megapixels, or six frames of
@@ -536,6 +626,11 @@ int main(int argc, char** argv) {
   timed(benchmark::RegisterBenchmark("ffmpeg_null", BM_FfmpegNull), true);
   timed(benchmark::RegisterBenchmark("spatial_nr", BM_SpatialNR), true);
   timed(benchmark::RegisterBenchmark("trivane", BM_Trivane), true)->Arg(4)->Arg(1);
+  timed(benchmark::RegisterBenchmark("ffmpeg_hqdn3d_loaded", BM_FfmpegHqdn3dLoaded), true);
+  timed(benchmark::RegisterBenchmark("ffmpeg_null_loaded", BM_FfmpegNullLoaded), true);
+  timed(benchmark::RegisterBenchmark("spatial_nr_loaded", BM_SpatialNRLoaded), true);
+  timed(benchmark::RegisterBenchmark("trivane_loaded", BM_TrivaneLoaded), true)->Arg(4);
+  timed(benchmark::RegisterBenchmark("spatial_threads", BM_SpatialThreads), true)->Arg(4)->Arg(1);
   const int scaleRepetitions = 5;
   auto scaled = [&](benchmark::internal::Benchmark* b) {
     timed(b, true)->Repetitions(scaleRepetitions);
@@ -660,6 +755,39 @@ int main(int argc, char** argv) {
         nr <= 0.5 * hq ? "yes, and the aim" : (nr <= hq ? "yes" : "no"));
   } else {
     row("QuorviSpatialNR: one pass over one 4000 x 3000 frame", "at most hqdn3d on that frame",
+        "no figure: not run, or it failed", "-");
+  }
+  const double hqLoaded = (median("ffmpeg_hqdn3d_loaded") - median("ffmpeg_null_loaded")) / kFfmpegFrames;
+  const double nrLoaded = median("spatial_nr_loaded"), burstLoaded = median("trivane_loaded/4");
+  char loadNote[96];
+  std::snprintf(loadNote, sizeof loadNote, "with %d busy threads of this program", busyThreadCount());
+  if (nrLoaded > 0 && hqLoaded > 0) {
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.1f ms)", nrLoaded / hqLoaded, nrLoaded * 1e3);
+    row((std::string("the same spatial pass ") + loadNote).c_str(), "at most hqdn3d under the same load",
+        figure, nrLoaded <= hqLoaded ? "yes" : "no");
+  } else {
+    row("the same spatial pass under load", "at most hqdn3d under the same load",
+        "no figure: not run, or it failed", "-");
+  }
+  if (burstLoaded > 0 && hqLoaded > 0) {
+    const double hqSixLoaded = hqLoaded * kFfmpegFrames;
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.0f ms)", burstLoaded / hqSixLoaded,
+                  burstLoaded * 1e3);
+    row((std::string("the six-frame burst on 4 threads ") + loadNote).c_str(),
+        "at most 0.8 of hqdn3d over the six frames, same load", figure,
+        burstLoaded <= 0.8 * hqSixLoaded ? "yes" : "no");
+  } else {
+    row("the six-frame burst on 4 threads under load", "at most 0.8 of hqdn3d over the six frames, same load",
+        "no figure: not run, or it failed", "-");
+  }
+  std::printf("  hqdn3d on one frame under that load: %.1f ms\n", hqLoaded * 1e3);
+  const double pass4 = median("spatial_threads/4"), pass1 = median("spatial_threads/1");
+  if (pass4 > 0 && pass1 > 0) {
+    std::snprintf(figure, sizeof figure, "%.2f times as long (%.0f ms)", pass1 / pass4, pass1 * 1e3);
+    row("the spatial engine's pass on 1 thread against 4", "at least 3 times as long", figure,
+        pass1 >= 3 * pass4 ? "yes" : "no");
+  } else {
+    row("the spatial engine's pass on 1 thread against 4", "at least 3 times as long",
         "no figure: not run, or it failed", "-");
   }
   if (call > 0 && copies > 0) {

@@ -55,7 +55,9 @@ constexpr int32_t kCrowdWhiten = 42, kCrowdSoften = 50;
 // Faces of the camera's face list.
 constexpr int kCameraFaces = 5;
 
-int32_t scaled(int32_t v, double scale) { return praxon::saturateCast<int32_t>(v * scale); }
+int32_t scaled(int64_t v, double scale) {
+  return praxon::saturateCast<int32_t>(static_cast<double>(v) * scale);
+}
 
 void copyRow(const uint16_t (&row)[TellanLustra::kEffects], int32_t (&to)[TellanLustra::kEffects]) {
   for (int k = 0; k < TellanLustra::kEffects; ++k) to[k] = row[k];
@@ -178,10 +180,11 @@ void TellanLustra::setFaceData(const VQ_cam_face_detection_data_t* faces, bool s
   faces_.faceCount = faces->faceCount < kCameraFaces ? faces->faceCount : kCameraFaces;
   for (int i = 0; i < faces_.faceCount; ++i) {
     const VQ_cam_face_detection_info_t& f = faces->faces[i];
-    auto& r = faces_.rect[i];
-    r = {f.x, f.y, f.x + f.width, f.y + f.height};
-    if (scale)
-      r = {scaled(r.left, xScale), scaled(r.top, yScale), scaled(r.right, xScale), scaled(r.bottom, yScale)};
+    // The far edges are summed in 64 bits: a face near the end of the range reaches past 32 bits, and
+    // is scaled from its true edge before it is held to the range.
+    const int64_t right = int64_t{f.x} + f.width, bottom = int64_t{f.y} + f.height;
+    faces_.rect[i] = {scaled(f.x, scale ? xScale : 1.0), scaled(f.y, scale ? yScale : 1.0),
+                      scaled(right, scale ? xScale : 1.0), scaled(bottom, scale ? yScale : 1.0)};
     faces_.smileDegree[i] = f.attributes[0];
     faces_.faceAngle[i] = praxon::orientationOfRoll(static_cast<int8_t>(f.attributes[6]));
   }

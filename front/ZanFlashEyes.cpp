@@ -3,6 +3,7 @@
 #include <fastcv/fastcv.h>
 #include <praxon/ZanFlashEyes.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,9 +82,12 @@ int ZanFlashEyes::roiSelectAndConvertTo444() {
   regionWidth_ = r.width;
   regionHeight_ = r.height;
   regionLumaFrame_ = frame_->luma + static_cast<ptrdiff_t>(r.top) * stride_ + r.left;
-  const uint32_t planeSize = static_cast<uint32_t>(r.width) * static_cast<uint32_t>(r.height);
-  crPlane_ = static_cast<uint8_t*>(fcvMemAlloc(planeSize, 16));
-  cbPlane_ = static_cast<uint8_t*>(fcvMemAlloc(planeSize, 16));
+  // The corrector counts a region's pixels, and a window's, in 32 bits: a larger region is refused as
+  // one whose planes cannot be had.
+  const int64_t planeSize = int64_t{r.width} * r.height;
+  if (planeSize > INT32_MAX) return 1;
+  crPlane_ = static_cast<uint8_t*>(fcvMemAlloc(static_cast<uint32_t>(planeSize), 16));
+  cbPlane_ = static_cast<uint8_t*>(fcvMemAlloc(static_cast<uint32_t>(planeSize), 16));
   if (!crPlane_ || !cbPlane_) {
     releasePlanes();
     return 1;

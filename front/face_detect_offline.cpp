@@ -3,6 +3,7 @@
 #include <facedetect/qc_fd_offline.h>
 #include <praxon/FaceDetectOffline2.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/saturate.h"
@@ -12,6 +13,7 @@ namespace android {
 
 static_assert(sizeof(VQ_cam_face_detection_info_t) == 64);
 static_assert(sizeof(QcFdFace) == 60);
+static_assert(QCFD_MAX_FACES == UINT8_MAX, "the result block holds every face that its count can state");
 static_assert(sizeof(void*) != 4 || sizeof(FaceDetectOffline2::iBuffers_t) == 24);
 
 namespace {
@@ -79,8 +81,8 @@ int FaceDetectOffline2::processImages(Vector<iBuffers_t> frames, Vector<oFaceInf
     const QcFdResult* found = static_cast<const QcFdResult*>(detector.get());
     oFaceInfo_t entry;
     entry.frameId = frame.frameId;
-    const uint32_t count = found->faceCount < QCFD_MAX_FACES ? found->faceCount : QCFD_MAX_FACES;
-    for (uint32_t k = 0; k < count; ++k) {
+    // Every face that the block states: its count is a byte, and the block has room for 255.
+    for (uint32_t k = 0; k < found->faceCount; ++k) {
       const QcFdFace& f = found->faces[k];
       entry.faces.add(mapping ? mapped(f, frame.width, frame.height, params.outWidth, params.outHeight)
                               : copied(f));

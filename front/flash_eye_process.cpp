@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/saturate.h"
+#include "front/flash_eye_log.h"
 
 namespace praxon {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using android::ZanFlashEyes;
 using roiData_t = ZanFlashEyes::roiData_t;
 
-constexpr char kTag[] = "ZanFlashEyes";
 enum Result { kCorrected = 0, kFailed = 1, kNothingCorrected = 2 };
 
 constexpr int kNarrowFace = 100;  // faces up to this wide may have windows below minRoiSide
@@ -169,7 +169,7 @@ void FlashEyeRun::thresholdWindows() {
   }
   q_ = d_ / 60;
   const int64_t d2 = int64_t{d_} * d_;
-  minPupilArea_ = std::min(q_ * q_, kMaxMinPupilArea);
+  minPupilArea_ = static_cast<int32_t>(std::min<int64_t>(int64_t{q_} * q_, kMaxMinPupilArea));
   maxPupilArea_ = saturateCast<int32_t>(d2 / kPupilAreaDivisor);
   maxRedArea_ = d2 <= kSmallRedDistance2 ? kSmallMaxRedArea : saturateCast<int32_t>(d2 / kRedAreaDivisor);
 }
@@ -326,8 +326,8 @@ int FlashEyeRun::run() {
     }
     fe_.blueBright_ = 0;
     if (!sizeWindows(face)) {
-      __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: error on size %d X %d Y %d", "process", n_, side_,
-                          side_);
+      __android_log_print(ANDROID_LOG_ERROR, kFlashEyesTag, "%s: error on size %d X %d Y %d", "process", n_,
+                          side_, side_);
       return kFailed;
     }
     placeWindow(eyes_[0], face.eye1X, face.eye1Y);
@@ -349,7 +349,7 @@ int FlashEyeRun::run() {
         writeBack();
         ++written;
       } else {
-        __android_log_print(ANDROID_LOG_ERROR, kTag,
+        __android_log_print(ANDROID_LOG_ERROR, kFlashEyesTag,
                             "%s False risk due to angle difference on face %d - do not replace", "process",
                             i);
       }

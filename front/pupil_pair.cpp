@@ -132,7 +132,10 @@ int ZanFlashEyes::SelectBlob(const BlobList& blobs, const uint8_t* luma, int32_t
   constexpr int32_t kMinArea = 5;
   int best = -1;
   float bestMean = 0, secondMean = 0;
-  roiData_t found{};
+  // The fields of the record that a choice sets; label, mean Cr and circularity stay the caller's.
+  struct Choice {
+    int32_t cx, cy, area, maxX, maxY, minX, minY;
+  } found{};
   for (size_t b = 0; b < blobs.size(); ++b) {
     const Blob& blob = blobs[b];
     const int32_t n = static_cast<int32_t>(blob.size());
@@ -152,8 +155,7 @@ int ZanFlashEyes::SelectBlob(const BlobList& blobs, const uint8_t* luma, int32_t
       if (best >= 0) secondMean = bestMean;
       best = static_cast<int>(b);
       bestMean = mean;
-      found = roiData_t{
-          (maxX + minX + 1) >> 1, (maxY + minY + 1) >> 1, n, best, 0, maxX, maxY, minX, minY, mean, 0, 0};
+      found = {(maxX + minX + 1) >> 1, (maxY + minY + 1) >> 1, n, maxX, maxY, minX, minY};
     } else if (mean > secondMean) {
       secondMean = mean;
     }
@@ -162,7 +164,15 @@ int ZanFlashEyes::SelectBlob(const BlobList& blobs, const uint8_t* luma, int32_t
     out->index = -1;
     return -1;
   }
-  *out = found;
+  out->cx = found.cx;
+  out->cy = found.cy;
+  out->area = found.area;
+  out->index = best;
+  out->maxX = found.maxX;
+  out->maxY = found.maxY;
+  out->minX = found.minX;
+  out->minY = found.minY;
+  out->meanLuma = bestMean;
   return best;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/saturate.h"
+#include "front/flash_eye_log.h"
 
 namespace android {
 namespace {
@@ -153,7 +154,7 @@ bool WhitePupil::growUntilEyeColour(Box& box, int32_t whiteFloor, int32_t sizeHi
   do {
     if (box.minX < 0 || box.minY < 0 ||
         static_cast<int64_t>(side_) * side_ < static_cast<int64_t>(box.maxY) * box.maxX) {
-      __android_log_print(ANDROID_LOG_ERROR, "ZanFlashEyes", "%s: Region Error X %d %d Y %d %d",
+      __android_log_print(ANDROID_LOG_ERROR, praxon::kFlashEyesTag, "%s: Region Error X %d %d Y %d %d",
                           "ProcessForReplacementWhite", box.minX, box.maxX, box.minY, box.maxY);
       return false;
     }

@@ -1,6 +1,7 @@
 // praxon burst FRAME... -o OUT: multi-frame noise reduction of a burst of pictures of one scene.
 
 #include <praxon/QuorviTrivane.h>
+#include <praxon/quorvi_image_stabilizer4.h>
 
 #include <cstdio>
 #include <optional>
@@ -14,39 +15,81 @@
 namespace praxon::host {
 namespace {
 
-int level(const Args& args, const std::string& name, int fallback, int highest) {
-  const int v = args.integer(name, fallback);
-  if (v < 0 || v > highest) throw UsageError("--" + name + " takes 0 to " + std::to_string(highest));
-  return v;
-}
+using Trivane = android::QuorviTrivane;
 
-std::vector<Frame> readBurst(const Args& args) {
+constexpr int kMostFrames = 10;
+constexpr int kLeastPixels = 138240;  // the engine's smallest frame
+
+// The frames' common size, from their headers or lengths, checked against what the engine takes
+// before any frame is read.
+std::pair<int, int> burstSize(const Args& args) {
   std::optional<std::pair<int, int>> raw;
   if (args.has("size")) raw = args.size("size");
-  std::vector<Frame> frames;
-  for (const std::string& path : args.positional()) {
-    frames.push_back(readFrame(path, raw));
-    if (frames.back().width != frames[0].width || frames.back().height != frames[0].height)
-      throw UsageError(path + " is not the size of " + args.positional()[0]);
-  }
-  return frames;
+  const std::vector<std::string>& paths = args.positional();
+  const auto first = frameSize(paths[0], raw);
+  for (const std::string& path : paths)
+    if (frameSize(path, raw) != first)
+      throw UsageError(path + " is not the size of " + paths[0] + " (" + sizeText(first.first, first.second) +
+                       ")");
+  const auto [w, h] = first;
+  if (static_cast<long long>(w) * h < kLeastPixels)
+    throw UsageError("frames of " + sizeText(w, h) + " are too small: the engine takes frames of at least " +
+                     std::to_string(kLeastPixels) + " pixels");
+  if (quorvi_ImageStabilizer4_getBufferSize(w, h, static_cast<int32_t>(paths.size()), "YVU420_SEMIPLANAR") ==
+      0)
+    throw UsageError("frames of " + sizeText(w, h) + " are too large: their work buffer would exceed 2 GiB");
+  return first;
 }
 
-android::QuorviTrivane::quorvi_input_t requestOf(const Args& args, const Frame& first, int count) {
-  android::QuorviTrivane::quorvi_input_t r{};
+Trivane::quorvi_input_t requestOf(const Args& args, std::pair<int, int> size, int count) {
+  Trivane::quorvi_input_t r{};
   r.numImages = count;
-  r.width = first.width;
-  r.height = first.height;
-  r.blurCorrectLevel = level(args, "ghost", 3, 7);
-  r.lumaNoiseReductionLevel = level(args, "luma", 2, 7);
-  r.chromaNoiseReductionLevel = level(args, "chroma", 2, 7);
+  r.width = size.first;
+  r.height = size.second;
+  r.blurCorrectLevel = args.integer("ghost", 3, 0, 7);
+  r.lumaNoiseReductionLevel = args.integer("luma", 2, 0, 7);
+  r.chromaNoiseReductionLevel = args.integer("chroma", 2, 0, 7);
   r.gain = r.saturation = r.gamma = -1;
-  const int sharpness = level(args, "sharpness", 1200, 10000);
+  const int sharpness = args.integer("sharpness", 1200, 0, 10000);
   r.unsharpMaskEnable = sharpness > 0;
   r.unsharpMaskWeight = sharpness;
   r.autoScalingEnable = !args.has("no-auto-scaling");
-  r.numThreads = level(args, "threads", 4, 17);
+  r.numThreads = args.integer("threads", 4, 1, 17);
   return r;
+}
+
+// Why the engine left a frame out, from the tracker's failure bits.
+std::string whyLeftOut(uint32_t bits) {
+  if (bits == 0) return "it covers too little of the base frame";
+  static const struct {
+    uint32_t bit;
+    const char* text;
+  } kReasons[] = {{1, "too few or weak feature points matched"},
+                  {2, "a low match score"},
+                  {4, "no motion solved"},
+                  {8, "no rough pre-alignment"},
+                  {16, "its fit not confirmed, most points moving when aligned again from it"}};
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(bits));
+  std::string out = std::string("the tracker could not follow it (") + hex + ":";
+  for (const auto& r : kReasons)
+    if (bits & r.bit) out += std::string(" ") + r.text + ",";
+  out.back() = ')';
+  return out;
+}
+
+void printFrameStatus(const std::vector<std::string>& paths,
+                      const std::vector<Trivane::frameStatus_t>& status) {
+  int merged = 0;
+  for (const auto& s : status) merged += s.merged != 0;
+  std::printf("merged %d of %zu frames\n", merged, status.size());
+  for (size_t i = 0; i < status.size(); ++i) {
+    if (status[i].merged)
+      std::printf("  frame %zu (%s): merged\n", i + 1, paths[i].c_str());
+    else
+      std::printf("  frame %zu (%s): left out: %s\n", i + 1, paths[i].c_str(),
+                  whyLeftOut(status[i].trackerBits).c_str());
+  }
 }
 
 }  // namespace
@@ -55,30 +98,40 @@ int runBurst(const Args& args) {
   args.allowOnly(
       {"o", "size", "ghost", "luma", "chroma", "sharpness", "no-auto-scaling", "threads", "records"});
   if (args.positional().empty() || !args.has("o")) throw UsageError("needs FRAME... and -o OUT");
-  if (args.positional().size() > 10) throw UsageError("takes at most 10 frames");
+  const int count = static_cast<int>(args.positional().size());
+  if (count > kMostFrames)
+    throw UsageError("takes at most " + std::to_string(kMostFrames) + " frames, not " +
+                     std::to_string(count));
   const std::string out = args.text("o");
   checkOutputName(out);
-  std::vector<Frame> frames = readBurst(args);
-  const int count = static_cast<int>(frames.size());
-  android::QuorviTrivane::quorvi_input_t request = requestOf(args, frames[0], count);
+  const auto size = burstSize(args);
+  Trivane::quorvi_input_t request = requestOf(args, size, count);
+  std::optional<std::pair<int, int>> raw;
+  if (args.has("size")) raw = size;
+  std::vector<Frame> frames;
+  for (const std::string& path : args.positional()) frames.push_back(readFrame(path, raw));
 
-  android::QuorviTrivane engine(nullptr, nullptr, nullptr, nullptr);
+  Trivane engine(nullptr, nullptr, nullptr, nullptr);
   int status = engine.init(request);
   if (status != 0)
-    throw UsageError("cannot start on frames of " + std::to_string(frames[0].width) + "x" +
-                     std::to_string(frames[0].height) + ": " + statusText(status));
-  android::Vector<android::QuorviTrivane::ZSLBuffers_t> inputs;
+    throw UsageError("cannot start on frames of " + sizeText(size.first, size.second) + ": " +
+                     statusText(status));
+  android::Vector<Trivane::ZSLBuffers_t> inputs;
   for (int i = 0; i < count; ++i) {
     Frame& f = frames[static_cast<size_t>(i)];
     inputs.add({static_cast<uint32_t>(i + 1), f.width, f.height, f.stride(), f.luma(), f.chroma()});
   }
-  Frame result = makeFrame(frames[0].width, frames[0].height);
-  android::QuorviTrivane::ZSLBuffers_t output{
+  Frame result = makeFrame(size.first, size.second);
+  Trivane::ZSLBuffers_t output{
       0, result.width, result.height, result.stride(), result.luma(), result.chroma()};
-  android::QuorviTrivane::ZSLBuffers_t noScratch{};
-  status = engine.processImages(inputs, noScratch, output);
+  Trivane::ZSLBuffers_t noScratch{};
+  std::vector<Trivane::frameStatus_t> frameStatus(static_cast<size_t>(count));
+  status = engine.processImages(inputs, noScratch, output, frameStatus.data());
+  if (status == static_cast<int>(0x80000000u))
+    throw UsageError("no frame could be merged (" + statusText(status) + ")");
   if (status != 0) throw UsageError("the burst failed: " + statusText(status));
   writeFrame(out, result);
+  printFrameStatus(args.positional(), frameStatus);
   if (args.has("records")) printRecordsOf(engine);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@ Args::Args(int argc, char** argv, const std::vector<std::string>& flags) {
     if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && (std::isdigit(static_cast<unsigned char>(a[1]))))) {
       std::string name = a.substr(a.find_first_not_of('-'));
       const bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
+      if (options_.count(name)) throw UsageError("option " + a + " is given twice");
       if (isFlag) {
         options_[name] = "";
       } else {
@@ -46,16 +48,27 @@ std::string statusText(int status) {
   return text;
 }
 
-int Args::integer(const std::string& name, int fallback) const {
-  return has(name) ? parseInteger(text(name), "--" + name) : fallback;
+int Args::integer(const std::string& name, int fallback, int lowest, int highest) const {
+  if (!has(name)) return fallback;
+  const int v = parseInteger(text(name), "--" + name);
+  if (v < lowest || v > highest)
+    throw UsageError("--" + name + " takes " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                     ", not " + text(name));
+  return v;
 }
 
-double Args::number(const std::string& name, double fallback) const {
+double Args::number(const std::string& name, double fallback, double lowest, double highest) const {
   if (!has(name)) return fallback;
   const std::string t = text(name);
   char* end = nullptr;
   const double v = std::strtod(t.c_str(), &end);
-  if (t.empty() || *end != '\0') throw UsageError("--" + name + ": \"" + t + "\" is not a number");
+  if (t.empty() || *end != '\0' || !std::isfinite(v))
+    throw UsageError("--" + name + ": \"" + t + "\" is not a finite number");
+  if (v < lowest || v > highest) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%g to %g", lowest, highest);
+    throw UsageError("--" + name + " takes " + range + ", not " + t);
+  }
   return v;
 }
 
@@ -76,17 +89,33 @@ std::vector<int> Args::integers(const std::string& name, size_t count) const {
 std::pair<int, int> Args::size(const std::string& name) const {
   const std::string t = text(name);
   const size_t x = t.find('x');
-  if (x == std::string::npos) throw UsageError("--" + name + " takes WIDTHxHEIGHT");
+  if (x == std::string::npos) throw UsageError("--" + name + " takes WIDTHxHEIGHT, not \"" + t + "\"");
   const int w = parseInteger(t.substr(0, x), "--" + name);
   const int h = parseInteger(t.substr(x + 1), "--" + name);
-  if (w < 1 || h < 1) throw UsageError("--" + name + ": width and height must be at least 1");
+  if (w < 2 || h < 2 || w > 65534 || h > 65534)
+    throw UsageError("--" + name + " " + t + ": width and height must be 2 to 65534");
+  if (w % 2 || h % 2)
+    throw UsageError("--" + name + " " + t +
+                     ": width and height must be even (4:2:0 frames pair rows and columns)");
   return {w, h};
+}
+
+Rect Args::rect(const std::string& name) const {
+  const std::vector<int> v = integers(name, 4);
+  if (v[2] < 1 || v[3] < 1)
+    throw UsageError("--" + name + " LEFT,TOP,WIDTH,HEIGHT needs a width and height of at least 1");
+  return {v[0], v[1], v[2], v[3]};
+}
+
+std::string sizeText(long long width, long long height) {
+  return std::to_string(width) + "x" + std::to_string(height);
 }
 
 void Args::allowOnly(const std::vector<std::string>& names) const {
   for (const auto& [name, value] : options_)
     if (std::find(names.begin(), names.end(), name) == names.end())
-      throw UsageError("unknown option --" + name);
+      throw UsageError("unknown option --" + name +
+                       (name == "raw" ? "; a raw frame's size is --size WxH" : ""));
 }
 
 std::vector<std::string> splitFlags(const char* flags) {

@@ -13,6 +13,13 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A rectangle of a picture; right() and bottom() are exclusive, computed wide.
+struct Rect {
+  int left, top, width, height;
+  long long right() const { return static_cast<long long>(left) + width; }
+  long long bottom() const { return static_cast<long long>(top) + height; }
+};
+
 // Positional arguments and `--name value` options; `--flag` alone has an empty value.
 class Args {
  public:
@@ -21,12 +28,16 @@ class Args {
   const std::vector<std::string>& positional() const { return positional_; }
   bool has(const std::string& name) const { return options_.count(name) != 0; }
   std::string text(const std::string& name, const std::string& fallback = "") const;
-  int integer(const std::string& name, int fallback) const;
-  double number(const std::string& name, double fallback) const;
+  // A whole number from `lowest` to `highest`; the fallback when the option is absent.
+  int integer(const std::string& name, int fallback, int lowest, int highest) const;
+  // A finite number from `lowest` to `highest`; the fallback when the option is absent.
+  double number(const std::string& name, double fallback, double lowest, double highest) const;
   // A list of exactly `count` integers separated by commas, such as "10,20,30,40".
   std::vector<int> integers(const std::string& name, size_t count) const;
-  // "WxH"; both at least 1.
+  // "WxH" of a frame: both even and from 2 to 65534.
   std::pair<int, int> size(const std::string& name) const;
+  // "LEFT,TOP,WIDTH,HEIGHT", width and height at least 1.
+  Rect rect(const std::string& name) const;
   // Fails on an option that the command does not know.
   void allowOnly(const std::vector<std::string>& names) const;
 
@@ -36,6 +47,7 @@ class Args {
 };
 
 int parseInteger(const std::string& text, const std::string& what);
+std::string sizeText(long long width, long long height);  // "WxH"
 
 // A status code as the library's headers write it, "0x80000001".
 std::string statusText(int status);

@@ -1,7 +1,7 @@
 // praxon compare RESULT --dir DIR -o PICTURE: how much cleaner the result of a burst made by
 // `praxon shake` is than its frames. The result is registered to one frame of the burst, the one it
 // matches best; the gain is its luma PSNR over that frame's own, away from the borders. PICTURE shows
-// the middle of that noisy frame beside the same part of the result.
+// a part of that noisy frame (the middle, or --crop) beside the same part of the result, pixel for pixel.
 
 #include <algorithm>
 #include <cmath>
@@ -28,35 +28,56 @@ double lumaPsnr(const Frame& a, const Frame& b) {
   return 10 * std::log10(255.0 * 255.0 * n / std::max(sum, 1e-9));
 }
 
-// `before` and `after` side by side, each the middle `side` x `side` square of its frame.
-void sideBySide(const std::string& path, const Frame& before, const Frame& after, int side) {
+// The same rectangle of `before` and of `after`, side by side at full size.
+void sideBySide(const std::string& path, const Frame& before, const Frame& after, const Rect& crop) {
   const std::vector<uint8_t> a = toRgb(before), b = toRgb(after);
-  const int gap = 4, width = 2 * side + gap;
-  std::vector<uint8_t> out(static_cast<size_t>(width) * side * 3, 255);
-  const int x0 = (before.width - side) / 2, y0 = (before.height - side) / 2;
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
+  const int gap = 4, width = 2 * crop.width + gap;
+  std::vector<uint8_t> out(static_cast<size_t>(width) * crop.height * 3, 255);
+  for (int y = 0; y < crop.height; ++y)
+    for (int x = 0; x < crop.width; ++x)
       for (int c = 0; c < 3; ++c) {
-        const size_t from = (static_cast<size_t>(y0 + y) * before.width + x0 + x) * 3 + c;
+        const size_t from = (static_cast<size_t>(crop.top + y) * before.width + crop.left + x) * 3 + c;
         out[(static_cast<size_t>(y) * width + x) * 3 + c] = a[from];
-        out[(static_cast<size_t>(y) * width + side + gap + x) * 3 + c] = b[from];
+        out[(static_cast<size_t>(y) * width + crop.width + gap + x) * 3 + c] = b[from];
       }
-  writeRgb(path, out.data(), width, side);
+  writeRgb(path, out.data(), width, crop.height);
+}
+
+// --crop, or the middle square of --side (a side beyond the frames' shorter side takes the whole of it).
+Rect cropOf(const Args& args, std::pair<int, int> size) {
+  const auto [w, h] = size;
+  if (args.has("crop")) {
+    if (args.has("side")) throw UsageError("takes --crop or --side, not both");
+    const Rect r = args.rect("crop");
+    if (r.left < 0 || r.top < 0 || r.right() > w || r.bottom() > h)
+      throw UsageError("--crop " + args.text("crop") + " does not lie inside the " + sizeText(w, h) +
+                       " frames");
+    return r;
+  }
+  const int side = std::min(args.integer("side", 480, 2, 65534), std::min(w, h));
+  return {(w - side) / 2, (h - side) / 2, side, side};
 }
 
 }  // namespace
 
 int runCompare(const Args& args) {
-  args.allowOnly({"o", "dir", "frames", "size", "side"});
+  args.allowOnly({"o", "dir", "frames", "size", "side", "crop"});
   if (args.positional().size() != 1 || !args.has("dir") || !args.has("size"))
     throw UsageError("needs RESULT, --dir DIR and --size WxH");
   const auto size = args.size("size");
-  const Frame result = readFrame(args.positional()[0], size);
+  const int frames = args.integer("frames", 6, 1, 10);
+  const Rect crop = cropOf(args, size);
+  if (args.has("o")) checkOutputName(args.text("o"));
   const std::string dir = args.text("dir");
+  for (int k = 0; k < frames; ++k) {
+    frameSize(dir + "/clean-" + std::to_string(k) + ".nv21", size);
+    frameSize(dir + "/frame-" + std::to_string(k) + ".nv21", size);
+  }
+  const Frame result = readFrame(args.positional()[0], size);
   int best = 0;
   double bestPsnr = -1;
   std::vector<Frame> clean;
-  for (int k = 0; k < args.integer("frames", 6); ++k) {
+  for (int k = 0; k < frames; ++k) {
     clean.push_back(readFrame(dir + "/clean-" + std::to_string(k) + ".nv21", size));
     const double p = lumaPsnr(clean.back(), result);
     if (p > bestPsnr) {
@@ -68,9 +89,7 @@ int runCompare(const Args& args) {
   const double before = lumaPsnr(clean[static_cast<size_t>(best)], noisy);
   std::printf("base frame %d: luma PSNR %.2f dB -> %.2f dB, a gain of %.2f dB\n", best, before, bestPsnr,
               bestPsnr - before);
-  if (args.has("o"))
-    sideBySide(args.text("o"), noisy, result,
-               std::min(args.integer("side", 480), std::min(size.first, size.second)));
+  if (args.has("o")) sideBySide(args.text("o"), noisy, result, crop);
   return 0;
 }
 

@@ -46,23 +46,41 @@ flashEyeInputParams_t startingParams() {
   return p;
 }
 
+// Each eye must lie inside the picture, and inside the face's box or near it: within half the face's
+// width or height of the box.
+void checkFace(const Rect& face, const std::vector<int>& eyes, int width, int height) {
+  for (int k = 0; k < 2; ++k) {
+    const long long x = eyes[2 * k], y = eyes[2 * k + 1];
+    const std::string point =
+        "eye " + std::to_string(k + 1) + " at " + std::to_string(x) + "," + std::to_string(y);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+      throw UsageError(point + " lies outside the " + sizeText(width, height) + " picture");
+    if (x < face.left - face.width / 2 || x >= face.right() + face.width / 2 ||
+        y < face.top - face.height / 2 || y >= face.bottom() + face.height / 2)
+      throw UsageError(point + " lies far outside the face");
+  }
+  if (eyes[0] == eyes[2] && eyes[1] == eyes[3]) throw UsageError("the two eye points are the same");
+}
+
 }  // namespace
 
 int runFlashEyes(const Args& args) {
-  args.allowOnly({"o", "face", "eyes", "raw", "white", "records"});
+  args.allowOnly({"o", "face", "eyes", "size", "white", "records"});
   if (args.positional().size() != 1 || !args.has("o") || !args.has("face") || !args.has("eyes"))
     throw UsageError("needs IN, -o OUT, --face and --eyes");
   const std::string out = args.text("o");
   checkOutputName(out);
-  const std::vector<int> box = args.integers("face", 4), eyes = args.integers("eyes", 4);
-  if (box[2] <= 0 || box[3] <= 0) throw UsageError("--face needs a positive width and height");
+  const Rect box = args.rect("face");
+  const std::vector<int> eyes = args.integers("eyes", 4);
   std::optional<std::pair<int, int>> raw;
-  if (args.has("raw")) raw = args.size("raw");
+  if (args.has("size")) raw = args.size("size");
+  const auto [w, h] = frameSize(args.positional()[0], raw);
+  checkFace(box, eyes, w, h);
   Frame frame = readFrame(args.positional()[0], raw);
 
   flashEyeInputParams_t params = startingParams();
   if (args.has("white")) params.whiteEyeCorrectiEnable = 1;
-  Vq_faceEyes_t face{box[1], box[0], box[2], box[3], eyes[0], eyes[1], eyes[2], eyes[3]};
+  Vq_faceEyes_t face{box.top, box.left, box.width, box.height, eyes[0], eyes[1], eyes[2], eyes[3]};
   Vq_frameFaces_t faces{};
   faces.count = 1;
   faces.faces = &face;

@@ -1,39 +1,108 @@
 #include "frame_io.h"
 
+#include <fcntl.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "cli.h"
 
 namespace praxon::host {
 namespace {
 
+// The library describes a frame's planes with 32-bit sizes.
+constexpr long long kLargestFrameBytes = 0x7fffffff;
+
 uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 std::string extensionOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
-  std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+  std::string ext =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
 
-// Writes through a temporary file in the same folder and renames it over the target.
-template <class WriteFn>
-void writeWhole(const std::string& path, WriteFn write) {
-  const std::string temporary = path + ".partial";
-  if (!write(temporary)) {
-    std::remove(temporary.c_str());
-    throw UsageError("cannot write " + path);
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string reason() { return std::strerror(errno); }
+
+long long frameBytes(long long width, long long height) { return width * height * 3 / 2; }
+
+// A file opened for reading and closed on every path.
+struct File {
+  std::FILE* f;
+  explicit File(const std::string& path) : f(std::fopen(path.c_str(), "rb")) {}
+  ~File() {
+    if (f) std::fclose(f);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw UsageError("cannot write " + path);
+};
+
+// A regular file that exists and can be read, and its length.
+long long inputLength(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) throw UsageError("cannot read " + path + ": " + reason());
+  if (S_ISDIR(st.st_mode)) throw UsageError(path + " is a directory, not a picture");
+  if (!S_ISREG(st.st_mode)) throw UsageError(path + " is not a regular file");
+  return st.st_size;
+}
+
+// Writes all of `bytes` to `fd`, resuming after interruptions and short writes.
+bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+// The file's bytes go to a new file beside the target; it is flushed to the disk, closed, and renamed
+// over the target only when all of that succeeded. On any failure the new file is removed and the
+// target left as it was.
+void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw UsageError("cannot write " + path + ": " + reason());
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes.data(), bytes.size());
+  // A file system that cannot flush (EINVAL) keeps the bytes all the same.
+  ok = ok && (fsync(fd) == 0 || errno == EINVAL);
+  const int error = errno;
+  if (close(fd) != 0 && ok)
+    ok = false;
+  else if (!ok)
+    errno = error;
+  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return;
+  const std::string why = reason();
+  unlink(temporary.c_str());
+  throw UsageError("cannot write " + path + ": " + why);
+}
+
+void appendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  const auto* p = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
 }
 
 }  // namespace
@@ -87,41 +156,72 @@ std::vector<uint8_t> toRgb(const Frame& f) {
   return rgb;
 }
 
-Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize) {
+std::pair<int, int> frameSize(const std::string& path, std::optional<std::pair<int, int>> rawSize) {
+  const long long length = inputLength(path);
   if (extensionOf(path) == "nv21") {
     if (!rawSize) throw UsageError(path + ": a raw .nv21 frame needs --size WIDTHxHEIGHT");
     const auto [w, h] = *rawSize;
     if (w % 2 || h % 2) throw UsageError(path + ": a raw frame needs an even width and height");
-    Frame f = makeFrame(w, h);
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw UsageError("cannot read " + path);
-    if (static_cast<size_t>(in.tellg()) != f.bytes.size())
-      throw UsageError(path + ": " + std::to_string(in.tellg()) + " bytes, but " + std::to_string(w) + "x" +
-                       std::to_string(h) + " takes " + std::to_string(f.bytes.size()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+    const long long expected = frameBytes(w, h);
+    if (length != expected)
+      throw UsageError(path + ": " + std::to_string(length) + " bytes, but a " + sizeText(w, h) +
+                       " frame takes " + std::to_string(expected));
+    if (expected > kLargestFrameBytes)
+      throw UsageError(path + ": frames of " + sizeText(w, h) + " are larger than the library takes (2 GiB)");
+    return *rawSize;
+  }
+  File file(path);
+  if (!file.f) throw UsageError("cannot read " + path + ": " + reason());
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_file(file.f, &w, &h, &channels))
+    throw UsageError("cannot read " + path + ": not a PNG or JPEG picture (" + stbi_failure_reason() + ")");
+  const int evenW = w & ~1, evenH = h & ~1;
+  if (evenW < 2 || evenH < 2) throw UsageError(path + ": the picture is smaller than 2x2");
+  if (frameBytes(evenW, evenH) > kLargestFrameBytes || w > 65535 || h > 65535)
+    throw UsageError(path + ": a picture of " + sizeText(w, h) + " is larger than the library takes");
+  return {evenW, evenH};
+}
+
+Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize) {
+  const auto [evenW, evenH] = frameSize(path, rawSize);
+  File file(path);
+  if (!file.f) throw UsageError("cannot read " + path + ": " + reason());
+  if (extensionOf(path) == "nv21") {
+    Frame f = makeFrame(evenW, evenH);
+    if (std::fread(f.bytes.data(), 1, f.bytes.size(), file.f) != f.bytes.size())
+      throw UsageError("cannot read " + path + ": " +
+                       (std::ferror(file.f) ? reason() : "the file is shorter than it was"));
     return f;
   }
   int w = 0, h = 0, channels = 0;
-  uint8_t* rgb = stbi_load(path.c_str(), &w, &h, &channels, 3);
+  const std::unique_ptr<uint8_t, void (*)(void*)> rgb(stbi_load_from_file(file.f, &w, &h, &channels, 3),
+                                                      stbi_image_free);
   if (!rgb) throw UsageError("cannot read " + path + ": " + stbi_failure_reason());
-  const int evenW = w & ~1, evenH = h & ~1;
-  if (evenW < 2 || evenH < 2) {
-    stbi_image_free(rgb);
-    throw UsageError(path + ": the picture is smaller than 2x2");
-  }
+  if ((w & ~1) != evenW || (h & ~1) != evenH)
+    throw UsageError("cannot read " + path + ": it changed while read");
   std::vector<uint8_t> cropped(static_cast<size_t>(evenW) * evenH * 3);
   for (int y = 0; y < evenH; ++y)
-    std::copy_n(rgb + static_cast<size_t>(y) * w * 3, static_cast<size_t>(evenW) * 3,
+    std::copy_n(rgb.get() + static_cast<size_t>(y) * w * 3, static_cast<size_t>(evenW) * 3,
                 cropped.data() + static_cast<size_t>(y) * evenW * 3);
-  stbi_image_free(rgb);
   return fromRgb(cropped.data(), evenW, evenH);
+}
+
+void checkOutputFolder(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) throw UsageError("cannot write into " + folder + ": " + reason());
+  if (!S_ISDIR(st.st_mode)) throw UsageError("cannot write into " + folder + ": it is not a folder");
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    throw UsageError("cannot write into " + folder + ": " + reason());
 }
 
 void checkOutputName(const std::string& path) {
   const std::string ext = extensionOf(path);
   if (ext != "png" && ext != "jpg" && ext != "jpeg" && ext != "nv21")
     throw UsageError(path + ": the output must end in .png, .jpg or .nv21");
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw UsageError("cannot write " + path + ": it is a directory");
+  checkOutputFolder(folderOf(path));
 }
 
 void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height) {
@@ -131,21 +231,19 @@ void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height
     writeFrame(path, fromRgb(rgb, width, height));
     return;
   }
-  writeWhole(path, [&](const std::string& to) {
-    if (ext == "png") return stbi_write_png(to.c_str(), width, height, 3, rgb, width * 3) != 0;
-    return stbi_write_jpg(to.c_str(), width, height, 3, rgb, 95) != 0;
-  });
+  std::vector<uint8_t> bytes;
+  const int encoded = ext == "png"
+                          ? stbi_write_png_to_func(appendBytes, &bytes, width, height, 3, rgb, width * 3)
+                          : stbi_write_jpg_to_func(appendBytes, &bytes, width, height, 3, rgb, 95);
+  if (!encoded || bytes.empty())
+    throw UsageError("cannot write " + path + ": the picture could not be encoded");
+  writeWhole(path, bytes);
 }
 
 void writeFrame(const std::string& path, const Frame& frame) {
   checkOutputName(path);
   if (extensionOf(path) == "nv21") {
-    writeWhole(path, [&](const std::string& to) {
-      std::ofstream out(to, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(frame.bytes.data()),
-                static_cast<std::streamsize>(frame.bytes.size()));
-      return static_cast<bool>(out.flush());
-    });
+    writeWhole(path, frame.bytes);
     return;
   }
   const std::vector<uint8_t> rgb = toRgb(frame);

@@ -24,14 +24,28 @@ struct Frame {
 
 Frame makeFrame(int width, int height);
 
-// Reads a PNG or JPEG (converted with full-range BT.601) or, with a size, a raw .nv21 file. Pictures
-// of odd width or height lose their last column or row, since the frames pair rows and columns.
+// The size of the frame that readFrame would make of a file, found from the file's length (a raw
+// .nv21 of `rawSize`) or the picture's header, before any pixel is read. Fails with the reason for a
+// missing or unreadable file, a directory, a raw file of another length, or a picture too large to
+// hand to the library (its bytes beyond 2^31 - 1).
+std::pair<int, int> frameSize(const std::string& path,
+                              std::optional<std::pair<int, int>> rawSize = std::nullopt);
+
+// Reads a PNG or JPEG (converted with full-range BT.601) or, with a size, a raw .nv21 file, after the
+// checks of frameSize. Pictures of odd width or height lose their last column or row, since the
+// frames pair rows and columns.
 Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize = std::nullopt);
 
-// Fails unless the name ends in an extension that writeFrame knows; call it before any work is done.
+// Fails unless the name ends in an extension that writeFrame knows, names no directory and lies in a
+// folder that exists and can be written; call it before any work is done.
 void checkOutputName(const std::string& path);
+// Fails unless `path` is a folder that exists and can be written.
+void checkOutputFolder(const std::string& path);
 
-// Writes by the name's extension: .png, .jpg/.jpeg or .nv21. The file appears whole or not at all.
+// Writes by the name's extension: .png, .jpg/.jpeg or .nv21. The bytes go to a new file in the same
+// folder, which replaces `path` only once every write, the flush to the disk and the close have
+// succeeded; on any failure `path` stays as it was, the new file is removed, and the error names the
+// reason.
 void writeFrame(const std::string& path, const Frame& frame);
 
 // Interleaved 8-bit RGB of a frame and back, for pictures that the program composes.

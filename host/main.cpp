@@ -18,25 +18,38 @@ int help(const praxon::host::Args&);
 constexpr Command kCommands[] = {
     {"help", "show the commands", "", "", help},
     {"denoise", "single-frame spatial noise reduction",
-     "IN -o OUT [--pass1 Y,C,S] [--pass2 Y,C,S] [--pass3 Y,C,S] [--raw WxH] [--records]\n"
-     "  passes of luma level Y (0-4), chroma level C (0-3) and spike removal S (0/1); pass 1 is 2,2,1",
+     "IN -o OUT [--pass1 Y,C,S] [--pass2 Y,C,S] [--pass3 Y,C,S] [--size WxH] [--records]\n"
+     "  passes of luma level Y (0-4), chroma level C (0-3) and spike removal S (0/1); pass 1 is 2,2,1\n"
+     "  IN and OUT are PNG, JPEG or raw .nv21 (of --size); OUT is replaced only once it is written whole",
      "records", praxon::host::runDenoise},
     {"flash-eyes", "repaint flash-red and white pupils of one face",
-     "IN -o OUT --face LEFT,TOP,WIDTH,HEIGHT --eyes X1,Y1,X2,Y2 [--white] [--raw WxH] [--records]\n"
+     "IN -o OUT --face LEFT,TOP,WIDTH,HEIGHT --eyes X1,Y1,X2,Y2 [--white] [--size WxH] [--records]\n"
+     "  the eye points lie in the picture, within half the face's size of its box;\n"
      "  --white also repaints white pupils; the other parameters are a host's starting point",
      "white,records", praxon::host::runFlashEyes},
     {"burst", "multi-frame noise reduction of a burst of one scene",
      "FRAME... -o OUT [--size WxH] [--luma 0-7] [--chroma 0-7] [--ghost 0-7] [--sharpness 0-10000]\n"
      "  [--no-auto-scaling] [--threads 1-17] [--records]\n"
-     "  1 to 10 pictures (PNG, JPEG, or .nv21 of --size) of one size; levels 2, 2, 3, sharpness 1200",
+     "  1 to 10 pictures (PNG, JPEG, or .nv21 of --size) of one size, at least 138,240 pixels;\n"
+     "  levels 2, 2, 3, sharpness 1200, 4 threads; prints which frames were merged and why others were not",
      "no-auto-scaling,records", praxon::host::runBurst},
     {"shake", "a shaken, noisy burst from one photograph (for the demo)",
-     "PICTURE -o DIR [--frames 6] [--size 1920x1080] [--noise 8] [--shift 8] [--roll 0.3] [--seed 1]", "",
-     praxon::host::runShake},
+     "PICTURE -o DIR [--frames 1-10] [--size WxH] [--noise 0-255] [--shift 0-1000] [--roll 0-45] [--seed N]\n"
+     "  defaults: 6 frames of 1920x1080, noise of sigma 8, shifts to 8 pixels, rolls to 0.3 degrees, seed 1",
+     "", praxon::host::runShake},
     {"compare", "the gain of a burst's result over its frames (for the demo)",
-     "RESULT --dir DIR --size WxH [--frames 6] [-o PICTURE] [--side 480]", "", praxon::host::runCompare},
-    {"age-gender", "age and gender class of a face", "IN --face L,T,R,B [--orientation 1-12] [--raw WxH]", "",
-     praxon::host::runAgeGender},
+     "RESULT --dir DIR --size WxH [--frames 1-10] [-o PICTURE] [--side 2-65534 | --crop "
+     "LEFT,TOP,WIDTH,HEIGHT]\n"
+     "  PICTURE: the noisy base frame beside the result, pixel for pixel, in the middle square of --side\n"
+     "  (480 by default, at most the frames' shorter side) or in --crop; 6 frames by default",
+     "", praxon::host::runCompare},
+    {"age-gender", "age and gender of a face",
+     "IN --face LEFT,TOP,WIDTH,HEIGHT [--orientation 1-12] [--size WxH]\n"
+     "  prints female, male or unknown and the age in years\n"
+     "  --orientation: how the face is turned in the picture, counterclockwise: 1 upright (the default),\n"
+     "  2 by 90 degrees (its top to the left), 3 by 270 (its top to the right), 4 by 180 (upside down),\n"
+     "  5 by 30, 6 by 60, 7 by 120, 8 by 150, 9 by 210, 10 by 240, 11 by 300, 12 by 330",
+     "", praxon::host::runAgeGender},
 };
 
 void printHelp() {

@@ -3,6 +3,7 @@
 // none), with Gaussian noise; DIR/frame-k.nv21 holds it, DIR/clean-k.nv21 the same without noise.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -48,14 +49,23 @@ uint8_t toByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v)
 int runShake(const Args& args) {
   args.allowOnly({"o", "frames", "size", "noise", "shift", "roll", "seed"});
   if (args.positional().size() != 1 || !args.has("o")) throw UsageError("needs PICTURE and -o DIR");
-  const Frame picture = readFrame(args.positional()[0]);
+  const std::string dir = args.text("o");
   const auto [w, h] = args.has("size") ? args.size("size") : std::pair{1920, 1080};
-  const int frames = args.integer("frames", 6);
-  const double noise = args.number("noise", 8), shift = args.number("shift", 8),
-               roll = args.number("roll", 0.3);
-  if (w % 2 || h % 2 || w + 2 * shift + 64 > picture.width || h + 2 * shift + 64 > picture.height)
-    throw UsageError("the picture is too small for even frames of that size");
-  std::mt19937 random(static_cast<uint32_t>(args.integer("seed", 1)));
+  const int frames = args.integer("frames", 6, 1, 10);
+  const double noise = args.number("noise", 8, 0, 255), shift = args.number("shift", 8, 0, 1000),
+               roll = args.number("roll", 0.3, 0, 45);
+  const int seed = args.integer("seed", 1, INT_MIN, INT_MAX);
+  checkOutputFolder(dir);
+  const auto [pictureW, pictureH] = frameSize(args.positional()[0]);
+  // The frames see the middle of the picture, with room for the shifts and a margin of 32 pixels.
+  if (w + 2 * shift + 64 > pictureW || h + 2 * shift + 64 > pictureH) {
+    const auto margin = static_cast<long long>(std::ceil(2 * shift)) + 64;
+    throw UsageError("the " + sizeText(pictureW, pictureH) + " picture is too small for frames of " +
+                     sizeText(w, h) + " shifted by up to " + args.text("shift", "8") + " pixels: they need " +
+                     sizeText(w + margin, h + margin));
+  }
+  const Frame picture = readFrame(args.positional()[0]);
+  std::mt19937 random(static_cast<uint32_t>(seed));
   std::uniform_real_distribution<double> unit(-1, 1);
   std::normal_distribution<double> gauss(0, 1);
   const int ox = (picture.width - w) / 2, oy = (picture.height - h) / 2;  // whole pixels
@@ -84,7 +94,6 @@ int runShake(const Args& args) {
           noisy.chroma()[static_cast<size_t>(y) * w + 2 * x + c] = toByte(v + noise / 2 * gauss(random));
         }
       }
-    const std::string dir = args.text("o");
     writeFrame(dir + "/clean-" + std::to_string(k) + ".nv21", clean);
     writeFrame(dir + "/frame-" + std::to_string(k) + ".nv21", noisy);
   }

@@ -103,7 +103,7 @@ AGEGENDER_qvkMat* initMatHeader(AGEGENDER_qvkMat* header, int32_t rows, int32_t 
     step = minStep;
     continuous = true;
   } else {
-    if (step < rowBytes) return nullptr;
+    if (step < minStep) return nullptr;  // a single row needs no step
     if (rows == 1) step = 0;
     continuous = step == minStep;
   }

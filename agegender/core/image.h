@@ -75,8 +75,9 @@ AGEGENDER_qvkImage* createImage(AGEGENDER_qvkSize size, uint32_t depth, int32_t 
 void releaseImage(AGEGENDER_qvkImage** cell, MHandle manager);
 AGEGENDER_qvkSize getSize(const void* imageOrMat);
 // Fills `header` with a view of `data` and returns it, or null for a null header, an invalid type,
-// rows or columns below 1, or an explicit step below a row's bytes. A step of 0 or 0x7FFFFFFF asks for
-// contiguous rows.
+// rows or columns below 1, or an explicit negative step or one below a row's bytes; a single row takes
+// any step that is not negative, and is given step 0. A step of 0 or 0x7FFFFFFF asks for contiguous
+// rows.
 AGEGENDER_qvkMat* initMatHeader(AGEGENDER_qvkMat* header, int32_t rows, int32_t cols, uint32_t type,
                                 void* data, int32_t step);
 AGEGENDER_qvkMat* createMatHeader(int32_t rows, int32_t cols, uint32_t type, MHandle manager);

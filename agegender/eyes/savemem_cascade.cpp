@@ -114,9 +114,12 @@ extern "C" AGEGENDER_vkHidScaledHaarCascade* AGEGENDER_vkLoadHidScaledHaarCascad
       sum += count;
       offsetWords += int64_t{count} * offsetWordsOf(type);
       for (int32_t k = 0; k < count; ++k, ++index) {
+        // Every box starts inside the window (types 2 and 3 place P before their given corner) and
+        // ends inside it.
+        const Geometry g = geometryOf(type, rects + 8 * index, 1 << 24);
         int32_t ex, ey;
-        extentOf(type, geometryOf(type, rects + 8 * index, 1 << 24), &ex, &ey);
-        if (ex > ww || ey > wh) return nullptr;
+        extentOf(type, g, &ex, &ey);
+        if (g.px < 0 || g.py < 0 || ex > ww || ey > wh) return nullptr;
       }
     }
     if (sum != n) return nullptr;

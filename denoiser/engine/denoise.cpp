@@ -159,10 +159,11 @@ qrv_nr_DeNoiseYccArgs chromaArgs(qrv_nr_Image* image, const qrv_nr_Rect& margin,
   return a;
 }
 
-// The border routines are laid out for a frame of twice the margin at least (and 10 x 10), with every
-// plane of its format.
-bool frameFits(const qrv_nr_Image& dst, int32_t m) {
-  return dst.width >= 2 * m && dst.height >= 2 * m && dst.plane0 && dst.plane1 &&
+// The border routines are laid out for a frame of twice the margin at least, with every plane of its
+// format.
+bool frameFits(const qrv_nr_Image& dst, int32_t chromaLevel) {
+  const int32_t side = leastFrameSide(chromaLevel);
+  return dst.width >= side && dst.height >= side && dst.plane0 && dst.plane1 &&
          (dst.format != kFormatYuv420Planar || dst.plane2);
 }
 
@@ -238,6 +239,10 @@ int32_t lumaThreshold(int32_t level, double r) {
 
 int32_t lumaShift(int32_t level) { return level == 1 ? 1 : 2; }
 
+int32_t leastFrameSide(int32_t chromaLevel) {
+  return 2 * (chromaLevel > 0 ? kMarginWithChroma : kMarginLumaOnly);
+}
+
 int32_t halfBandCut(const qrv_nr_Rect& inner) { return inner.top + (((inner.bottom - inner.top) / 2) & ~1); }
 
 }  // namespace praxon::nr
@@ -307,7 +312,7 @@ KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, 
   if (!isProcessed(src->format)) return praxon::STATUS_UNSUPPORTED;
   const int32_t lumaLevel = engine->lumaLevel, chromaLevel = engine->chromaLevel;
   const int32_t m = chromaLevel > 0 ? kMarginWithChroma : kMarginLumaOnly;
-  if (!frameFits(*dst, m)) return praxon::STATUS_BAD_ARGUMENT;
+  if (!frameFits(*dst, chromaLevel)) return praxon::STATUS_BAD_ARGUMENT;
 
   Tables tables{engine->env};
   const int32_t threshold = lumaLevel != 0 ? lumaThreshold(lumaLevel, r) : 0;

@@ -52,8 +52,11 @@ praxon::KitStatus qrv_nr_DeNoise_getDenoiseLevel(const qrv_nr_DeNoise* engine, i
 // statuses of the pools otherwise.
 praxon::KitStatus qrv_nr_DeNoise_reduceNoise(qrv_nr_DeNoise* engine, qrv_nr_Image* src, qrv_nr_Image* dst);
 
-// One half of an inner pass as a task of its own, for a caller that splits a pass so; the engine shares
-// its passes out row by row instead.
+// One half of an inner pass as a task of its own: the upper half [top, cut) or the lower [cut, bottom)
+// of innerRect, cut as halfBandCut does. The engine no longer calls it (its passes go row by row, with
+// the bytes of the upper half followed by the lower one), but it stays exported: it is part of the kit's
+// published surface, code built against the kit may fork it on a pool of its own (the lower half only
+// after the upper has finished), and it states the order that the engine's passes must reproduce.
 struct qrv_nr_DeNoise_HalfBand {
   int32_t half;  // 0 upper, 1 lower
   void* args;
@@ -71,6 +74,9 @@ int32_t lumaThreshold(int32_t level, double zoomRatio);
 int32_t lumaShift(int32_t level);
 // 1.0 without zoom, else the frame width over the zoomed width.
 double zoomRatio(const qrv_nr_Rect& zoom, int32_t width);
+// The shortest side of a frame that the engine filters: twice its margin, 40 pixels with the chroma
+// filters on and 10 with them off.
+int32_t leastFrameSide(int32_t chromaLevel);
 // Row at which an inner rectangle's lower half starts: an even number of rows below its top.
 int32_t halfBandCut(const qrv_nr_Rect& inner);
 

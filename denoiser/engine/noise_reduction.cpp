@@ -57,6 +57,15 @@ bool inRange(int32_t value, uint32_t lo, uint32_t hi) {
 
 void emptyImage(qrv_nr_Image* image) { qrv_nr_Image_init(image, 0, 0, nullptr, kFormatNone); }
 
+// Points the work image at a frame of the started format, which has two planes or three: a missing
+// plane is STATUS_BAD_ARGUMENT, any other refusal (a negative size) STATUS_FAILED.
+KitStatus pointWork(Instance* instance, const quorvi_ImageData* frame) {
+  const int32_t format = instance->input.format;
+  if (!frame->dat[0] || !frame->dat[1] || (format == kFormatYuv420Planar && !frame->dat[2]))
+    return STATUS_BAD_ARGUMENT;
+  return failed(qrv_nr_IF_initImage(&instance->work, frame, format)) ? STATUS_FAILED : STATUS_OK;
+}
+
 }  // namespace
 
 int32_t percentToQ15(int32_t percent) {
@@ -271,6 +280,8 @@ uint32_t quorvi_NoiseReduction_getUnSharpMaskWeight(void** cell, int32_t* weight
 uint32_t quorvi_NoiseReduction_setZoomRect(void** cell, quorvi_NoiseReductionRect rect) {
   Instance* instance = nullptr;
   PRAXON_TRY(reach(cell, Need::Initialised, &instance));
+  // The bounds are those of the started frame: before start there are none, and nothing fits.
+  if (!(instance->flags & kStarted)) return praxon::STATUS_BAD_ARGUMENT;
   if (rect.left < 0 || rect.top < 0 || rect.right >= instance->input.width ||
       rect.bottom >= instance->input.height) {
     return praxon::STATUS_BAD_ARGUMENT;
@@ -287,6 +298,9 @@ uint32_t quorvi_NoiseReduction_start(void** cell, const quorvi_ImageData* frame)
   Instance* instance = nullptr;
   PRAXON_TRY(reach(cell, Need::NotStarted, &instance));
   if (!isProcessed(instance->input.format)) return praxon::STATUS_UNSUPPORTED;
+  // A frame that the engine would refuse at every call is refused here, by the levels set now.
+  const int32_t side = leastFrameSide(instance->chromaLevel);
+  if (frame->width < side || frame->height < side) return praxon::STATUS_BAD_ARGUMENT;
   // The planes are taken as given: start needs only the frame's geometry.
   uint8_t* planes[3] = {frame->dat[0], frame->dat[1], frame->dat[2]};
   if (praxon::failed(
@@ -303,9 +317,7 @@ uint32_t quorvi_NoiseReduction_reduceNoise(void** cell, const quorvi_ImageData* 
   Instance* instance = nullptr;
   PRAXON_TRY(reach(cell, Need::Started, &instance));
   if (!frame) return praxon::STATUS_BAD_ARGUMENT;
-  if (qrv_nr_IF_initImage(&instance->work, frame, instance->input.format) != praxon::STATUS_OK) {
-    return praxon::STATUS_BAD_ARGUMENT;
-  }
+  PRAXON_TRY(pointWork(instance, frame));
   if (instance->engine.lumaLevel != 0 || instance->engine.chromaLevel != 0) {
     if (qrv_nr_DeNoise_reduceNoise(&instance->engine, &instance->work, &instance->work) !=
         praxon::STATUS_OK) {
@@ -320,9 +332,7 @@ uint32_t quorvi_NoiseReduction_enhanceImage(void** cell, const quorvi_ImageData*
   Instance* instance = nullptr;
   PRAXON_TRY(reach(cell, Need::Started, &instance));
   if (!frame) return praxon::STATUS_BAD_ARGUMENT;
-  if (qrv_nr_IF_initImage(&instance->work, frame, instance->input.format) != praxon::STATUS_OK) {
-    return praxon::STATUS_BAD_ARGUMENT;
-  }
+  PRAXON_TRY(pointWork(instance, frame));
   if (instance->unsharpWeight != 100) {
     const double amount = instance->unsharpWeight / 100.0;
     if (qrv_nr_ImageProc_filterAdaSharp7x7_uint8(&instance->filters, &instance->work, &instance->work, 0.9,

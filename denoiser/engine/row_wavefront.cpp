@@ -2,7 +2,6 @@
 
 #include "denoiser/engine/row_wavefront.h"
 
-#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -11,10 +10,10 @@
 namespace praxon::nr {
 namespace {
 
-// Polls of the row above before the clock is read, and between yields. On cores of its own the row
-// above is nearly always a few polls away.
-constexpr int32_t kPollsBeforeClock = 256;
-constexpr int32_t kPollsBeforeYield = 1024;
+// Polls of the row above before a wait sleeps. On cores of its own the row above is nearly always a
+// few polls away; a longer wait means that its thread lost its processor, and spinning on would only
+// keep that processor from it.
+constexpr int32_t kPollsBeforeSleep = 2048;
 // A wait this long means that the thread of the row above lost its processor. Every row below waits
 // for that one, so a thread that met such a stall leaves the pass after its row, while another stays:
 // a shorter chain of threads stalls less often, and the pass never runs slower than on one thread by
@@ -37,8 +36,6 @@ struct Wave {
   RowProgress& of(int32_t pass, int32_t row) const { return progress[pass * rows + row]; }
 };
 
-std::atomic_ref<int32_t> chunksOf(RowProgress& p) { return std::atomic_ref<int32_t>(p.chunks); }
-
 int64_t nanosNow() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -47,13 +44,9 @@ int64_t nanosNow() {
 
 // True when the row above stalled.
 bool waitFor(RowProgress& above, int32_t chunks) {
-  int32_t polls = 0;
-  int64_t start = 0;
-  for (; chunksOf(above).load(std::memory_order_acquire) < chunks; ++polls) {
-    if (polls == kPollsBeforeClock) start = nanosNow();
-    if (polls % kPollsBeforeYield == kPollsBeforeYield - 1) sched_yield();
-  }
-  return polls > kPollsBeforeClock && nanosNow() - start > kStallNanos;
+  if (rt::progressOf(above.chunks) >= chunks) return false;
+  const int64_t start = nanosNow();
+  return rt::awaitProgress(above.chunks, chunks, kPollsBeforeSleep) && nanosNow() - start > kStallNanos;
 }
 
 // Row `row` of pass `pass`, chunk by chunk behind the row above and behind the pass before.
@@ -69,7 +62,7 @@ bool runRow(Wave& w, int32_t pass, int32_t row) {
     const int32_t x0 = (w.firstColumn + k * kWavefrontChunk) * w.unit;
     const int32_t x1 = k + 1 == w.chunks ? w.right : x0 + kWavefrontChunk * w.unit;
     p.kernel(p.args, x0, y, x1, y + w.unit);
-    chunksOf(w.of(pass, row)).store(k + 1, std::memory_order_release);
+    rt::advance(w.of(pass, row).chunks, k + 1);
   }
   return stalled;
 }
@@ -115,7 +108,7 @@ KitStatus runWavefront(qrv_nr_ParallelExecutor* pool, const WavePass* passes, in
       passes[i].kernel(passes[i].args, rect.left, rect.top, rect.right, rect.bottom);
     return STATUS_OK;
   }
-  for (size_t r = 0; r < wavefrontRecords(count, rows); ++r) progress[r].chunks = 0;
+  for (size_t r = 0; r < wavefrontRecords(count, rows); ++r) progress[r].chunks = {};
   const int32_t chunks = (columns + kWavefrontChunk - 1) / kWavefrontChunk;
   const int32_t items = (rows + (count - 1) * (reach + 1)) * count;
   Wave w{passes, count, unit, reach, firstRow, rows, firstColumn, chunks, rect.right, progress, items, 0, 0};

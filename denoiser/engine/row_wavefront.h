@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/runtime/progress_word.h"
 #include "common/status.h"
 #include "denoiser/engine/denoise_args.h"
 #include "denoiser/runtime/executor.h"
@@ -37,9 +38,10 @@ inline constexpr int32_t kMaxWavePasses = 4;
 inline constexpr int32_t kWavefrontChunk = 64;
 
 // How far one row of one pass has come: chunks finished, in a cache line of its own so that the row
-// below, which watches it, does not share a line with the row above.
+// below, which watches it, does not share a line with the row above. A row that must wait for it
+// sleeps after a short spin, leaving its processor to the thread it waits for.
 struct alignas(64) RowProgress {
-  int32_t chunks;
+  rt::ProgressWord chunks;
 };
 
 // The progress records of `passes` passes over `rows` kernel rows.

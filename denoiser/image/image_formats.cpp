@@ -43,6 +43,15 @@ constexpr FormatRow rowOf(int32_t code) {
 
 constexpr int64_t evenUp(int64_t v) { return (v + 1) & ~int64_t{1}; }
 
+// Any count above this does not fit the 32-bit answer. Sides below 2^31 keep every product of two of
+// them, and the 4:2:0 total, inside 63 bits; only the bytes per pixel of a packed format can carry a
+// pixel count beyond, so that count is tested first.
+constexpr int64_t kTooLarge = int64_t{UINT32_MAX} + 1;
+
+int64_t packedBytes(int64_t pixels, int64_t bytesPerPixel) {
+  return pixels > int64_t{UINT32_MAX} / bytesPerPixel ? kTooLarge : pixels * bytesPerPixel;
+}
+
 int64_t sizeOf(int64_t w, int64_t h, int32_t format, int32_t selector) {
   const FormatRow row = rowOf(format);
   const bool yuv = row.layout == Layout::Planar420 || row.layout == Layout::Semiplanar420;
@@ -51,7 +60,7 @@ int64_t sizeOf(int64_t w, int64_t h, int32_t format, int32_t selector) {
   switch (selector) {
     case 0:
       if (yuv) return w * h + (evenUp(h) * evenUp(w) >> 1);
-      return row.layout == Layout::Packed ? w * h * row.bytesPerPixel : 0;
+      return row.layout == Layout::Packed ? packedBytes(w * h, row.bytesPerPixel) : 0;
     case 1:
     case 3:
       return h;

@@ -22,7 +22,11 @@ praxon::KitStatus qrv_nr_destruct_Environment(qrv_nr_Environment* env);
 void qrv_nr_swap_Environment(qrv_nr_Environment* a, qrv_nr_Environment* b);
 
 // `size` bytes aligned to the smallest power of two from 4 up that is at least `alignment`; NULL when
-// the heap has no room. The 32-bit word before the result holds its distance from the block.
+// the heap has no room. The block is `size` + the alignment + 4 bytes (`size` + 8 at alignment 4), and
+// the 32-bit word just before the result holds the result's distance from the block rather than the
+// block's address: a 64-bit build cannot keep an address in that word, and a wider word would change the
+// block sizes and with them the heap's layout and the work-buffer figures that both builds share. Only
+// qrv_nr_Env_freeAlignment reads the word.
 void* qrv_nr_Env_mallocAlignment(qrv_nr_Environment* env, uint32_t size, uint32_t alignment);
 // Frees a result of qrv_nr_Env_mallocAlignment; NULL gives 0.
 praxon::KitStatus qrv_nr_Env_freeAlignment(qrv_nr_Environment* env, void* aligned);

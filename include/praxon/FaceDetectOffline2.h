@@ -46,9 +46,10 @@ class FaceDetectOffline2 {
   const char* getVersion() const;
 
   // Appends one entry per frame that the detector processed, in frame order, to `out` (entries already
-  // there are kept). A frame that the detector rejects gets no entry. Returns 0 when every frame was
-  // processed, 1 when the detector could not be created (nothing appended) or a frame was rejected.
-  // The frames are only read, and only during the call.
+  // there are kept), with every face that the detector reported for it (up to 255, the most that its
+  // count states), in its order. A frame that the detector rejects gets no entry. Returns 0 when every frame
+  // was processed, 1 when the detector could not be created (nothing appended) or a frame was rejected. The
+  // frames are only read, and only during the call.
   int processImages(Vector<iBuffers_t> frames, Vector<oFaceInfo_t>& out, iParams_t& params);
 };
 

@@ -86,6 +86,14 @@ class QuorviTrivane {
     quorvi_input_t params;
   };
 
+  // What became of one input of a burst: merged into the output or left out, and the tracker's failure
+  // bits for it (0 when it was followed; see quorvi_ImageStabilizer4_getFrameStatus). A frame that was
+  // followed and is still left out covers too little of the base frame.
+  struct frameStatus_t {
+    int32_t merged;
+    uint32_t trackerBits;
+  };
+
   typedef void (*freeBufferCallback_t)(void* context, void* context2, unsigned int id);
 
   QuorviTrivane(void* context, void* context2, bool (*earlyExit)(void*), freeBufferCallback_t freeBuffer);
@@ -108,6 +116,10 @@ class QuorviTrivane {
   // The burst into `output`. When the output is also one of the inputs (same id, not 0) the engine
   // writes into `scratch`, which must have the output's size, and the result is copied over.
   int processImages(Vector<ZSLBuffers_t> inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& output);
+  // The same, and `frames` (room for one entry per input, or NULL) receives each input's status, in
+  // the vector's order, once the result is made; it is left as it was when no result is made.
+  int processImages(Vector<ZSLBuffers_t> inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& output,
+                    frameStatus_t* frames);
   void getOutput(quorvi_output_t& output);
   void getLogInfo(trivaneLog_t& log);
   void logParameters(trivaneLog_t& log);
@@ -117,8 +129,10 @@ class QuorviTrivane {
 
  private:
   int failInit(int status);
+  int processBurst(Vector<ZSLBuffers_t>& inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& output,
+                   frameStatus_t* frames);
   int runBurst(Vector<ZSLBuffers_t>& inputs, const ZSLBuffers_t& scratch, ZSLBuffers_t& output,
-               bool outputIsInput);
+               bool outputIsInput, frameStatus_t* frames);
   void releaseInputs(const Vector<ZSLBuffers_t>& inputs, uint32_t outputId);
 
   char formatName[18];

@@ -112,8 +112,9 @@ class TellanLustra {
   // Copies the host's face data (at most 32 faces are used); with `scale`, left and right are
   // multiplied by xScale, top and bottom by yScale.
   void setFaceData(const faceData_t* faces, bool scale, double xScale, double yScale);
-  // Takes the camera's faces (at most five): rectangles, smile degrees and orientation codes from the
-  // roll (within 23 degrees: 1; -68 to -24: 2; 24 to 68: 3; beyond: 4). Ages and genders are kept.
+  // Takes the camera's faces (at most five): rectangles {x, y, x + width, y + height}, scaled as above
+  // and held to the 32-bit range, smile degrees and orientation codes from the roll (within 23
+  // degrees: 1; -68 to -24: 2; 24 to 68: 3; beyond: 4). Ages and genders are kept.
   void setFaceData(const VQ_cam_face_detection_data_t* faces, bool scale, double xScale, double yScale);
   // Sets the age and gender of the first min(count, 5) faces.
   void setAgeGender(const VQ_age_gender_t* ageGender);

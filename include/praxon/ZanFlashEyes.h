@@ -92,7 +92,8 @@ struct point2D {
 
 namespace praxon {
 class FlashEyeRun;
-}
+struct FlashEyesProbe;
+}  // namespace praxon
 
 namespace android {
 
@@ -138,8 +139,8 @@ class ZanFlashEyes {
 
   // Chooses the region that covers every face (even, inside the frame, at least maxRoiSide on a side
   // where the frame allows) and converts its chroma to full resolution, luma in place. 0 on success,
-  // also with no face (then nothing is converted); 1 when the frame has no planes or a chroma plane
-  // cannot be allocated.
+  // also with no face (then nothing is converted); 1 when the frame has no planes, the region holds
+  // more than 2^31 - 1 pixels, or a chroma plane cannot be allocated.
   int roiSelectAndConvertTo444();
   // 0 when at least one face was repainted; 1 when a work buffer could not be allocated, the region
   // was not converted, or an eye window has side 0 (later faces are then left alone); 2 when there
@@ -175,10 +176,15 @@ class ZanFlashEyes {
                            const uint8_t* labels, int32_t rows, int32_t cols, int32_t minArea,
                            int32_t maxArea, const uint8_t* luma, const uint8_t* cr, const uint8_t* cb);
   // Chooses one matching pupil per eye from the two candidate lists; index -1 when there is none.
+  // Each list of more than one candidate is first sorted by decreasing mean luma (equal means keep
+  // their order) and loses the candidates more than 10 below its brightest; index is then the place
+  // in that list.
   void SelectBlobPair(roiData_t* first, roiData_t* second, int32_t rows, int32_t cols);
   // Sort key: 1 when a's mean luma is below b's, so that sorting gives decreasing means.
   static int compareMean(const roiData_t* a, const roiData_t* b);
-  // The brightest blob, when it stands out by minLumaDeltaIntensity; its index, or -1.
+  // The brightest blob, when it stands out by minLumaDeltaIntensity; its index, or -1. Fills the
+  // record's centre, area, index, box and mean luma (only its index, -1, when there is none); the
+  // label, mean Cr and circularity are left as they were.
   int SelectBlob(const BlobList& blobs, const uint8_t* luma, int32_t stride, roiData_t* out, int32_t maxArea);
 
   // Marks red pixels (1) in `mask`; returns their count.
@@ -204,6 +210,7 @@ class ZanFlashEyes {
 
  private:
   friend class praxon::FlashEyeRun;
+  friend struct praxon::FlashEyesProbe;  // the tests' view of the candidate lists
 
   void releasePlanes();
 

@@ -146,6 +146,16 @@ uint32_t quorvi_ImageStabilizer4_getSharpnessEnhanceSigma_internal(quorvi_ImageS
  * 0x80000010 with auto scaling off. */
 uint32_t quorvi_ImageStabilizer4_getAutoScalingRatio(quorvi_ImageStabilizer4* cell, double* ratio);
 
+/* After getResult, until reset or finalize: what became of frame `index` (0 for the first added).
+ * *merged is 1 when the frame went into the output, else 0. *trackerBits holds the tracker's failure
+ * bits for the frame, 0 when it was followed: 1 too few or weak feature points matched, 2 a low match
+ * score, 4 the motion could not be solved, 8 the rough pre-alignment found no fit, 16 the fit was not
+ * confirmed (aligned again from it, most of its points moved). A frame that was followed
+ * and is still not merged covers too little of the base frame. 0x80000001 for an index outside the
+ * frames added or a NULL pointer, 0x80000002 before getResult. */
+uint32_t quorvi_ImageStabilizer4_getFrameStatus(quorvi_ImageStabilizer4* cell, int32_t index, int32_t* merged,
+                                                uint32_t* trackerBits);
+
 #ifdef __cplusplus
 }
 #endif

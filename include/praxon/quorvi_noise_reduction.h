@@ -79,17 +79,23 @@ uint32_t quorvi_NoiseReduction_getUnSharpMaskThreshold(void** handle, int32_t* t
 uint32_t quorvi_NoiseReduction_setUnSharpMaskWeight(void** handle, int32_t weight);
 uint32_t quorvi_NoiseReduction_getUnSharpMaskWeight(void** handle, int32_t* weight);
 
-/* After start: 0 <= left, 0 <= top, right < width, bottom < height of the started frame. A rectangle
- * that is inverted, or that lies inside the frame's margins, leaves the inside unfiltered. */
+/* After start: 0 <= left, 0 <= top, right < width, bottom < height of the started frame, else
+ * 0x80000001; before start every rectangle is refused so, the frame's size being unknown. A rectangle
+ * that is inverted (right < left or bottom < top), or that lies inside the frame's margins, is accepted
+ * and leaves the inside unfiltered: only the border band is then denoised. */
 uint32_t quorvi_NoiseReduction_setZoomRect(void** handle, quorvi_NoiseReductionRect rect);
 
 /* Once: the frame's geometry (and planes, which are not written). 0x80000010 when no supported format
- * was set; 0x80000002 when already started. */
+ * was set; 0x80000002 when already started. 0x80000001 for a frame whose width or height is below the
+ * least side that the filters need with the levels set at this moment: 40 pixels while the chroma level
+ * is above 0, 10 with the chroma level at 0. */
 uint32_t quorvi_NoiseReduction_start(void** handle, const quorvi_ImageData* frame);
 /* Filters the frame in place with the current levels; the frame has the started format and size.
- * 0x80000001 for missing planes. */
+ * 0x80000001 for missing planes; 0x80000000 for a frame that cannot be filtered, such as one of a
+ * negative size, or one under 40 pixels on a side after the chroma level was raised above 0 since
+ * start. */
 uint32_t quorvi_NoiseReduction_reduceNoise(void** handle, const quorvi_ImageData* frame);
-/* Sharpens the frame's luma in place when the unsharp-mask weight is not 100. */
+/* Sharpens the frame's luma in place when the unsharp-mask weight is not 100. Codes as reduceNoise. */
 uint32_t quorvi_NoiseReduction_enhanceImage(void** handle, const quorvi_ImageData* frame);
 
 #ifdef __cplusplus

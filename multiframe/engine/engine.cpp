@@ -19,8 +19,6 @@ void mapSize(int32_t width, int32_t height, double invDivisor, int32_t* mapWidth
   *mapHeight = h & ~3;
 }
 
-void releaseImage(qrv_istab4_Image* image) { qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE); }
-
 template <class F>
 void forEachImage(qrv_istab4_ImageStab4* e, F f) {
   for (qrv_istab4_Image& image : e->smallImages) f(&image);
@@ -104,6 +102,7 @@ KitStatus qrv_istab4_ImageStab4_clean(qrv_istab4_ImageStab4* engine) {
   qrv_istab4_ImageStab4& e = *engine;
   std::memset(e.excluded, 0, sizeof e.excluded);
   std::memset(e.trackStatus, 0, sizeof e.trackStatus);
+  std::memset(e.merged, 0, sizeof e.merged);
   std::memset(e.blurScores, 0, sizeof e.blurScores);
   e.addedCount = e.mergedCount = e.visitedCount = e.allAdded = 0;
   e.output = e.currentOutput = nullptr;

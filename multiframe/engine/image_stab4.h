@@ -75,6 +75,7 @@ struct qrv_istab4_ImageStab4 {
   qrv_istab4_Mvec8Real motions[qrv_istab4_ImageStab4_MAX_FRAMES];
   int32_t excluded[qrv_istab4_ImageStab4_MAX_FRAMES];
   int32_t trackStatus[qrv_istab4_ImageStab4_MAX_FRAMES];  // tracker failure bits, 0 when tracked
+  int32_t merged[qrv_istab4_ImageStab4_MAX_FRAMES];       // 1: the merge took the frame
   int32_t blurScores[qrv_istab4_ImageStab4_MAX_FRAMES];
   qrv_istab4_Image smallImages[qrv_istab4_ImageStab4_MAX_FRAMES];
   qrv_istab4_ImageStab4Params params;
@@ -215,3 +216,10 @@ praxon::KitStatus qrv_istab4_ImageStab4_saturationBand(void* args);
 praxon::KitStatus qrv_istab4_ImageStab4_copyUVBand(void* args);
 
 }  // extern "C"
+
+namespace praxon {
+
+// Gives back the block an image owns and leaves it empty, as each of the engine's images ends.
+inline void releaseImage(qrv_istab4_Image* image) { qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE); }
+
+}  // namespace praxon

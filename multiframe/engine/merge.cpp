@@ -212,6 +212,7 @@ KitStatus qrv_istab4_ImageStab4_merge(qrv_istab4_ImageStab4* engine, qrv_istab4_
       PRAXON_TRY(placeReference(e, frame));
     else
       PRAXON_TRY(blendFrame(e, frame, *motion, ratios[i % 2].get()));
+    e.merged[k] = 1;
   }
   return e.mergedCount > 0 ? STATUS_OK : STATUS_FAILED;
 }

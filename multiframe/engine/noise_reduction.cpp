@@ -22,8 +22,6 @@ using ChromaBand = qrv_istab4_ImageStab4_ChromaBandArgs;
 // 128.5 in 1/1024: the neutral chroma value with the rounding of the shift.
 constexpr int32_t kNeutralQ10 = 131584;
 
-void releaseImage(qrv_istab4_Image* image) { qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE); }
-
 // The shift that brings the weight sums of all frames to at most one full weight, 128.
 int32_t weightShift(int32_t frameCount) {
   const int32_t all = frameCount * 128;

@@ -199,7 +199,7 @@ void QuorviTrivane::releaseInputs(const Vector<ZSLBuffers_t>& inputs, uint32_t o
 
 // From start to the copy of the result; the first failure's status, 0 for success or an early exit.
 int QuorviTrivane::runBurst(Vector<ZSLBuffers_t>& inputs, const ZSLBuffers_t& scratch, ZSLBuffers_t& out,
-                            bool outputIsInput) {
+                            bool outputIsInput, frameStatus_t* frames) {
   ZSLBuffers_t target = outputIsInput ? scratch : out;
   quorvi_ImageDataEx description{};
   convertImageDataEx(&target, &description);
@@ -230,6 +230,8 @@ int QuorviTrivane::runBurst(Vector<ZSLBuffers_t>& inputs, const ZSLBuffers_t& sc
     logError("processImages", "%s: Error getResult, %d", status);
     return status;
   }
+  for (int32_t i = 0; frames && i < n; ++i)
+    quorvi_ImageStabilizer4_getFrameStatus(handle, i, &frames[i].merged, &frames[i].trackerBits);
   if (checkEarlyExit()) return 0;
   releaseInputs(inputs, out.id);
   if (checkEarlyExit()) return 0;
@@ -250,6 +252,16 @@ int QuorviTrivane::runBurst(Vector<ZSLBuffers_t>& inputs, const ZSLBuffers_t& sc
 }
 
 int QuorviTrivane::processImages(Vector<ZSLBuffers_t> inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& out) {
+  return processBurst(inputs, scratch, out, nullptr);
+}
+
+int QuorviTrivane::processImages(Vector<ZSLBuffers_t> inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& out,
+                                 frameStatus_t* frames) {
+  return processBurst(inputs, scratch, out, frames);
+}
+
+int QuorviTrivane::processBurst(Vector<ZSLBuffers_t>& inputs, ZSLBuffers_t& scratch, ZSLBuffers_t& out,
+                                frameStatus_t* frames) {
   if (inputs.isEmpty()) {
     logError("processImages", "%s: No input frames");
     return kAbandoned;
@@ -270,7 +282,7 @@ int QuorviTrivane::processImages(Vector<ZSLBuffers_t> inputs, ZSLBuffers_t& scra
   }
   log.params = params;
   logParameters(log);
-  const int first = runBurst(inputs, scratch, out, outputIsInput);
+  const int first = runBurst(inputs, scratch, out, outputIsInput, frames);
   const auto reset = static_cast<int>(quorvi_ImageStabilizer4_reset(handle));
   if (reset != 0) logError("processImages", "%s: Error reset, %d", reset);
   const auto finalize = static_cast<int>(quorvi_ImageStabilizer4_finalize(handle));

@@ -244,4 +244,16 @@ KitStatus quorvi_ImageStabilizer4_getAutoScalingRatio(quorvi_ImageStabilizer4* c
   return STATUS_OK;
 }
 
+KitStatus quorvi_ImageStabilizer4_getFrameStatus(quorvi_ImageStabilizer4* cell, int32_t index,
+                                                 int32_t* merged, uint32_t* trackerBits) {
+  Instance* s = instanceOf(cell);
+  if (!s || !merged || !trackerBits) return STATUS_BAD_ARGUMENT;
+  if (!hasState(*s, qrv_istab4_ImageStabilizer4_DONE)) return STATUS_BAD_STATE;
+  const qrv_istab4_ImageStab4& e = s->engine;
+  if (index < 0 || index >= e.addedCount) return STATUS_BAD_ARGUMENT;
+  *merged = e.merged[index];
+  *trackerBits = static_cast<uint32_t>(e.trackStatus[index]);
+  return STATUS_OK;
+}
+
 }  // extern "C"

@@ -62,6 +62,22 @@ TEST(AgeGenderCore, MatrixViews) {
   ASSERT_NE(AGEGENDER_ecl_vkInitMatHeader(&header, 4, 9, 0, pixels, 10), nullptr);
   EXPECT_FALSE(header.type & kMatContinuous);
   EXPECT_EQ(AGEGENDER_ecl_vkInitMatHeader(&header, 4, 9, 7, pixels, 0), nullptr);
+  // A single row needs no step: any step that is not negative will do, and the view has step 0.
+  for (int32_t step : {4, 9, 10, 1000}) {
+    ASSERT_EQ(AGEGENDER_ecl_vkInitMatHeader(&header, 1, 10, 0, pixels, step), &header) << step;
+    EXPECT_EQ(header.step, 0);
+    EXPECT_TRUE(header.type & kMatContinuous);
+  }
+  EXPECT_EQ(AGEGENDER_ecl_vkInitMatHeader(&header, 1, 10, 0, pixels, -4), nullptr);
+  AGEGENDER_qvkImage oneRow{28, 10, 1, kDepth8U, 1, 4, pixels};
+  for (auto* view : {AGEGENDER_qvkGetMat, AGEGENDER_ecl_vkGetMat}) {
+    AGEGENDER_qvkMat* m1 = view(&oneRow, &header, nullptr);
+    ASSERT_EQ(m1, &header);
+    EXPECT_EQ(m1->rows, 1);
+    EXPECT_EQ(m1->cols, 10);
+    EXPECT_EQ(m1->step, 0);
+    EXPECT_TRUE(m1->type & kMatContinuous);
+  }
   AGEGENDER_qvkMat* created = AGEGENDER_ecl_vkCreateMatHeader(3, 5, 0, mem.get());
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->step, 8);

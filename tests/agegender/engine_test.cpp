@@ -77,6 +77,92 @@ TEST(AgeGenderEngine, FiveEstimatesThenADecisionAndAResetOnAnEmptyCall) {
   e.waitForRun();
 }
 
+// The rule for a decided face, with the smoothing factor of the engine's description:
+// f x old in single precision, plus (1 - f) x estimate in double precision, rounded to single.
+float blended(float old, int32_t estimate) {
+  const float f = 0.9659363f;
+  return static_cast<float>(static_cast<double>(f * old) + (1.0 - static_cast<double>(f)) * estimate);
+}
+
+// A face decided on one frame and then seen on another: the multi-position estimate of the second is
+// blended in on the first run after the decision (run 6) and on every third run from there (9, 12,
+// ...), while fewer than 180 runs have passed since the decision; then the entry no longer changes.
+TEST(AgeGenderEngine, ADecidedFaceIsRefinedOnEveryThirdRunUntilTheCap) {
+  Engine e;
+  const TestFrame first = yuvFrame(0x802, 320, 240, skin, mid, mid);
+  const TestFrame second = yuvFrame(
+      0x802, 320, 240, [](int32_t x, int32_t y) { return static_cast<uint8_t>(40 + (x * 5 + y * 11) % 90); },
+      [](int32_t x, int32_t) { return static_cast<uint8_t>(110 + x % 20); }, mid);
+  TQAE_RECT rect{100, 60, 199, 179};
+  int32_t code = 1;
+  // What the estimators make of the face on each frame, eyes not required.
+  int32_t voted[2], refined[2];
+  float p0, p1;
+  ASSERT_EQ(vkagDetectAgeGender_Single(e.memory.get(), e.context(), first.get(), rect.left, rect.top,
+                                       rect.right, rect.bottom, code, &voted[0], &voted[1], &p0, &p1, 0),
+            0);
+  ASSERT_EQ(vkagDetectAgeGender_Single_MultiPosition2(e.memory.get(), e.context(), second.get(), rect.left,
+                                                      rect.top, rect.right, rect.bottom, code, &refined[0],
+                                                      &refined[1], &p0, &p1, 0),
+            0);
+  ASSERT_NE(refined[1], voted[1]) << "the frames must differ for the blend to show";
+
+  TQAE_FACECOPY copy{};
+  copy.rects[0] = rect;
+  copy.orientations[0] = code;
+  copy.faces = {copy.rects, copy.orientations, 1};
+  TQAE_PREVIEWWORKER control{};
+  control.manager = e.memory.get();
+  control.engine = e.context();
+  control.faces = &copy;
+  TQAE_TRACKEDFACE& entry = table(e.context(), kWorkerTable)[0];
+  auto run = [&](const TestFrame& frame) {
+    control.frame = const_cast<TQVL_OFFSCREEN*>(frame.get());
+    control.resultCode = -1;
+    storeState(&control, kRunning);
+    TQAE_AgeGenderEstimation_PreviewThread(&control);
+    EXPECT_EQ(control.resultCode, 0);
+    EXPECT_EQ(loadState(&control), kFinished);
+  };
+  for (int r = 1; r <= 5; ++r) {
+    run(first);
+    EXPECT_EQ(entry.decided, r == 5 ? 1 : 0) << r;
+    EXPECT_EQ(entry.phase, 1) << "the phase stands still until the decision";
+  }
+  EXPECT_EQ(entry.age, static_cast<float>(voted[1]));
+  EXPECT_EQ(entry.gender, static_cast<float>(voted[0]));
+
+  float age = entry.age, gender = entry.gender;
+  int blends = 0;
+  for (int after = 1; after <= 186; ++after) {  // runs since the decision
+    if (after == 11) {
+      // The runs from the 11th to the 175th only repeat the pattern: the entry is moved on to its
+      // 175th, in the phase that it has then.
+      EXPECT_EQ(blends, 4);
+      entry.runCounter = 175;
+      after = 176;
+    }
+    run(second);
+    if (after % 3 == 1 && after <= 180) {
+      age = blended(age, refined[1]);
+      gender = blended(gender, refined[0]);
+      ++blends;
+    }
+    SCOPED_TRACE(testing::Message() << "run " << after << " after the decision");
+    ASSERT_EQ(entry.runCounter, std::min(after, 180));
+    ASSERT_EQ(entry.phase, (1 + after) % 3);
+    ASSERT_EQ(entry.age, age);
+    ASSERT_EQ(entry.gender, gender);
+    ASSERT_EQ(entry.genderCopy, gender);
+    ASSERT_EQ(entry.genderComplement, 1.0f - gender);
+    if (after == 4) {
+      EXPECT_EQ(blends, 2);  // runs 6 and 9
+      EXPECT_NE(entry.age, static_cast<float>(voted[1]));
+    }
+  }
+  EXPECT_EQ(blends, 5);  // the last at 178 runs after the decision
+}
+
 TEST(AgeGenderEngine, RefusesBadCallsBeforeTouchingTheWorker) {
   Engine e;
   TestFrame frame = yuvFrame(0x801, 64, 48, skin, mid, mid);

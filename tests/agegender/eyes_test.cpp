@@ -258,6 +258,36 @@ TEST(FineCascade, ScanLadderGroupingAndFlatImages) {
             nullptr);
 }
 
+// Types 2 and 3 place their first box before the corner that they store (b4 - b6 across, b5 - b7
+// down): a box that would start outside the window is refused, one that starts at its edge is taken.
+TEST(FineCascade, BoxesThatStartOutsideTheWindowAreRefused) {
+  ManagedMemory mem;
+  struct Case {
+    int32_t type;
+    uint8_t rect[8];
+    bool taken;
+  } cases[] = {
+      {2, {0, 0, 0, 0, 1, 1, 2, 2}, false},  // starts at x = -1
+      {2, {0, 0, 0, 0, 2, 1, 2, 2}, true},   // at x = 0, ends at 6
+      {2, {0, 0, 0, 0, 0, 0, 9, 1}, false},  // at x = -9, ends inside at 18
+      {3, {0, 0, 0, 0, 1, 1, 2, 2}, false},  // starts at y = -1
+      {3, {0, 0, 0, 0, 1, 2, 2, 2}, true},   // at y = 0, ends at 6
+      {3, {0, 0, 0, 0, 0, 0, 1, 3}, false},  // at y = -3, ends inside at 6
+  };
+  for (const Case& c : cases) {
+    std::vector<CascadeStage> stages = acceptAll(1);
+    stages[0].features[0].type = c.type;
+    std::memcpy(stages[0].features[0].rect, c.rect, sizeof c.rect);
+    const std::vector<uint8_t> data = saveMemCascade(19, 12, stages);
+    AGEGENDER_vkHidScaledHaarCascade* loaded =
+        AGEGENDER_vkLoadHidScaledHaarCascade_SAVEMEM(data.data(), 6, mem.get());
+    EXPECT_EQ(loaded != nullptr, c.taken)
+        << "type " << c.type << ", b4 " << int{c.rect[4]} << ", b5 " << int{c.rect[5]};
+    void* cell = loaded;
+    AGEGENDER_qvkFree(&cell, mem.get());
+  }
+}
+
 TEST(CoarseCascade, LadderPositionsSkipsAndFlatViews) {
   ManagedMemory mem;
   std::vector<CascadeStage> stages = acceptAll(100);

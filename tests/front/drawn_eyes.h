@@ -7,6 +7,18 @@
 #include <cstdint>
 #include <vector>
 
+namespace praxon {
+
+// The candidate lists of the first (0) and the second eye (1) that SelectBlobPair chooses from;
+// process() fills them with SelectBlobCandidates and empties them after each face.
+struct FlashEyesProbe {
+  static android::Vector<android::ZanFlashEyes::roiData_t>& candidates(android::ZanFlashEyes& fe, int eye) {
+    return eye == 0 ? fe.candidates1_ : fe.candidates2_;
+  }
+};
+
+}  // namespace praxon
+
 namespace praxon::test {
 
 enum class Pupil { Red, White, BlueBright };

@@ -109,6 +109,24 @@ TEST_F(FaceDetect, EachFrameGetsAnEntryUnlessTheDetectorRejectsIt) {
   EXPECT_EQ(f.attributes[11], 12);
 }
 
+// The count is a byte: every face that it states comes back, in order, up to 255.
+TEST_F(FaceDetect, EveryFaceThatTheCountStatesIsTaken) {
+  for (int n : {32, 33, 255}) {
+    script = Script{};
+    out_.clear();
+    ScriptedFrame frame;
+    for (int k = 0; k < n; ++k) frame.faces.push_back(face(static_cast<uint32_t>(1000 + k), k, 2 * k, 5, 6));
+    script.frames = {frame};
+    ASSERT_EQ(run(1), 0);
+    ASSERT_EQ(out_.size(), 1u);
+    ASSERT_EQ(out_[0].faces.size(), static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      EXPECT_EQ(out_[0].faces[k].id, static_cast<uint32_t>(1000 + k)) << n;
+      EXPECT_EQ(out_[0].faces[k].y, 2 * k) << n;
+    }
+  }
+}
+
 TEST_F(FaceDetect, AnEmptyListStillCreatesAndDestroysTheDetector) {
   EXPECT_EQ(run(0), 0);
   EXPECT_EQ(script.creates, 1);

@@ -10,7 +10,9 @@
 
 namespace {
 
+using android::Vector;
 using android::ZanFlashEyes;
+using praxon::FlashEyesProbe;
 
 class Parts : public testing::Test {
  protected:
@@ -80,12 +82,46 @@ TEST_F(Parts, FindBlobsKeeps254AndSpecksBelowTheMinimumUseNoLabel) {
   EXPECT_EQ(labels[last.y * side + last.x], 255);
 }
 
+ZanFlashEyes::roiData_t candidate(float meanLuma, int32_t tag) {
+  ZanFlashEyes::roiData_t c{};
+  c.meanLuma = meanLuma;
+  c.label = tag;
+  return c;
+}
+
+// Before it pairs them, SelectBlobPair sorts each eye's candidates by decreasing mean (equal means
+// keep their order) and drops those more than 10 below the brightest.
 TEST_F(Parts, SortingByMeanIsStableAndDropsTheDim) {
   ZanFlashEyes::roiData_t a{}, b{};
   a.meanLuma = 100, b.meanLuma = 101;
   EXPECT_EQ(ZanFlashEyes::compareMean(&a, &b), 1);
   EXPECT_EQ(ZanFlashEyes::compareMean(&b, &a), 0);
   EXPECT_EQ(ZanFlashEyes::compareMean(&a, &a), 0);
+
+  struct Case {
+    std::vector<float> means;   // candidate k is tagged k
+    std::vector<int32_t> kept;  // tags, in the order left
+  } cases[] = {
+      {{150, 160, 150, 200, 189, 190}, {3, 5}},   // 189 is 11 below 200
+      {{100, 100, 95, 90, 89.5f}, {0, 1, 2, 3}},  // 90 is exactly 10 below: kept
+      {{120, 121, 122, 123}, {3, 2, 1, 0}},
+      {{7}, {0}},
+  };
+  for (const Case& c : cases) {
+    for (int eye = 0; eye < 2; ++eye) {
+      Vector<ZanFlashEyes::roiData_t>& list = FlashEyesProbe::candidates(fe_, eye);
+      Vector<ZanFlashEyes::roiData_t>& other = FlashEyesProbe::candidates(fe_, 1 - eye);
+      list.clear();
+      other.clear();
+      for (size_t k = 0; k < c.means.size(); ++k) list.add(candidate(c.means[k], static_cast<int32_t>(k)));
+      other.add(candidate(50, 99));
+      ZanFlashEyes::roiData_t first{}, second{};
+      fe_.SelectBlobPair(&first, &second, 20, 20);
+      std::vector<int32_t> kept;
+      for (size_t k = 0; k < list.size(); ++k) kept.push_back(list[k].label);
+      EXPECT_EQ(kept, c.kept) << "eye " << eye << ", first mean " << c.means[0];
+    }
+  }
 }
 
 TEST_F(Parts, SelectBlobWantsTheBrightestToStandOut) {
@@ -102,13 +138,22 @@ TEST_F(Parts, SelectBlobWantsTheBrightestToStandOut) {
     }
     blobs.add(blob);
   }
-  ZanFlashEyes::roiData_t out{};
+  // The record's label, mean Cr and circularity are not the chooser's to set.
+  ZanFlashEyes::roiData_t out{-1, -1, -1, -7, 9, -1, -1, -1, -1, -1.0f, 140.5f, 0.75f};
   // 150 stands 25 above the runner-up 125: more than minLumaDeltaIntensity (20).
   EXPECT_EQ(fe_.SelectBlob(blobs, luma.data(), 10, &out, 100), 1);
   EXPECT_EQ(out.area, 6);
   EXPECT_EQ(out.cx, 3);  // (5 + 0 + 1) >> 1
   EXPECT_EQ(out.cy, 3);
+  EXPECT_EQ(out.index, 1);
+  EXPECT_EQ(out.minX, 0);
+  EXPECT_EQ(out.maxX, 5);
+  EXPECT_EQ(out.minY, 3);
+  EXPECT_EQ(out.maxY, 3);
   EXPECT_FLOAT_EQ(out.meanLuma, 150);
+  EXPECT_EQ(out.label, 9);
+  EXPECT_EQ(out.meanCr, 140.5f);
+  EXPECT_EQ(out.circularity, 0.75f);
   // With a maximum area of 5, blob 1 is out: 125 stands 25 above 100, but not 15 above 110.
   EXPECT_EQ(fe_.SelectBlob(blobs, luma.data(), 10, &out, 5), 2);
   for (int k = 0; k < 5; ++k) luma[1 * 10 + k] = 110;

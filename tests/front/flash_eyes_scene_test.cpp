@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "drawn_eyes.h"
 
@@ -127,6 +128,41 @@ TEST(DrawnEyesTilted, AreLeftAloneWithTheAngleMessageAndTheirOutcomes) {
   EXPECT_EQ(scene.bytes, before.bytes);
 }
 
+// Eye points far beyond the frame, millions of pixels apart: the windows are pushed to the region's
+// two ends, and every size taken from the eye distance is far above the window's, so the corrector
+// works alike for each such distance. The smallest pupil then has 40 points: the drawn glints (5
+// points) and the red pupils around them are no candidates, and nothing is repainted.
+TEST(FlashEyesFar, EyePointsMillionsApartAreTreatedAlike) {
+  // Face box over the whole 160 x 96 frame: region 144 x 94; 64 x 64 windows at columns 0 and 79,
+  // rows 15 to 78, the drawn eyes at their centres.
+  flashEyeInputParams_t params = redOnly();
+  params.blueBrightDetectEnable = 0;
+  struct Run {
+    Outcome outcome;
+    std::vector<uint8_t> bytes;
+  };
+  auto run = [&](int64_t x1, int64_t x2) {
+    Scene scene = praxon::test::skinScene(160, 96);
+    praxon::test::drawEye(scene, {32, 47}, Pupil::Red);
+    praxon::test::drawEye(scene, {111, 47}, Pupil::Red);
+    const Vq_faceEyes_t face{0, 0, 160, 96, static_cast<int32_t>(x1), 47, static_cast<int32_t>(x2), 47};
+    Run r{correct(scene, {face}, params), {}};
+    r.bytes = scene.bytes;
+    return r;
+  };
+  const Run base = run(-15000, 15000);
+  EXPECT_EQ(base.outcome.process, 2);
+  EXPECT_EQ(base.outcome.outcomes, (std::vector<int>{0, 0}));
+  for (auto [x1, x2] :
+       {std::pair<int64_t, int64_t>{-1500000, 1500000}, {-3000000, 40000000}, {INT32_MIN, INT32_MAX}}) {
+    SCOPED_TRACE(testing::Message() << "eyes at " << x1 << " and " << x2);
+    const Run far = run(x1, x2);
+    EXPECT_EQ(far.outcome.process, base.outcome.process);
+    EXPECT_EQ(far.outcome.outcomes, base.outcome.outcomes);
+    EXPECT_TRUE(far.bytes == base.bytes) << "the frames differ";
+  }
+}
+
 TEST(FlashEyesFrames, FacesInTheCornersOfASmallFrameStayInside) {
   // Regions and windows that would leave a 50 x 38 frame; the frame ends flush against its buffer.
   for (int32_t side : {16, 40, 200}) {
@@ -142,6 +178,25 @@ TEST(FlashEyesFrames, FacesInTheCornersOfASmallFrameStayInside) {
     EXPECT_EQ(r.convert, 0);
     EXPECT_NE(r.process, 1) << r.log;
     EXPECT_EQ(r.outcomes.size(), 6u);
+  }
+}
+
+// A frame whose faces make a region of more than 2^31 - 1 pixels: refused as a region whose planes
+// cannot be had, before any pixel is read (the planes here are far smaller than the sizes claim).
+TEST(FlashEyesFrames, ARegionBeyond2To31PixelsIsRefusedUntouched) {
+  for (int32_t side : {46400, 70000, 200000}) {
+    SCOPED_TRACE(side);
+    std::vector<uint8_t> bytes(64, 7);
+    ZanFlashEyes::ZSLBuffers_t frame{side, side, side, bytes.data(), bytes.data() + 32};
+    Vq_faceEyes_t face{0, 0, side, side, 10, 10, side - 10, 10};
+    Vq_frameFaces_t faces{};
+    faces.count = 1;
+    faces.faces = &face;
+    ZanFlashEyes fe(praxon::test::drawnEyeParams(), &faces, &frame);
+    EXPECT_EQ(fe.roiSelectAndConvertTo444(), 1);
+    EXPECT_EQ(fe.process(), 1);
+    fe.convertColorsToSPu8();
+    EXPECT_EQ(bytes, std::vector<uint8_t>(64, 7));
   }
 }
 

@@ -1,8 +1,10 @@
-// Random requests to the corrector: frames from 2 x 2 pixels, faces and eye points anywhere, any
-// parameters. Each ends in a documented code, and nothing outside the frame is touched.
+// Random requests to the corrector: frames from 2 x 2 pixels, faces anywhere about the frame, eye
+// points anywhere in the 32-bit range, any parameters. Each ends in a documented code, and nothing outside
+// the frame is touched.
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -29,10 +31,27 @@ TEST(FlashEyesSweep, RandomRequestsEndInACodeAndStayInsideTheFrame) {
     if (round % 4 == 1) std::copy(eyes.bytes.begin(), eyes.bytes.end(), bytes.data());
     if (round % 4 >= 2) std::fill(bytes.data(), bytes.data() + bytes.size(), round % 4 == 2 ? 128 : 255);
 
+    // Eye points near the frame, or anywhere in the 32-bit range: huge, negative, far apart.
+    auto eye = [&](int extent) {
+      switch (pick(0, 3)) {
+        case 0:
+          return pick(INT32_MIN, INT32_MAX);
+        case 1:
+          return pick(0, 1) ? pick(INT32_MAX - 100, INT32_MAX) : pick(INT32_MIN, INT32_MIN + 100);
+        default:
+          return pick(-40, extent + 40);
+      }
+    };
     std::vector<Vq_faceEyes_t> faceList(static_cast<size_t>(pick(0, 4)));
     for (Vq_faceEyes_t& f : faceList)
-      f = {pick(-40, h + 40), pick(-40, w + 40), pick(-10, 150),    pick(-10, 150),
-           pick(-40, w + 40), pick(-40, h + 40), pick(-40, w + 40), pick(-40, h + 40)};
+      f = {pick(-40, h + 40),
+           pick(-40, w + 40),
+           pick(-10, 150),
+           pick(-10, 150),
+           eye(w),
+           eye(h),
+           eye(w),
+           eye(h)};
     flashEyeInputParams_t p = praxon::test::drawnEyeParams();
     p.roiRatio = static_cast<float>(pick(-5, 30)) / 10;
     p.maxRoiSide = pick(-5, 300);

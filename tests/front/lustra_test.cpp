@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,6 +225,41 @@ TEST_F(Lustra, CameraFacesGiveRectanglesAndCodesFromTheRoll) {
   EXPECT_EQ(f.rect[1].top, 25);
   EXPECT_EQ(f.rect[1].right, 282);
   EXPECT_EQ(f.rect[1].bottom, 35);
+}
+
+// A camera face whose far edges lie past the 32-bit range: each edge is the true x + width (y +
+// height), scaled when asked, then held to the range.
+TEST_F(Lustra, CameraFacesAtTheEndOfTheRangeKeepTheirTrueEdges) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Case {
+    int32_t x, y, width, height;
+    bool scale;  // by 0.5 across, 0.25 down
+    int32_t left, top, right, bottom;
+  } cases[] = {
+      {kMax - 10, kMax - 5, 100, 200, false, kMax - 10, kMax - 5, kMax, kMax},
+      // (2^31 - 11) / 2 = 1073741818.5, (2^31 - 6) / 4 = 536870910.5, (2^31 + 89) / 2 = 1073741868.5,
+      // (2^31 + 194) / 4 = 536870960.5.
+      {kMax - 10, kMax - 5, 100, 200, true, 1073741818, 536870910, 1073741868, 536870960},
+      {kMin + 10, kMin, -100, -1, false, kMin + 10, kMin, kMin, kMin},
+      // (-2^31 + 10) / 2, -2^31 / 4, (-2^31 - 90) / 2, (-2^31 - 1) / 4 = -536870912.25.
+      {kMin + 10, kMin, -100, -1, true, -1073741819, -536870912, -1073741869, -536870912},
+      // (2^32 - 2) / 2 is the largest value again; (2^31 - 1) / 4 = 536870911.75.
+      {kMax, 0, kMax, kMax, true, 1073741823, 0, kMax, 536870911},
+  };
+  for (const Case& c : cases) {
+    VQ_cam_face_detection_data_t cam{};
+    cam.faceCount = 1;
+    cam.faces[0].x = c.x, cam.faces[0].y = c.y, cam.faces[0].width = c.width, cam.faces[0].height = c.height;
+    TellanLustra l(1, nullptr, nullptr);
+    l.setFaceData(&cam, c.scale, 0.5, 0.25);
+    const auto& r = l.getFaceDataPtr()->rect[0];
+    SCOPED_TRACE(testing::Message() << c.x << " + " << c.width << ", " << c.y << " + " << c.height
+                                    << (c.scale ? " scaled" : ""));
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.top, c.top);
+    EXPECT_EQ(r.right, c.right);
+    EXPECT_EQ(r.bottom, c.bottom);
+  }
 }
 
 TEST_F(Lustra, OrientationCodesBecomeDegreesAndCountsAreBounded) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "denoiser/engine/block_filter.h"
@@ -86,6 +89,49 @@ TEST_F(Blocks, EveryBlockRunsEveryFilterOnceInOrder) {
     EXPECT_EQ(complete, w * h) << w << "x" << h;
     EXPECT_EQ(map.wrongOrder.load(), 0) << w << "x" << h;
   }
+}
+
+// Blocks in progress by block column and row; a filter that finds one of the eight blocks around its own
+// in progress counts a clash. Each filter lingers so that a wrongly scheduled neighbour would overlap it.
+struct Busy {
+  int block, columns, rows;
+  std::vector<std::atomic<int>> running;
+  std::atomic<int> clashes{0}, calls{0};
+  Busy(int b, int w, int h)
+      : block(b), columns((w + b - 1) / b), rows((h + b - 1) / b), running(columns * rows) {}
+};
+int32_t lingerInBlock(void* a, int32_t x0, int32_t y0, int32_t, int32_t) {
+  auto* busy = static_cast<Busy*>(a);
+  const int bx = x0 / busy->block, by = y0 / busy->block;
+  busy->running[static_cast<size_t>(by * busy->columns + bx)].fetch_add(1);
+  // Uneven times, so that a block finishes before or after the neighbours that started with it.
+  const int laps = 1 + (bx * 5 + by * 3 + busy->calls.load()) % 7;
+  for (int i = 0; i < laps; ++i) {
+    for (int y = std::max(by - 1, 0); y <= std::min(by + 1, busy->rows - 1); ++y) {
+      for (int x = std::max(bx - 1, 0); x <= std::min(bx + 1, busy->columns - 1); ++x) {
+        if ((x != bx || y != by) && busy->running[static_cast<size_t>(y * busy->columns + x)].load() != 0)
+          ++busy->clashes;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  busy->running[static_cast<size_t>(by * busy->columns + bx)].fetch_sub(1);
+  ++busy->calls;
+  return 0;
+}
+
+TEST_F(Blocks, NeighbouringBlocksNeverRunAtOnce) {
+  // 8 x 8 blocks of 128 pixels with eight filters: many blocks are in progress at once, never two that
+  // touch, whatever their filters.
+  const int w = 1024, h = 1024;
+  const qrv_nr_Rect r{0, 0, w, h};
+  ASSERT_EQ(qrv_nr_NRBlockFilter_init(&filter_, nullptr, &r), STATUS_OK);
+  ASSERT_EQ(filter_.block, 128);
+  Busy busy(filter_.block, w, h);
+  for (int k = 0; k < 8; ++k) qrv_nr_NRBlockFilter_addFilter(&filter_, lingerInBlock, &busy);
+  ASSERT_EQ(qrv_nr_NRBlockFilter_run(&filter_), STATUS_OK);
+  EXPECT_EQ(busy.calls.load(), 8 * busy.columns * busy.rows);
+  EXPECT_EQ(busy.clashes.load(), 0);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "denoiser/engine/denoise.h"
 #include "filter_fixture.h"
@@ -103,6 +107,34 @@ TEST(DenoiserEngine, PassesSharedAcrossThreadsEqualThePlainModel) {
       ASSERT_TRUE(f.sameAs(model)) << "format " << format << " luma " << l.luma << " chroma " << l.chroma;
     }
   }
+}
+
+// With twice as many busy threads as processors, the pool's threads lose their processors in the middle
+// of rows: the rows below sleep until they come back, and threads leave the passes. The bytes stay those
+// of the sweep.
+TEST(DenoiserEngine, PassesOnBusyProcessorsEqualThePlainModel) {
+  std::mt19937 rng(testSeed() + 9);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < 2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); ++i) {
+    busy.emplace_back([&stop] {
+      volatile uint32_t x = 1;
+      while (!stop.load(std::memory_order_relaxed)) x = x * 1664525u + 1013904223u;
+    });
+  }
+  for (int round = 0; round < testRounds(3); ++round) {
+    TestFrame f(1030, 300, 28);
+    f.randomise(rng, 12);
+    ChromaFrame model = f.toModel();
+    Engine e(1 << 20);
+    e.get()->spike = 1;
+    ASSERT_EQ(qrv_nr_DeNoise_setDenoiseLevel(e.get(), 4, 3), STATUS_OK);
+    ASSERT_EQ(qrv_nr_DeNoise_reduceNoise(e.get(), f.image(), f.image()), STATUS_OK);
+    modelEngine(model, 4, 3, true, 16);
+    EXPECT_TRUE(f.sameAs(model)) << "round " << round;
+  }
+  stop = true;
+  for (std::thread& t : busy) t.join();
 }
 
 TEST(DenoiserEngine, ThresholdsFollowTheZoom) {

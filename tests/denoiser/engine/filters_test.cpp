@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <tuple>
+#include <utility>
 
 #include "filter_fixture.h"
 #include "support/seed.h"
@@ -150,6 +153,36 @@ TEST(DenoiserLumaFilters, WorkedExamples) {
 
 const qrv_nr_ChromaSample* const kTables[] = {qrv_nr_chromaSampleTable0, qrv_nr_chromaSampleTable1,
                                               qrv_nr_chromaSampleTable2, qrv_nr_chromaSampleTable3};
+
+// The compiled-in tables against the design's own figures, written out here: the model tests take the
+// tables from the kit, so a wrong entry would pass them.
+TEST(DenoiserChromaFilters, SampleTablesHoldTheDesignedOffsets) {
+  using Table = std::array<std::pair<int32_t, int32_t>, 8>;
+  const std::pair<const qrv_nr_ChromaSample*, Table> tables[] = {
+      {qrv_nr_chromaSampleTable0,
+       {{{0, 0}, {-20, -16}, {20, 20}, {-20, 8}, {4, -16}, {12, 4}, {20, -16}, {0, 20}}}},
+      {qrv_nr_chromaSampleTable0XPos,
+       {{{0, 0}, {20, -16}, {20, 20}, {20, 8}, {4, -16}, {12, 4}, {20, -16}, {0, 20}}}},
+      {qrv_nr_chromaSampleTable0YPos,
+       {{{0, 0}, {-20, 16}, {20, 20}, {-20, 8}, {4, 16}, {12, 4}, {20, 16}, {0, 20}}}},
+      {qrv_nr_chromaSampleTable0XNeg,
+       {{{0, 0}, {-20, -16}, {-20, 20}, {-20, 8}, {-4, -16}, {-12, 4}, {-20, -16}, {0, 20}}}},
+      {qrv_nr_chromaSampleTable0YNeg,
+       {{{0, 0}, {-20, -16}, {20, -20}, {-20, -8}, {4, -16}, {12, -4}, {20, -16}, {0, -20}}}},
+      {qrv_nr_chromaSampleTable1,
+       {{{0, 0}, {-20, -20}, {20, 16}, {20, -8}, {-4, 16}, {-12, -4}, {-20, 16}, {0, -20}}}},
+      {qrv_nr_chromaSampleTable2,
+       {{{0, 0}, {20, 4}, {12, 20}, {12, 12}, {-8, -8}, {-12, 8}, {-16, -20}, {-16, 20}}}},
+      {qrv_nr_chromaSampleTable3,
+       {{{0, 0}, {-20, -4}, {-12, -20}, {-12, -12}, {8, 8}, {12, -8}, {16, 20}, {16, -20}}}},
+  };
+  for (size_t t = 0; t < std::size(tables); ++t) {
+    for (size_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(tables[t].first[i].dx, tables[t].second[i].first) << "table " << t << " entry " << i;
+      EXPECT_EQ(tables[t].first[i].dy, tables[t].second[i].second) << "table " << t << " entry " << i;
+    }
+  }
+}
 
 TEST(DenoiserChromaFilters, RandomRowsEqualThePlainModelInEveryLayout) {
   std::mt19937 rng(testSeed() + 2);

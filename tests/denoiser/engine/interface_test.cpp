@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "denoiser/engine/noise_reduction.h"
@@ -65,7 +66,10 @@ class Kit : public ::testing::Test {
 TEST_F(Kit, StatesAreEnforced) {
   EXPECT_EQ(quorvi_NoiseReduction_start(&cell_, &frame_), 0x80000010u);  // no format yet
   EXPECT_EQ(quorvi_NoiseReduction_reduceNoise(&cell_, &frame_), 0x80000002u);
-  EXPECT_EQ(quorvi_NoiseReduction_setZoomRect(&cell_, {0, 0, 10, 10}), 0x80000001u);  // no size before start
+  // No size before start, so no rectangle fits, not even those that a size of 0 lets through.
+  for (const quorvi_NoiseReductionRect r :
+       {quorvi_NoiseReductionRect{0, 0, 10, 10}, {0, 0, -1, -1}, {5, 7, -3, -2}})
+    EXPECT_EQ(quorvi_NoiseReduction_setZoomRect(&cell_, r), 0x80000001u);
   char text[32];
   EXPECT_EQ(quorvi_NoiseReduction_getImageFormat(&cell_, text, 32), 0xC0000000u);
   start();
@@ -139,7 +143,53 @@ TEST_F(Kit, ZoomAndFramesAreChecked) {
   const auto before = pixels_;
   EXPECT_EQ(quorvi_NoiseReduction_reduceNoise(&cell_, &noChroma), 0x80000001u);
   EXPECT_EQ(quorvi_NoiseReduction_reduceNoise(&cell_, nullptr), 0x80000001u);
+  EXPECT_EQ(quorvi_NoiseReduction_enhanceImage(&cell_, &noChroma), 0x80000001u);
+  // A frame with its planes that the work image cannot take is a failure of the operation.
+  quorvi_NoiseReduction_setUnSharpMaskWeight(&cell_, 150);
+  for (const auto& [w, h] : {std::pair{-5, 96}, {128, -1}}) {
+    quorvi_ImageData negative{w, h, {pixels_.data(), pixels_.data() + 128 * 96, nullptr}};
+    EXPECT_EQ(quorvi_NoiseReduction_reduceNoise(&cell_, &negative), 0x80000000u) << w << "x" << h;
+    EXPECT_EQ(quorvi_NoiseReduction_enhanceImage(&cell_, &negative), 0x80000000u) << w << "x" << h;
+  }
   EXPECT_EQ(pixels_, before);
+}
+
+// start takes a frame exactly when reduceNoise can filter it with the levels set before start: sides of
+// 40 with chroma filtering, 10 without.
+TEST(DenoiserInterface, StartRefusesFramesTooSmallForTheFilters) {
+  struct Case {
+    int32_t w, h, chroma;
+    const char* format;
+    uint32_t started;
+  } cases[] = {
+      {40, 40, 1, "YVU420_SEMIPLANAR", 0},          {39, 40, 1, "YVU420_SEMIPLANAR", 0x80000001},
+      {40, 30, 1, "YVU420_SEMIPLANAR", 0x80000001}, {41, 43, 3, "YUV420_PLANAR", 0},
+      {40, 39, 2, "YUV420_PLANAR", 0x80000001},     {10, 10, 0, "YUV420_SEMIPLANAR", 0},
+      {10, 9, 0, "YUV420_SEMIPLANAR", 0x80000001},  {9, 200, 0, "YVU420_SEMIPLANAR", 0x80000001},
+      {1, 1, 1, "YVU420_SEMIPLANAR", 0x80000001},
+  };
+  std::mt19937 rng(testSeed());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " chroma " << c.chroma << " " << c.format);
+    std::vector<uint8_t> buffer(static_cast<size_t>(quorvi_NoiseReduction_getBufferSize(c.w, c.h, c.format)));
+    void* cell = nullptr;
+    ASSERT_EQ(quorvi_NoiseReduction_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
+              0u);
+    ASSERT_EQ(quorvi_NoiseReduction_setImageFormat(&cell, c.format), 0u);
+    ASSERT_EQ(quorvi_NoiseReduction_setChromaNoiseReductionLevel(&cell, c.chroma), 0u);
+    ASSERT_EQ(quorvi_NoiseReduction_setLumaNoiseReductionLevel(&cell, 4), 0u);
+    ASSERT_EQ(quorvi_NoiseReduction_setRemoveSpikeNoise(&cell, 1), 0u);
+    std::vector<uint8_t> pixels(static_cast<size_t>(qrv_nr_IF_getImageSize(c.w, c.h, c.format)));
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(rng());
+    const size_t luma = static_cast<size_t>(c.w) * c.h;
+    const size_t u = qrv_nr_IF_getImageSizeU(c.w, c.h, c.format);
+    quorvi_ImageData frame{c.w, c.h, {pixels.data(), pixels.data() + luma, pixels.data() + luma + u}};
+    EXPECT_EQ(quorvi_NoiseReduction_start(&cell, &frame), c.started);
+    if (c.started == 0) {
+      EXPECT_EQ(quorvi_NoiseReduction_reduceNoise(&cell, &frame), 0u);
+    }
+    EXPECT_EQ(quorvi_NoiseReduction_finalize(&cell), 0u);
+  }
 }
 
 TEST_F(Kit, ReducesNoiseAsTheEngineDoesAndSkipsWhenBothLevelsAreZero) {

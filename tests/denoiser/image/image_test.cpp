@@ -48,11 +48,27 @@ TEST(DenoiserImageFormats, SizesBySelector) {
       // A size that does not fit in 32 bits is 0, not its wrapped remainder.
       {65536, 65536, 56, 0, 0},
       {40000, 40000, 62, 0, 0},
+      // Counts whose product would pass 2^63: their remainders are no answer.
+      {1431677609, 2147450883, 61, 0, 0},
+      {INT32_MAX, INT32_MAX, 1, 0, 0},
+      {INT32_MAX, INT32_MAX, 62, 0, 0},
+      {INT32_MAX, INT32_MAX, 28, 0, 0},
+      // The largest counts that fit.
+      {65535, 65537, 56, 0, UINT32_MAX},
+      {21845, 65537, 1, 0, UINT32_MAX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qrv_nr_Image_getSize(c.w, c.h, c.format, c.selector), c.size)
         << c.w << "x" << c.h << " format " << c.format << " selector " << c.selector;
   }
+}
+
+TEST(DenoiserImageFormats, SizesByNameBeyondThirtyTwoBitsAreZero) {
+  EXPECT_EQ(qrv_nr_IF_getImageSize(1431677609, 2147450883, "RGB161616"), 0u);
+  EXPECT_EQ(qrv_nr_IF_getImageSize(INT32_MAX, INT32_MAX, "RGB888"), 0u);
+  EXPECT_EQ(qrv_nr_IF_getImageSize(INT32_MAX, INT32_MAX, "UINT16"), 0u);
+  EXPECT_EQ(qrv_nr_IF_getImageSizeY(INT32_MAX, INT32_MAX, "YUV420_PLANAR"), 0u);
+  EXPECT_EQ(qrv_nr_IF_getImageSize(4, 4, "RGB161616"), 96u);
 }
 
 class DenoiserImage : public ::testing::Test {

@@ -154,7 +154,15 @@ TEST_F(States, ThroughARequest) {
   EXPECT_EQ(instance().addedCount, 3);
   double ratio = 0;
   EXPECT_EQ(quorvi_ImageStabilizer4_getAutoScalingRatio(&cell, &ratio), 0x80000002u);
+  int32_t merged = -1;
+  uint32_t bits = 0;
+  EXPECT_EQ(quorvi_ImageStabilizer4_getFrameStatus(&cell, 0, &merged, &bits), 0x80000002u);
   EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getFrameStatus(&cell, 0, &merged, &bits), 0u);
+  EXPECT_EQ(merged, 1);  // the base frame
+  EXPECT_EQ(bits, 0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getFrameStatus(&cell, -1, &merged, &bits), 0x80000001u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getFrameStatus(&cell, 0, nullptr, &bits), 0x80000001u);
   EXPECT_EQ(instance().state, kInit | kStarted | kHasImage | kDone);
   EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0x80000002u);
   EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0x80000002u);

@@ -16,6 +16,8 @@ using namespace praxon::test;
 
 struct Registered {
   std::vector<int32_t> trackStatus, excluded;
+  std::vector<int32_t> merged;  // as the interface reports each frame
+  std::vector<uint32_t> reportedBits;
   std::vector<double> error;  // largest distance of a frame point from its true image, frame pixels
   std::vector<uint8_t> output;
 };
@@ -44,7 +46,18 @@ Registered registerBurst(const Burst& b) {
       r.trackStatus.push_back(e.trackStatus[i]);
       r.excluded.push_back(e.excluded[i]);
       r.error.push_back(largestError(e.motions[i], b.motions[i], b.width, b.height));
+      int32_t merged = -1;
+      uint32_t bits = 0xffffffffu;
+      EXPECT_EQ(quorvi_ImageStabilizer4_getFrameStatus(cell, static_cast<int32_t>(i), &merged, &bits), 0u);
+      r.merged.push_back(merged);
+      r.reportedBits.push_back(bits);
     }
+    int32_t merged = -1;
+    uint32_t bits = 0;
+    EXPECT_EQ(
+        quorvi_ImageStabilizer4_getFrameStatus(cell, static_cast<int32_t>(b.noisy.size()), &merged, &bits),
+        0x80000001u);
+    EXPECT_EQ(merged, -1);
   };
   const BurstRun run = runBurst(b, {.threads = 4, .settings = mergeAlone, .merged = read});
   EXPECT_EQ(run.status, 0u);
@@ -72,6 +85,9 @@ TEST(Registration, AFrameBeyondTheTrackersReachIsLeftOut) {
   EXPECT_LT(r.error[1], 1.0);
   EXPECT_NE(r.trackStatus[2], 0) << "frame 2 read within " << r.error[2] << " pixels";
   EXPECT_EQ(r.excluded[2], 1);
+  // The interface tells the host the same: frames 0 and 1 merged, frame 2 left out with its bits.
+  EXPECT_EQ(r.merged, (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(r.reportedBits, (std::vector<uint32_t>{0, 0, static_cast<uint32_t>(r.trackStatus[2])}));
   // Two frames merged: a gain of nearly 10 log10(2) = 3 dB.
   constexpr int32_t border = 24;
   const int32_t x1 = b.width - border, y1 = b.height - border;

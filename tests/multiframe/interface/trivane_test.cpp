@@ -195,7 +195,13 @@ TEST(Trivane, ResultRecordsAndRatio) {
   std::vector<uint8_t> outBytes(static_cast<size_t>(HostBurst::kStride) * HostBurst::kH * 3 / 2);
   Frame out = HostBurst::frameOf(50, outBytes);
   Frame scratch{};
-  EXPECT_EQ(t.processImages(burst.frames, scratch, out), 0);
+  // Frames this small are merged as they lie: all three, none with tracker bits.
+  QuorviTrivane::frameStatus_t frames[3] = {{-1, 99}, {-1, 99}, {-1, 99}};
+  EXPECT_EQ(t.processImages(burst.frames, scratch, out, frames), 0);
+  for (const auto& f : frames) {
+    EXPECT_EQ(f.merged, 1);
+    EXPECT_EQ(f.trackerBits, 0u);
+  }
   EXPECT_EQ(host.released, (std::vector<unsigned>{1, 2, 3}));
   QuorviTrivane::quorvi_output_t result{};
   t.getOutput(result);

@@ -21,9 +21,10 @@ typedef struct QcFdFace {
   uint8_t attributes[12];
 } QcFdFace;
 
-#define QCFD_MAX_FACES 32
+// As many faces as the count byte can state.
+#define QCFD_MAX_FACES 255
 
-// The block that a handle points at: the number of faces of the last frame, then the faces.
+// The block that a handle points at: the number of faces of the last frame, then that many faces.
 typedef struct QcFdResult {
   uint32_t reserved;
   uint8_t faceCount;

@@ -1,0 +1,276 @@
+// The host program as a user meets it, run as a child process: every refused command ends with a
+// non-zero exit and one line on standard error, and leaves no damaged output and no stray file behind,
+// whether it was refused for its arguments, for a stated size that the input cannot hold, or because
+// the disk filled up while it wrote.
+//
+// PRAXON_PROGRAM names the program; PRAXON_EMULATOR, when set, is the command line that runs it (words
+// separated by spaces), as under cross-compilation. With PRAXON_LIMIT_MEMORY set (builds without
+// sanitizers, whose shadow memory such a limit would refuse) the cases of huge stated sizes run with
+// 256 MiB of data, so that a program that allocates before it checks fails them.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  int exitCode;  // -1 when the program did not exit by itself
+  std::string err;
+};
+
+std::vector<std::string> words(const char* text) {
+  std::vector<std::string> out;
+  std::istringstream in(text ? text : "");
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every name in `dir` and its sub-folders, relative to it.
+std::set<std::string> listing(const std::string& dir, const std::string& prefix = "") {
+  std::set<std::string> names;
+  DIR* d = opendir((dir + "/" + prefix).c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names.insert(prefix + name);
+    if (e->d_type == DT_DIR)
+      for (const std::string& inner : listing(dir, prefix + name + "/")) names.insert(inner);
+  }
+  closedir(d);
+  return names;
+}
+
+// Runs the program in `dir` with `args`; with `fileLimit` above 0 no file may grow beyond that many
+// bytes (a full disk: writes fail with EFBIG, as SIGXFSZ is ignored).
+Outcome run(const std::string& dir, const std::vector<std::string>& args, long fileLimit,
+            bool boundMemory = false) {
+  std::vector<std::string> command = words(std::getenv("PRAXON_EMULATOR"));
+  command.push_back(std::getenv("PRAXON_PROGRAM"));
+  command.insert(command.end(), args.begin(), args.end());
+  const std::string errPath = dir + "/../stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = open("/dev/null", O_WRONLY);
+    if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(121);
+    if (fileLimit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+    }
+    if (boundMemory && std::getenv("PRAXON_LIMIT_MEMORY")) {
+      const rlimit limit{256u << 20, 256u << 20};
+      if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(124);
+    }
+    std::vector<char*> argv;
+    for (std::string& c : command) argv.push_back(c.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(123);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errPath)};
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  const char* says;          // a part of the one line on standard error
+  long fileLimit = 0;        // bytes; 0 for none
+  bool asRoot = true;        // false: a case that root, who may write anywhere, cannot show
+  bool boundMemory = false;  // a stated size that must be refused before anything is allocated
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), keep.png, keep.jpg
+// and keep.nv21 (earlier outputs that a failed write must leave as they are), a folder sub/ and a read-only
+// folder locked/.
+const Case kCases[] = {
+    {"png_on_full_disk",
+     {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.png"},
+     "File too large",
+     16384},
+    {"jpeg_on_full_disk",
+     {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.jpg"},
+     "File too large",
+     16384},
+    {"nv21_on_full_disk",
+     {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.nv21"},
+     "File too large",
+     16384},
+    {"new_png_on_full_disk",
+     {"denoise", "in.nv21", "--size", "480x288", "-o", "new.png"},
+     "File too large",
+     16384},
+    {"stated_size_beyond_file",
+     {"burst", "tiny.nv21", "--size", "30000x30000", "-o", "keep.png"},
+     "100 bytes",
+     0,
+     true,
+     true},
+    {"huge_stated_size",
+     {"denoise", "tiny.nv21", "--size", "40000x40000", "-o", "keep.png"},
+     "100 bytes",
+     0,
+     true,
+     true},
+    {"size_beyond_limit",
+     {"burst", "tiny.nv21", "--size", "100000x100000", "-o", "keep.png"},
+     "2 to 65534",
+     0,
+     true,
+     true},
+    {"odd_size", {"denoise", "in.nv21", "--size", "479x288", "-o", "keep.png"}, "even"},
+    {"length_not_the_stated_size",
+     {"burst", "in.nv21", "--size", "480x286", "-o", "keep.png"},
+     "207360 bytes"},
+    {"burst_too_small",
+     {"burst", "small.nv21", "--size", "320x240", "-o", "keep.png"},
+     "at least 138240 pixels"},
+    {"directory_as_input", {"denoise", "sub", "-o", "keep.png"}, "is a directory"},
+    {"missing_input", {"denoise", "none.png", "-o", "keep.png"}, "No such file or directory"},
+    {"missing_folder",
+     {"denoise", "in.nv21", "--size", "480x288", "-o", "none/out.png"},
+     "No such file or directory"},
+    {"output_is_directory", {"denoise", "in.nv21", "--size", "480x288", "-o", "sub.png"}, "is a directory"},
+    {"read_only_folder",
+     {"denoise", "in.nv21", "--size", "480x288", "-o", "locked/out.png"},
+     "Permission denied",
+     0,
+     false},
+    {"unknown_extension",
+     {"denoise", "in.nv21", "--size", "480x288", "-o", "out.bmp"},
+     ".png, .jpg or .nv21"},
+    {"denoise_level",
+     {"denoise", "in.nv21", "--size", "480x288", "--pass1", "5,2,1", "-o", "keep.png"},
+     "0-4"},
+    {"denoise_spike",
+     {"denoise", "in.nv21", "--size", "480x288", "--pass2", "1,1,2", "-o", "keep.png"},
+     "0 or 1"},
+    {"burst_threads_zero",
+     {"burst", "in.nv21", "--size", "480x288", "--threads", "0", "-o", "keep.png"},
+     "1 to 17"},
+    {"burst_level", {"burst", "in.nv21", "--size", "480x288", "--luma", "8", "-o", "keep.png"}, "0 to 7"},
+    {"burst_eleven_frames",
+     {"burst", "in.nv21", "in.nv21", "in.nv21", "in.nv21", "in.nv21", "in.nv21", "in.nv21", "in.nv21",
+      "in.nv21", "in.nv21", "in.nv21", "--size", "480x288", "-o", "keep.png"},
+     "at most 10"},
+    {"shake_shift_nan", {"shake", "in.nv21", "-o", "sub", "--shift", "nan"}, "finite"},
+    {"shake_roll_inf", {"shake", "in.nv21", "-o", "sub", "--roll", "inf"}, "finite"},
+    {"shake_frames_negative", {"shake", "in.nv21", "-o", "sub", "--frames", "-3"}, "1 to 10"},
+    {"compare_frames_zero",
+     {"compare", "in.nv21", "--dir", "sub", "--size", "480x288", "--frames", "0"},
+     "1 to 10"},
+    {"compare_side_negative",
+     {"compare", "in.nv21", "--dir", "sub", "--size", "480x288", "--side", "-5"},
+     "2 to 65534"},
+    {"flash_eye_outside_picture",
+     {"flash-eyes", "in.nv21", "--size", "480x288", "--face", "0,0,224,224", "--eyes", "0,64,1000,65", "-o",
+      "keep.png"},
+     "outside the 480x288 picture"},
+    {"flash_eye_far_from_face",
+     {"flash-eyes", "in.nv21", "--size", "480x288", "--face", "0,0,100,100", "--eyes", "30,40,400,40", "-o",
+      "keep.png"},
+     "far outside the face"},
+    {"age_gender_orientation",
+     {"age-gender", "in.nv21", "--size", "480x288", "--face", "10,10,100,100", "--orientation", "13"},
+     "1 to 12"},
+    {"age_gender_face_outside",
+     {"age-gender", "in.nv21", "--size", "480x288", "--face", "400,10,100,100"},
+     "inside"},
+    {"not_a_number",
+     {"burst", "in.nv21", "--size", "480x288", "--ghost", "2x", "-o", "keep.png"},
+     "whole number"},
+    {"option_twice", {"denoise", "in.nv21", "--size", "480x288", "-o", "a.png", "-o", "keep.png"}, "twice"},
+    {"unknown_option", {"denoise", "in.nv21", "--raw", "480x288", "-o", "keep.png"}, "unknown option --raw"},
+};
+
+class ProgramTest : public testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/praxon-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    dir_ = root_ + "/work";
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    std::string frame(480 * 288 * 3 / 2, '\0');
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<char>((i * 2654435761u) >> 24);
+    writeFile(dir_ + "/in.nv21", frame);
+    writeFile(dir_ + "/tiny.nv21", std::string(100, 'x'));
+    writeFile(dir_ + "/small.nv21", frame.substr(0, 320 * 240 * 3 / 2));
+    for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21"})
+      writeFile(dir_ + "/" + keep, "an earlier output");
+    ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/sub.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0555), 0);
+  }
+  void TearDown() override {
+    chmod((dir_ + "/locked").c_str(), 0755);
+    const std::string command = "rm -rf '" + root_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string root_, dir_;
+};
+
+TEST_P(ProgramTest, RefusesWithOneLineAndLeavesEveryFileAsItWas) {
+  const Case& c = GetParam();
+  if (!c.asRoot && geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+  const std::set<std::string> before = listing(dir_);
+  const Outcome out = run(dir_, c.args, c.fileLimit, c.boundMemory);
+  EXPECT_GT(out.exitCode, 0);
+  EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
+  EXPECT_NE(out.err.find(c.says), std::string::npos) << out.err;
+  EXPECT_EQ(listing(dir_), before);
+  for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21"})
+    EXPECT_EQ(readFile(dir_ + "/" + keep), "an earlier output") << keep;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The same write with room on the disk replaces the earlier output whole and leaves nothing beside it.
+TEST_F(ProgramTest, ReplacesAnOutputWholeWhenTheWriteSucceeds) {
+  const std::set<std::string> before = listing(dir_);
+  for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21"}) {
+    const Outcome out = run(dir_, {"denoise", "in.nv21", "--size", "480x288", "-o", keep}, 0);
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(out.err, "");
+  }
+  EXPECT_EQ(listing(dir_), before);
+  EXPECT_EQ(readFile(dir_ + "/keep.nv21").size(), 480u * 288 * 3 / 2);
+  EXPECT_EQ(readFile(dir_ + "/keep.png").substr(1, 3), "PNG");
+  EXPECT_EQ(readFile(dir_ + "/keep.jpg").substr(0, 2), "\xff\xd8");
+}
+
+}  // namespace
