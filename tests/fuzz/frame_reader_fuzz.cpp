@@ -1,7 +1,8 @@
 // The host program's frame reader: PNG and JPEG pictures and raw .nv21 frames of a stated size, as a
 // user hands them to `praxon`. The input is the file's bytes behind a choice of the name's extension
-// (and, for a raw frame, of the size). Checked: a file that is read gives a frame of even sides and of
-// the bytes that its size takes; every other file ends in the program's one-line error.
+// (and, for a raw frame, of the size). Checked: a file that is read gives a frame of the size that
+// frameSize announced, of even sides and of the bytes that its size takes; every other file ends in the
+// program's one-line error.
 
 #include <unistd.h>
 
@@ -35,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   try {
+    // The program asks the size first, then reads.
+    const std::pair<int, int> announced = praxon::host::frameSize(path, rawSize);
     const praxon::host::Frame frame = praxon::host::readFrame(path, rawSize);
+    FUZZ_CHECK(frame.width == announced.first && frame.height == announced.second,
+               "frameSize said %d x %d, readFrame gave %d x %d", announced.first, announced.second,
+               frame.width, frame.height);
     FUZZ_CHECK(frame.width >= 2 && frame.height >= 2 && frame.width % 2 == 0 && frame.height % 2 == 0,
                "a %s file gave a %d x %d frame", ext.c_str(), frame.width, frame.height);
     FUZZ_CHECK(frame.bytes.size() == static_cast<size_t>(frame.width) * frame.height * 3 / 2,
