@@ -5,6 +5,7 @@
 // the old value, the format name stays inside its buffer, a refused start takes no frames, and
 // finalize finds the arena clean.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -54,12 +55,12 @@ void pickSize(FuzzedDataProvider& in, int32_t& w, int32_t& h) {
 int32_t pickPitch(FuzzedDataProvider& in, int32_t width) {
   switch (in.ConsumeIntegralInRange<int>(0, 15)) {
     case 0:
-      return width - pick(in, {1, 2, 16});
+      return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, int64_t{width} - pick(in, {1, 2, 16})));
     case 1:
       return pick(in, {0, -1, INT32_MIN, INT32_MAX, 1 << 24});
     case 2:
     case 3:
-      return width + pick(in, {2, 16, 33, 64});
+      return static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{width} + pick(in, {2, 16, 33, 64})));
     default:
       return width;
   }
