@@ -238,7 +238,9 @@ void fillStages(AGEGENDER_ecl_LUTHidCascade* c, const uint8_t* p, AGEGENDER_ecl_
         feature->layout = layoutOf(type, f);
         const uint8_t* rest = f + rectBytesOf(type);
         std::memcpy(feature->table, rest, 4 * kTableSize);
-        feature->a = kBinningOffsetBase - readCascadeWord(rest + 4 * kTableSize);
+        // The binning adds a modulo 2^32 (see haar_windows.h), so a stored word of any value is a
+        // value of a.
+        feature->a = wrappingSub(kBinningOffsetBase, readCascadeWord(rest + 4 * kTableSize));
         feature->b = readCascadeWord(rest + 4 * kTableSize + 4);
         f += featureBytes(type);
       }

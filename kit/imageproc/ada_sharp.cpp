@@ -107,7 +107,7 @@ struct AdaSharp {
     uint8_t* d = rowOf<uint8_t>(*dst, 0, y);
     const int32_t grouped = layout.vector ? width & ~7 : 0;
     // The vector form's multiplier 8 x amount, in a 16-bit lane.
-    const int32_t m = std::clamp(8 * amount, -32768, 32767);
+    const auto m = static_cast<int32_t>(std::clamp<int64_t>(int64_t{8} * amount, -32768, 32767));
     auto r = [](int32_t v, int32_t k) { return (v * k + 16384) >> 15; };
     for (int32_t x = 0; x < width; ++x) {
       int32_t out;

@@ -150,7 +150,6 @@ extern "C" {
 KitStatus qrv_istab4_ImageProc_boxBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                         const qrv_istab4_Image* src, int32_t k) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  const int32_t r = (k - 1) >> 1, window = 2 * r + 1;
   const int32_t key = keyOf(*dst, *src);
   const bool luma = key == praxon::key(FORMAT_UINT8, FORMAT_UINT8) ||
                     key == praxon::key(FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR) ||
@@ -161,6 +160,7 @@ KitStatus qrv_istab4_ImageProc_boxBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Im
       key == praxon::key(FORMAT_RGB888, FORMAT_RGB888) || key == praxon::key(FORMAT_UINT16, FORMAT_UINT16) ||
       key == praxon::key(FORMAT_INT32, FORMAT_INT32) || key == praxon::key(FORMAT_FLOAT, FORMAT_FLOAT);
   if (!(luma || frame || other) || k < 1 || !sameSize(*dst, *src)) return STATUS_BAD_ARGUMENT;
+  const int32_t r = (k - 1) >> 1, window = 2 * r + 1;
   if (frame && dst->width > 0 && dst->height > 0 && (!dst->planes[1].data || !src->planes[1].data))
     return STATUS_BAD_ARGUMENT;
   if (dst->width == 0 || dst->height == 0) return STATUS_OK;
@@ -195,7 +195,6 @@ KitStatus qrv_istab4_ImageProc_boxBlur2(qrv_istab4_ImageProc* ctx, qrv_istab4_Im
 KitStatus qrv_istab4_ImageProc_boxBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                        const qrv_istab4_Image* src, int32_t k) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  const int32_t r = (k - 1) >> 1, window = 2 * r + 1;
   const int32_t key = keyOf(*dst, *src);
   const bool accepted = key == praxon::key(FORMAT_UINT8, FORMAT_UINT8) ||
                         key == praxon::key(FORMAT_YUV420_SEMIPLANAR, FORMAT_YUV420_SEMIPLANAR) ||
@@ -204,6 +203,7 @@ KitStatus qrv_istab4_ImageProc_boxBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Ima
                         key == praxon::key(FORMAT_INT32, FORMAT_INT32) ||
                         key == praxon::key(FORMAT_FLOAT, FORMAT_FLOAT);
   if (!accepted || k < 1 || !sameSize(*dst, *src)) return STATUS_BAD_ARGUMENT;
+  const int32_t r = (k - 1) >> 1, window = 2 * r + 1;
   if (dst->width == 0 || dst->height == 0) return STATUS_OK;
   const PassPlane in = passPlane(*src), out = passPlane(*dst);
   using T = TruncatedGain;
