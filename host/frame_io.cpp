@@ -99,6 +99,52 @@ void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
   throw UsageError("cannot write " + path + ": " + why);
 }
 
+// Whether every Huffman table of a JPEG lies inside its segment and codes at most 256 symbols. The
+// decoder takes a table's counts as they stand and writes one entry per symbol into tables of 256, so a
+// table that codes more would overrun them; such a picture is refused before the decoder sees it.
+// Markers are found as the decoder finds them: after a scan, at the first 0xFF not followed by 0 (a
+// stuffed byte), 0xFF (a fill byte) or a restart. Anything that is not a JPEG passes.
+bool jpegTablesFit(const std::vector<uint8_t>& b) {
+  const size_t n = b.size();
+  if (n < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;
+  size_t i = 2;
+  while (i + 1 < n) {
+    const uint8_t m = b[i + 1];
+    if (b[i] != 0xFF || m == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    if (m == 0xD9 || i + 3 >= n) return true;
+    const size_t end = i + 2 + (size_t{b[i + 2]} << 8 | b[i + 3]);
+    if (m == 0xC4) {
+      for (size_t t = i + 4; t < end;) {
+        if (t + 17 > end || end > n) return false;
+        size_t symbols = 0;
+        for (size_t k = 1; k <= 16; ++k) symbols += b[t + k];
+        if (symbols > 256) return false;
+        t += 17 + symbols;
+      }
+    }
+    i = std::max(end, i + 4);
+  }
+  return true;
+}
+
+// A picture's bytes, refused when its JPEG tables would overrun the decoder.
+void checkPicture(const std::string& path, std::FILE* f, long long length) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  bytes.resize(got);
+  if (std::ferror(f) || std::fseek(f, 0, SEEK_SET) != 0)
+    throw UsageError("cannot read " + path + ": " + reason());
+  if (!jpegTablesFit(bytes))
+    throw UsageError("cannot read " + path + ": a Huffman table of the JPEG is damaged");
+}
+
 void appendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);
   const auto* p = static_cast<const uint8_t*>(data);
@@ -172,6 +218,7 @@ std::pair<int, int> frameSize(const std::string& path, std::optional<std::pair<i
   }
   File file(path);
   if (!file.f) throw UsageError("cannot read " + path + ": " + reason());
+  checkPicture(path, file.f, length);
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_file(file.f, &w, &h, &channels))
     throw UsageError("cannot read " + path + ": not a PNG or JPEG picture (" + stbi_failure_reason() + ")");

@@ -111,7 +111,8 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), keep.png, keep.jpg
+// The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), damaged.jpg (a
+// table the decoder cannot hold), keep.png, keep.jpg
 // and keep.nv21 (earlier outputs that a failed write must leave as they are), a folder sub/ and a read-only
 // folder locked/.
 const Case kCases[] = {
@@ -157,6 +158,9 @@ const Case kCases[] = {
      {"burst", "small.nv21", "--size", "320x240", "-o", "keep.png"},
      "at least 138240 pixels"},
     {"directory_as_input", {"denoise", "sub", "-o", "keep.png"}, "is a directory"},
+    {"jpeg_table_overruns",
+     {"denoise", "damaged.jpg", "-o", "keep.png"},
+     "Huffman table of the JPEG is damaged"},
     {"missing_input", {"denoise", "none.png", "-o", "keep.png"}, "No such file or directory"},
     {"missing_folder",
      {"denoise", "in.nv21", "--size", "480x288", "-o", "none/out.png"},
@@ -227,6 +231,9 @@ class ProgramTest : public testing::TestWithParam<Case> {
     writeFile(dir_ + "/in.nv21", frame);
     writeFile(dir_ + "/tiny.nv21", std::string(100, 'x'));
     writeFile(dir_ + "/small.nv21", frame.substr(0, 320 * 240 * 3 / 2));
+    // A JPEG whose one Huffman table counts 255 + 2 codes, more than the 256 a table can hold.
+    std::string table = std::string("\xFF\xD8\xFF\xC4\x01\x14\x00\xFF\x02", 9) + std::string(14, '\0');
+    writeFile(dir_ + "/damaged.jpg", table + std::string(257, '\x01') + "\xFF\xD9");
     for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21"})
       writeFile(dir_ + "/" + keep, "an earlier output");
     ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
