@@ -31,10 +31,14 @@
 // asks for a white ring that a repainted red pupil lacks, and refuses faces that the red path alone
 // corrects well); minRoiSide 40; minDetectThreshold 76 (in a lit eye the threshold lies 24 below the
 // level of its brightest 9 %); maxLumaIntensity 60; minLumaDeltaIntensity 20; maxAngleError 10; red:
-// Cr above 144, Cr - Y above 29, Cr - Cb above 38; red on blue-bright faces: 145, 32, 24; blue: Cb
+// Cr above 144, Cr - Y above 29, Cr - Cb above 38; red on blue-bright faces: 145, 32, 31; blue: Cb
 // above 146, Cb - Cr above 30; maxLumaHistIntensity 51 (faces whose eye windows are lit throughout
 // take the second red test). roiRatio and maxDetectThreshold were chosen among 0.25 to 0.56 and 110
-// to 230, with windows never capped by maxRoiSide, on those photographs.
+// to 230, with windows never capped by maxRoiSide, on those photographs; the blue-bright Cr - Cb of
+// 31 is the middle of the 30 to 32 that measure best at every scale (24 lets pink skin join the red
+// pupil, so that the region grows past the largest red area allowed; 28 and 34 each lose a face at
+// one scale). The ordinary red tests change nothing on those photographs between 130 and 150 (Cr),
+// 10 and 40 (Cr - Y) and 24 and 38 (Cr - Cb).
 //
 // Memory: process() holds 15 buffers of maxRoiSide x maxRoiSide bytes (6 per eye, two scratch
 // buffers and one of labels), and while it labels a window up to 8 bytes per window pixel of blob
@@ -47,12 +51,21 @@
 // were. The pair also needs glints of like area (within 80 % of the smaller one, or 8 pixels): on
 // small faces the 8 pixels forgive glints of different shape, on large ones only the share counts.
 // Measured on 11 frontal flash photographs (eye points on the centres of the red pupils) at 1, 2, 4
-// and 8 times their size, these parameters take the red from 4, 2, 2 and 3 of them, of which 3, 1, 1
-// and 2 with nothing dark painted outside the pupil (the single starting point of 85 pixels used
-// before: 3, 1, 2, 1 and 2, 1, 2, 0); no window or threshold tried reached more than 4 at any scale.
-// Per scale 2 to 3 faces have glints of unlike area, 1 to 3 a glint merged into the white or the
-// skin, and at 4 and 8 times most faces that are repainted keep red around a painted disc smaller
-// than the red pupil.
+// and 8 times their size, these parameters take the red from 4, 3, 3 and 3 of them, of which 3, 2, 2
+// and 2 with nothing dark painted outside the pupil (with a blue-bright Cr - Cb of 24: 4, 2, 2, 3 and
+// 3, 1, 1, 2); no window or threshold tried reached more than 4 at any scale. Per scale 2 to 3 faces
+// have glints of unlike area, 1 to 3 a glint merged into the white or the skin.
+//
+// What the parameters cannot change, measured on the same photographs: the red region is the
+// dilated red mask joined with the pupil's blobs, cut to q = d / 12 on either side of the glint, and
+// refused when it still holds d^2 / 50 points or more (500 up to d = 158, some d^2 / 14 at d = 85).
+// A red region 0.08 d in radius holds 0.02 d^2 points, so that it passes at 85 pixels but not at 300
+// once the dilation's rim is added; a nearby scrap of skin, or a blob the cut has emptied (its box is
+// then the cut's), stands in for it, and the disc is painted off the pupil. The disc's radius is half
+// the smaller side of the region's box, about the box's centre, so that a region cut to 2 q + 1 or
+// longer one way than the other keeps red beyond the disc; and the disc's ring fades to the pixels
+// just outside it, so that where those are red it keeps their red: a red rim. The dilation is 1 or 2
+// pixels whatever d, so on large faces it no longer covers the soft edge of an enlarged red pupil.
 
 #include <praxon/host_types.h>
 #include <stdint.h>
@@ -118,7 +131,7 @@ inline flashEyeInputParams_t flashEyeStartingParams(int32_t eyeDistance) {
   p.minDeltaCBCRRED = 38;
   p.minCRDetectionRED2 = 145;
   p.minDeltaYCRRED2 = 32;
-  p.minDeltaCBCRRED2 = 24;
+  p.minDeltaCBCRRED2 = 31;
   p.minCBDetectBLUE = 146;
   p.minDeltaCBCRBLUE = 30;
   p.maxLumaHistIntensity = 51;

@@ -5,13 +5,18 @@
 // after and by the pixels darkened outside its red region.
 //
 //   praxon-measure-flash-eyes --data DIR [--scales 1,2,4,8] [--fixed] [--set NAME=VALUE ...]
-//                             [--sheet PREFIX] [--quiet]
+//                             [--sheet PREFIX] [--diagnose] [--quiet]
 //
 // --fixed runs the single starting point chosen before for some 85 pixels between the eyes (roiRatio
 // 0.56, maxRoiSide 128, detection thresholds 76 to 110) at every scale;
 // --set changes one parameter after the starting point is made (roiRatio, maxRoiSide, minRoiSide,
-// maxDetectThreshold, minDetectThreshold, minCRDetectRED, minDeltaYCRRED, minDeltaCBCRRED);
-// --sheet writes PREFIX-<scale>x.png, a row per face: each eye before and after.
+// maxDetectThreshold, minDetectThreshold, minCRDetectRED, minDeltaYCRRED, minDeltaCBCRRED, the same
+// three for blue-bright faces (minCRDetectionRED2, minDeltaYCRRED2, minDeltaCBCRRED2), minCBDetectBLUE,
+// minDeltaCBCRBLUE, maxLumaHistIntensity, blueBrightDetectEnable);
+// --sheet writes PREFIX-<scale>x.png, a row per face: each eye before and after;
+// --diagnose adds, per face, what the corrector's steps find in each eye's window and where the red
+// that is left lies: inside the painted disc (its ring took the colour of red pixels beside it) or
+// outside it.
 
 #include <praxon/ZanFlashEyes.h>
 #include <stb_image.h>
@@ -186,14 +191,30 @@ void apply(flashEyeInputParams_t& p, const std::string& name, double v) {
     p.minDeltaYCRRED = int32_t(v);
   else if (name == "minDeltaCBCRRED")
     p.minDeltaCBCRRED = int32_t(v);
+  else if (name == "minCRDetectionRED2")
+    p.minCRDetectionRED2 = int32_t(v);
+  else if (name == "minDeltaYCRRED2")
+    p.minDeltaYCRRED2 = int32_t(v);
+  else if (name == "minDeltaCBCRRED2")
+    p.minDeltaCBCRRED2 = int32_t(v);
+  else if (name == "minCBDetectBLUE")
+    p.minCBDetectBLUE = int32_t(v);
+  else if (name == "minDeltaCBCRBLUE")
+    p.minDeltaCBCRBLUE = int32_t(v);
+  else if (name == "maxLumaHistIntensity")
+    p.maxLumaHistIntensity = int32_t(v);
+  else if (name == "blueBrightDetectEnable")
+    p.blueBrightDetectEnable = uint8_t(v != 0);
   else
     throw std::runtime_error("--set does not know " + name);
 }
 
 // One eye judged: red pixels within 0.15 eye distances of its point before and after, and pixels
 // darkened by more than 30 levels outside its red region grown by a thirtieth of the eye distance.
+// Of the red left, redInDisc lies where the corrector painted (a ring that took its colour from red
+// pixels beside it); the rest lies outside what it painted.
 struct EyeJudgement {
-  int redBefore = 0, redAfter = 0, darkOutside = 0;
+  int redBefore = 0, redAfter = 0, redInDisc = 0, darkOutside = 0;
 };
 
 EyeJudgement judge(const Frame& before, const Frame& after, double ex, double ey, double d) {
@@ -210,7 +231,9 @@ EyeJudgement judge(const Frame& before, const Frame& after, double ex, double ey
       red[size_t(y - y0) * w + x - x0] = was;
       if (!inside) continue;
       j.redBefore += was;
-      j.redAfter += isRed(after.y(x, y), after.cr(x, y), after.cb(x, y));
+      const bool still = isRed(after.y(x, y), after.cr(x, y), after.cb(x, y));
+      j.redAfter += still;
+      j.redInDisc += still && after.y(x, y) != before.y(x, y);
     }
   }
   for (int y = 0; y < h; ++y)
@@ -390,6 +413,9 @@ int run(const Options& o) {
             std::min(params.maxRoiSide, std::max(int(d * params.roiRatio), params.minRoiSide)), status, out1,
             out2, a.redBefore, a.redAfter, b.redBefore, b.redAfter, a.darkOutside, b.darkOutside,
             ok ? "red lost" : "KEPT", why.c_str());
+      if (o.diagnose && !o.quiet)
+        std::printf("      red left in the painted disc / outside it: eye 1 %d / %d, eye 2 %d / %d\n",
+                    a.redInDisc, a.redAfter - a.redInDisc, b.redInDisc, b.redAfter - b.redInDisc);
       // Each eye before and after, a square of half the eye distance about its point.
       for (int cell = 0; cell < 4; ++cell) {
         const Frame& f = cell % 2 ? after : before;
