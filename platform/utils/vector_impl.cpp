@@ -151,7 +151,15 @@ ssize_t VectorImpl::removeItemsAt(size_t index, size_t count) {
 
 void VectorImpl::clear() { release(); }
 
-status_t VectorImpl::sort(compar_t cmp) {
+namespace {
+int compareUntyped(const void* lhs, const void* rhs, void* state) {
+  return (*static_cast<VectorImpl::compar_t*>(state))(lhs, rhs);
+}
+}  // namespace
+
+status_t VectorImpl::sort(compar_t cmp) { return sort(&compareUntyped, &cmp); }
+
+status_t VectorImpl::sort(compar_r_t cmp, void* state) {
   if (mCount < 2) return OK;
   uint8_t* items = static_cast<uint8_t*>(unshare());
   uint8_t* held = static_cast<uint8_t*>(std::malloc(mItemSize));
@@ -162,10 +170,10 @@ status_t VectorImpl::sort(compar_t cmp) {
   // Insertion sort by relocation: lift item i out, shift every greater predecessor up by one.
   for (size_t i = 1; i < mCount; ++i) {
     uint8_t* cur = items + i * mItemSize;
-    if (cmp(cur - mItemSize, cur) <= 0) continue;
+    if (cmp(cur - mItemSize, cur, state) <= 0) continue;
     std::memcpy(held, cur, mItemSize);
     size_t j = i;
-    while (j > 0 && cmp(items + (j - 1) * mItemSize, held) > 0) --j;
+    while (j > 0 && cmp(items + (j - 1) * mItemSize, held, state) > 0) --j;
     std::memmove(items + (j + 1) * mItemSize, items + j * mItemSize, (i - j) * mItemSize);
     std::memcpy(items + j * mItemSize, held, mItemSize);
   }

@@ -22,6 +22,7 @@ class VectorImpl {
  public:
   enum { HAS_TRIVIAL_CTOR = 0x1, HAS_TRIVIAL_DTOR = 0x2, HAS_TRIVIAL_COPY = 0x4 };
   typedef int (*compar_t)(const void* lhs, const void* rhs);
+  typedef int (*compar_r_t)(const void* lhs, const void* rhs, void* state);
 
   VectorImpl(size_t itemSize, uint32_t flags);
   VectorImpl(const VectorImpl& rhs);
@@ -45,6 +46,8 @@ class VectorImpl {
   // Stable ascending sort: an item moves in front of its predecessor only when the comparator says the
   // predecessor is greater (a positive answer), so a comparator that answers only 0 or 1 sorts too.
   status_t sort(compar_t cmp);
+  // The same with a comparator that also receives `state`.
+  status_t sort(compar_r_t cmp, void* state);
 
  protected:
   virtual void do_construct(void* storage, size_t num) const = 0;
@@ -91,9 +94,14 @@ class Vector : public VectorImpl {
   ssize_t add(const TYPE& item) { return insertAt(item, size()); }
   void push_back(const TYPE& item) { add(item); }
   ssize_t removeAt(size_t index) { return removeItemsAt(index, 1); }
-  status_t sort(compar_t cmp) { return VectorImpl::sort(reinterpret_cast<VectorImpl::compar_t>(cmp)); }
+  // The typed comparator rides along as the state of an untyped one, so that it is always called
+  // through its own type.
+  status_t sort(compar_t cmp) { return VectorImpl::sort(&compareTyped, &cmp); }
 
  protected:
+  static int compareTyped(const void* lhs, const void* rhs, void* state) {
+    return (*static_cast<compar_t*>(state))(static_cast<const TYPE*>(lhs), static_cast<const TYPE*>(rhs));
+  }
   void do_construct(void* storage, size_t num) const override {
     TYPE* p = static_cast<TYPE*>(storage);
     for (size_t i = 0; i < num; ++i) new (p + i) TYPE();
