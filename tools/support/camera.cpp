@@ -110,9 +110,9 @@ namespace {
 BgrFrame blurred(const BgrFrame& in, float sigma) {
   const int radius = std::max(1, int(std::ceil(2.5f * sigma)));
   std::vector<float> k(size_t(2 * radius + 1));
+  float* const tap = k.data() + radius;  // tap[i] for i from -radius to radius
   float sum = 0;
-  for (int i = -radius; i <= radius; ++i)
-    sum += k[size_t(i + radius)] = std::exp(-0.5f * i * i / (sigma * sigma));
+  for (int i = -radius; i <= radius; ++i) sum += tap[i] = std::exp(-0.5f * i * i / (sigma * sigma));
   for (float& v : k) v /= sum;
   const int w = in.width, h = in.height;
   std::vector<float> across(in.bgr.size());
@@ -121,7 +121,7 @@ BgrFrame blurred(const BgrFrame& in, float sigma) {
       for (int c = 0; c < 3; ++c) {
         float v = 0;
         for (int i = -radius; i <= radius; ++i)
-          v += k[size_t(i + radius)] * in.bgr[(size_t(y) * w + std::clamp(x + i, 0, w - 1)) * 3 + c];
+          v += tap[i] * in.bgr[(size_t(y) * w + std::clamp(x + i, 0, w - 1)) * 3 + c];
         across[(size_t(y) * w + x) * 3 + c] = v;
       }
     }
@@ -132,7 +132,7 @@ BgrFrame blurred(const BgrFrame& in, float sigma) {
       for (int c = 0; c < 3; ++c) {
         float v = 0;
         for (int i = -radius; i <= radius; ++i)
-          v += k[size_t(i + radius)] * across[(size_t(std::clamp(y + i, 0, h - 1)) * w + x) * 3 + c];
+          v += tap[i] * across[(size_t(std::clamp(y + i, 0, h - 1)) * w + x) * 3 + c];
         out.bgr[(size_t(y) * w + x) * 3 + c] = clampByte(v);
       }
     }
