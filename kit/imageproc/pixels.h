@@ -77,10 +77,19 @@ inline uintptr_t elementAlignment(int32_t format) {
   }
 }
 
+// Whether plane 0 and its rows start on multiples of `bytes` (a power of two), so that elements of
+// that width can be read from them (unaligned reads fault on the device).
+inline bool planeAlignedTo(const qrv_istab4_Image& image, int32_t bytes) {
+  const auto mask = static_cast<uintptr_t>(bytes - 1);
+  return (reinterpret_cast<uintptr_t>(image.planes[0].data) & mask) == 0 &&
+         (static_cast<uint32_t>(image.planes[0].pitch) & mask) == 0;
+}
+
 // Whether a caller's band may read `src` and write `dst` as elements of `bytes` bytes: both that wide
-// at least, the destination at least as large as the source.
+// at least and aligned to them, the destination at least as large as the source.
 inline bool bandImagesFit(const qrv_istab4_Image& dst, const qrv_istab4_Image& src, int32_t bytes) {
-  return elementBytes(dst.format) >= bytes && elementBytes(src.format) >= bytes && dst.width >= src.width &&
+  return elementBytes(dst.format) >= bytes && elementBytes(src.format) >= bytes &&
+         planeAlignedTo(dst, bytes) && planeAlignedTo(src, bytes) && dst.width >= src.width &&
          dst.height >= src.height;
 }
 
