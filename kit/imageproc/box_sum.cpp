@@ -159,8 +159,7 @@ KitStatus columnBand(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcRadiusJob*>(payload);
   if (!j || j->r < 0 || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
   if (j->dst->width > j->src->width || j->dst->height > j->src->height) return STATUS_BAD_ARGUMENT;
-  if (elementBytes(j->dst->format) < int32_t{sizeof(T)} || elementBytes(j->src->format) < int32_t{sizeof(T)})
-    return STATUS_BAD_ARGUMENT;
+  if (!holdsElements<T>(*j->dst) || !holdsElements<T>(*j->src)) return STATUS_BAD_ARGUMENT;
   PassPlane in = passPlane(*j->src);
   in.width = j->dst->width;
   in.height = j->dst->height;

@@ -75,8 +75,7 @@ KitStatus callerMap(const qrv_istab4_ImageProc* ctx, const qrv_istab4_Image* dst
                     int32_t x0, int32_t y0, int32_t x1, int32_t y1, Rule rule) {
   (void)ctx;
   if (!usable(dst) || !usable(src)) return STATUS_BAD_ARGUMENT;
-  if (elementBytes(dst->format) < int32_t{sizeof(D)} || elementBytes(src->format) < int32_t{sizeof(S)})
-    return STATUS_BAD_ARGUMENT;
+  if (!holdsElements<D>(*dst) || !holdsElements<S>(*src)) return STATUS_BAD_ARGUMENT;
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min({x1, dst->width, src->width}), y1 = std::min({y1, dst->height, src->height});
   if (x0 >= x1 || y0 >= y1) return STATUS_OK;
@@ -93,9 +92,7 @@ template <class D, class S1, class S2, class Rule>
 KitStatus callerMap2(const qrv_istab4_Image* dst, const qrv_istab4_Image* a, const qrv_istab4_Image* b,
                      int32_t x0, int32_t y0, int32_t x1, int32_t y1, Rule rule) {
   if (!usable(dst) || !usable(a) || !usable(b)) return STATUS_BAD_ARGUMENT;
-  if (elementBytes(dst->format) < int32_t{sizeof(D)} || elementBytes(a->format) < int32_t{sizeof(S1)} ||
-      elementBytes(b->format) < int32_t{sizeof(S2)})
-    return STATUS_BAD_ARGUMENT;
+  if (!holdsElements<D>(*dst) || !holdsElements<S1>(*a) || !holdsElements<S2>(*b)) return STATUS_BAD_ARGUMENT;
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min({x1, dst->width, a->width, b->width}), y1 = std::min({y1, dst->height, a->height, b->height});
   if (x0 >= x1 || y0 >= y1) return STATUS_OK;

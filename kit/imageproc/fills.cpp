@@ -35,6 +35,9 @@ template <class T>
 KitStatus fillPlane(const qrv_istab4_ImageProc& ctx, uint8_t* plane, int32_t pitch, int32_t elements,
                     int32_t rows, uint32_t value) {
   if (elements <= 0 || rows <= 0) return STATUS_OK;
+  // Elements are stored on their own alignment (unaligned stores fault on the device).
+  if ((reinterpret_cast<uintptr_t>(plane) | static_cast<uint32_t>(pitch)) % sizeof(T) != 0)
+    return STATUS_BAD_ARGUMENT;
   const FillJob job{nullptr, plane, pitch, elements, value, 0, 0};
   return runRowBands<fillRows<T>>(ctx.executor, BandPlan::capacity(ctx, rows, BandPlan::Edges::Round4), job);
 }
@@ -65,7 +68,8 @@ bool chromaPresent(const qrv_istab4_Image& image) {
 template <class T>
 KitStatus callerFill(qrv_istab4_Image* image, uint32_t value, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      int32_t perElement = 1) {
-  if (!usable(image) || elementBytes(image->format) < perElement * int32_t{sizeof(T)})
+  if (!usable(image) || elementBytes(image->format) < perElement * int32_t{sizeof(T)} ||
+      (image->width > 0 && image->height > 0 && !planeAlignedTo(*image, int32_t{sizeof(T)})))
     return STATUS_BAD_ARGUMENT;
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, image->width), y1 = std::min(y1, image->height);

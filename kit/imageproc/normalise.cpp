@@ -32,8 +32,10 @@ struct IntegerScale {
   }
 };
 
+// Four-byte elements read from `src`, one byte written for each into `dst`.
 bool readable(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
-  return src.width >= dst.width && src.height >= dst.height && elementBytes(src.format) == 4;
+  return src.width >= dst.width && src.height >= dst.height && elementBytes(src.format) == 4 &&
+         holdsElements<int32_t>(src) && holdsElements<uint8_t>(dst);
 }
 
 }  // namespace

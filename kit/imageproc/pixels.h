@@ -85,6 +85,14 @@ inline bool planeAlignedTo(const qrv_istab4_Image& image, int32_t bytes) {
          (static_cast<uint32_t>(image.planes[0].pitch) & mask) == 0;
 }
 
+// Whether `image` can be read or written as groups of `count` elements of T: its elements are that
+// wide at least and its plane and rows are aligned to T.
+template <class T>
+bool holdsElements(const qrv_istab4_Image& image, int32_t count = 1) {
+  return elementBytes(image.format) >= count * int32_t{sizeof(T)} &&
+         (image.width <= 0 || image.height <= 0 || planeAlignedTo(image, int32_t{sizeof(T)}));
+}
+
 // Whether a caller's band may read `src` and write `dst` as elements of `bytes` bytes: both that wide
 // at least and aligned to them, the destination at least as large as the source.
 inline bool bandImagesFit(const qrv_istab4_Image& dst, const qrv_istab4_Image& src, int32_t bytes) {

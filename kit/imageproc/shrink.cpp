@@ -156,8 +156,7 @@ KitStatus bandTask(void* payload) {
   const auto* job = static_cast<const qrv_istab4_ImageProcBandJob*>(payload);
   if (!job || !job->dst || !job->src || !usable(job->dst) || !usable(job->src)) return STATUS_BAD_ARGUMENT;
   // Planes whose elements are narrower than those read would be overrun.
-  constexpr int32_t bytes = Channels * int32_t{sizeof(T)};
-  if (elementBytes(job->dst->format) < bytes || elementBytes(job->src->format) < bytes)
+  if (!holdsElements<T>(*job->dst, Channels) || !holdsElements<T>(*job->src, Channels))
     return STATUS_BAD_ARGUMENT;
   if (!shrinkable(*job->dst, *job->src)) return STATUS_FAILED;
   ShrinkJob band{job->ctx,

@@ -64,9 +64,9 @@ KitStatus callerPass(const L& line, const qrv_istab4_Image* in, const qrv_istab4
   if (!usable(in) || !usable(out)) return STATUS_BAD_ARGUMENT;
   if (out->width < in->height || out->height < in->width) return STATUS_BAD_ARGUMENT;
   // Elements at least as wide as the line's, so that no row is overrun.
-  constexpr int32_t inBytes = L::kChannels * int32_t{sizeof(typename L::In)};
-  constexpr int32_t outBytes = L::kChannels * int32_t{sizeof(typename L::Out)};
-  if (elementBytes(in->format) < inBytes || elementBytes(out->format) < outBytes) return STATUS_BAD_ARGUMENT;
+  if (!holdsElements<typename L::In>(*in, L::kChannels) ||
+      !holdsElements<typename L::Out>(*out, L::kChannels))
+    return STATUS_BAD_ARGUMENT;
   TransposeJob<L> job{&line, passPlane(*in), passPlane(*out), std::max(y0, 0), std::min(y1, in->height)};
   return job.y0 < job.y1 ? transposeTask(job) : STATUS_OK;
 }

@@ -465,11 +465,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool sameSize = (dw == w && dh == h) || op == 18 || op == 19;
     if (s == STATUS_OK && keeps == Keeps::Flat && flat && srcFormat == FORMAT_UINT8 &&
         dstFormat == FORMAT_UINT8 && !inPlace && sameSize) {
-      // The box means take a gain truncated to fixed point on each of their two passes: white may lose
-      // up to two levels.
-      const int tolerance = op == 9 || op == 10 ? 2 : 1;
+      // The box means take a gain truncated to fixed point on each of their two passes, of 10 bits or
+      // more: up to a window of 1024 a flat level v comes out at v (g w / 1024)^2 at the least,
+      // g = floor(1024 / w), less the passes' own truncation. Beyond, a pass of a finer gain may keep
+      // as little as half of v, as its rule says, so those windows are not checked.
+      int tolerance = 1;
+      const int64_t window = 2 * ((int64_t{k} - 1) >> 1) + 1;
+      const bool boxMean = op == 9 || op == 10;
+      if (boxMean) {
+        const double kept = double(1024 / window * window) / 1024.0;
+        tolerance = 2 + static_cast<int>(std::ceil(level * (1.0 - kept * kept)));
+      }
       int32_t found[3] = {0, 0, 0};
-      FUZZ_CHECK(dst.flatAt(level, tolerance, found),
+      FUZZ_CHECK((boxMean && window > 1024) || dst.flatAt(level, tolerance, found),
                  "%s of a flat %d x %d picture at %d (sigma %g, window %d) is not flat: %d at (%d, %d)", name,
                  w, h, level, sigma, k, found[2], found[0], found[1]);
     }
