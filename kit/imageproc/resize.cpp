@@ -274,10 +274,12 @@ PassPlane chromaOf(const qrv_istab4_Image& image) {
 }
 
 template <class Path>
-KitStatus callerBand(void* payload, int32_t bytes) {
+KitStatus callerBand(void* payload, int32_t bytes, int32_t alignment = 1) {
   const auto* j = static_cast<const qrv_istab4_ImageProcResizeJob*>(payload);
   if (!j || !j->a || !j->b || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
-  if (elementBytes(j->dst->format) < bytes || elementBytes(j->src->format) < bytes)
+  // Elements of `bytes` bytes, read as samples of `alignment` bytes on their own alignment.
+  if (elementBytes(j->dst->format) < bytes || elementBytes(j->src->format) < bytes ||
+      !planeAlignedTo(*j->dst, alignment) || !planeAlignedTo(*j->src, alignment))
     return STATUS_BAD_ARGUMENT;
   if (j->x0 != 0 || j->x1 != j->dst->width) return STATUS_BAD_ARGUMENT;
   if (!resizable(*j->dst, *j->src)) return STATUS_FAILED;
@@ -297,10 +299,7 @@ KitStatus callerRow(T* out, int32_t n, int32_t limit, const qrv_istab4_Image* im
   if (!out || n < 0 || step < 0 || !image || image->width < 1 || row < 0 || row >= image->height)
     return STATUS_BAD_ARGUMENT;
   const auto& plane = image->planes[0];
-  if (!plane.data || elementBytes(image->format) < int32_t{sizeof(T)} ||
-      reinterpret_cast<uintptr_t>(plane.data) % sizeof(T) != 0 ||
-      static_cast<uint32_t>(plane.pitch) % sizeof(T) != 0)
-    return STATUS_BAD_ARGUMENT;
+  if (!plane.data || !holdsElements<T>(*image)) return STATUS_BAD_ARGUMENT;
   interpolateRow(out, n, rowOf<const T>(*image, 0, row), image->width, Positions{step, start, limit});
   return STATUS_OK;
 }
@@ -313,9 +312,11 @@ using namespace praxon;
 extern "C" {
 KitStatus qrv_istab4_ImageProc_resizerImageUint8(void* j) { return callerBand<Uint8Path>(j, 1); }
 KitStatus qrv_istab4_ImageProc_resizerImageUV(void* j) { return callerBand<PairPath>(j, 2); }
-KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* j) { return callerBand<ScalarPath<uint16_t>>(j, 2); }
-KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* j) { return callerBand<ScalarPath<int32_t>>(j, 4); }
-KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* j) { return callerBand<ScalarPath<float>>(j, 4); }
+KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* j) {
+  return callerBand<ScalarPath<uint16_t>>(j, 2, 2);
+}
+KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* j) { return callerBand<ScalarPath<int32_t>>(j, 4, 4); }
+KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* j) { return callerBand<ScalarPath<float>>(j, 4, 4); }
 
 KitStatus qrv_istab4_ImageProc_resizerLineUint16(uint16_t* out, int32_t n, int32_t nvec,
                                                  const qrv_istab4_Image* image, int32_t row, int32_t step,
@@ -388,8 +389,10 @@ extern "C" KitStatus qrv_istab4_ImageProc_resizeImage(qrv_istab4_ImageProc* ctx,
     default:
       return STATUS_UNSUPPORTED;
   }
-  // The source's plane 0 is read with the destination's samples; narrower ones would be overrun.
-  if (elementBytes(src->format) < needed) return STATUS_UNSUPPORTED;
+  // The source's plane 0 is read with the destination's samples; narrower ones would be overrun, and
+  // 16- and 32-bit samples are read on their own alignment.
+  const int32_t alignment = dst->format == FORMAT_UINT16 ? 2 : needed == 4 ? 4 : 1;
+  if (elementBytes(src->format) < needed || !planeAlignedTo(*src, alignment)) return STATUS_UNSUPPORTED;
   if (!resizable(*dst, *src)) return STATUS_FAILED;
   const PassPlane d = planeOf(*dst, 0, dst->width, dst->height);
   const PassPlane s = planeOf(*src, 0, src->width, src->height);

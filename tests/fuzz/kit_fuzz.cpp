@@ -404,6 +404,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 47: {
         name = "gauss prepare task";
+        // The caller's buffer of ten rows of two kernels; the frames of this target are small, but the
+        // size queries let the width grow to the largest int, which no buffer of the harness can hold.
+        if (w > 65536) {
+          s = STATUS_BAD_ARGUMENT;
+          break;
+        }
         std::vector<int16_t> buffer(static_cast<size_t>(std::max(w, 1)) * 2 * 10);
         int16_t kernel[7] = {0, 1024, 7168, 16384, 7168, 1024, 0};
         qrv_istab4_ImageProcHaloJob job{d, &src.image, buffer.data(), kernel, 0, h};
