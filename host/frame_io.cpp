@@ -41,7 +41,8 @@ std::string folderOf(const std::string& path) {
 
 std::string reason() { return std::strerror(errno); }
 
-long long frameBytes(long long width, long long height) { return width * height * 3 / 2; }
+// The bytes of a 4:2:0 frame of even sides, each within 32 bits (so that the product cannot overflow).
+long long frameBytes(long long width, long long height) { return width * height / 2 * 3; }
 
 // A file opened for reading and closed on every path.
 struct File {

@@ -198,7 +198,8 @@ void spatialNr(FuzzedDataProvider& in) {
       p = {in.ConsumeIntegralInRange<int32_t>(-1, 5), in.ConsumeIntegralInRange<int32_t>(-1, 4),
            in.ConsumeIntegralInRange<int32_t>(-1, 2)};
     const int init = nr.init(r);
-    const int32_t w = in.ConsumeIntegralInRange<int>(0, 9) == 0 ? r.width + 2 : r.width;
+    const int32_t w =
+        in.ConsumeIntegralInRange<int>(0, 9) == 0 && r.width < INT32_MAX - 2 ? r.width + 2 : r.width;
     Nv21 frame(w, r.height, in.ConsumeIntegralInRange<int>(0, 4) == 0 ? anyStride(in, w) : w, anyPattern(in),
                seed);
     android::QuorviSpatialNR::ZSLBuffer_t f{frame.width, frame.height, frame.stride, frame.luma.data(),
