@@ -100,14 +100,20 @@ void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
   throw UsageError("cannot write " + path + ": " + why);
 }
 
-// Whether every Huffman table of a JPEG lies inside its segment and codes at most 256 symbols. The
-// decoder takes a table's counts as they stand and writes one entry per symbol into tables of 256, so a
-// table that codes more would overrun them; such a picture is refused before the decoder sees it.
+// What makes a JPEG unsafe for the decoder, or nullptr. The decoder takes a Huffman table's counts
+// as they stand and writes one entry per symbol into tables of 256, so a table that codes more would
+// overrun them. It also decodes a scan with whatever its tables hold, defined or not: a scan that names
+// a Huffman table, or a component whose quantization table, no segment before it defined, would be read
+// from memory that was never written. Such pictures are refused before the decoder sees them.
 // Markers are found as the decoder finds them: after a scan, at the first 0xFF not followed by 0 (a
-// stuffed byte), 0xFF (a fill byte) or a restart. Anything that is not a JPEG passes.
-bool jpegTablesFit(const std::vector<uint8_t>& b) {
+// stuffed byte), 0xFF (a fill byte) or a restart. Anything that is not a JPEG passes, and so does what
+// the decoder refuses by itself (unknown table numbers, short segments).
+const char* jpegDamage(const std::vector<uint8_t>& b) {
   const size_t n = b.size();
-  if (n < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;
+  if (n < 2 || b[0] != 0xFF || b[1] != 0xD8) return nullptr;
+  bool huffman[2][4] = {}, quantization[4] = {};
+  std::vector<std::pair<uint8_t, uint8_t>> components;  // id and quantization table, of the first frame
+  bool frame = false, progressive = false;
   size_t i = 2;
   while (i + 1 < n) {
     const uint8_t m = b[i + 1];
@@ -119,31 +125,55 @@ bool jpegTablesFit(const std::vector<uint8_t>& b) {
       i += 2;
       continue;
     }
-    if (m == 0xD9 || i + 3 >= n) return true;
+    if (m == 0xD9 || i + 3 >= n) return nullptr;
     const size_t end = i + 2 + (size_t{b[i + 2]} << 8 | b[i + 3]);
+    const size_t last = std::min(end, n);
     if (m == 0xC4) {
       for (size_t t = i + 4; t < end;) {
-        if (t + 17 > end || end > n) return false;
+        if (t + 17 > end || end > n) return "a Huffman table of the JPEG is damaged";
         size_t symbols = 0;
         for (size_t k = 1; k <= 16; ++k) symbols += b[t + k];
-        if (symbols > 256) return false;
+        if (symbols > 256) return "a Huffman table of the JPEG is damaged";
+        if (b[t] >> 4 <= 1 && (b[t] & 15) <= 3) huffman[b[t] >> 4][b[t] & 15] = true;
         t += 17 + symbols;
+      }
+    } else if (m == 0xDB) {
+      for (size_t t = i + 4; t < last; t += 65 + 64 * (b[t] >> 4 == 1))
+        if ((b[t] & 15) <= 3) quantization[b[t] & 15] = true;
+    } else if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC && !frame) {
+      frame = true;
+      progressive = m == 0xC2;
+      if (i + 9 < last)
+        for (size_t c = i + 10; c + 2 < last && components.size() < b[i + 9]; c += 3)
+          components.emplace_back(b[c], b[c + 2]);
+    } else if (m == 0xDA && frame && i + 4 < last) {
+      const size_t count = b[i + 4], spectral = i + 5 + 2 * count;
+      if (spectral + 2 >= last) return nullptr;
+      const bool dc = !progressive || (b[spectral] == 0 && b[spectral + 2] >> 4 == 0);
+      const bool ac = !progressive || b[spectral] > 0;
+      for (size_t c = i + 5; c < spectral; c += 2) {
+        const uint8_t dcTable = b[c + 1] >> 4, acTable = b[c + 1] & 15;
+        if (dcTable > 3 || acTable > 3) return nullptr;
+        if ((dc && !huffman[0][dcTable]) || (ac && !huffman[1][acTable]))
+          return "a scan of the JPEG uses a Huffman table that the file does not define";
+        for (const auto& [id, table] : components)
+          if (id == b[c] && table <= 3 && !quantization[table])
+            return "a scan of the JPEG uses a quantization table that the file does not define";
       }
     }
     i = std::max(end, i + 4);
   }
-  return true;
+  return nullptr;
 }
 
-// A picture's bytes, refused when its JPEG tables would overrun the decoder.
+// A picture's bytes, refused when the decoder could not read them safely.
 void checkPicture(const std::string& path, std::FILE* f, long long length) {
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
   const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   bytes.resize(got);
   if (std::ferror(f) || std::fseek(f, 0, SEEK_SET) != 0)
     throw UsageError("cannot read " + path + ": " + reason());
-  if (!jpegTablesFit(bytes))
-    throw UsageError("cannot read " + path + ": a Huffman table of the JPEG is damaged");
+  if (const char* damage = jpegDamage(bytes)) throw UsageError("cannot read " + path + ": " + damage);
 }
 
 void appendBytes(void* context, void* data, int size) {

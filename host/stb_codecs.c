@@ -1,6 +1,10 @@
 /* The picture codecs, compiled here from the system's single-file headers, so that every build of the
-   program, the ARM one too, carries its own. */
+   program, the ARM one too, carries its own. The program reads PNG and JPEG only: the decoders of the
+   other formats are left out, since some of them take almost any file for one of theirs (a few bytes
+   can pass as a huge Targa picture). */
 #define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>

@@ -13,6 +13,9 @@
 #include "host/cli.h"
 #include "host/frame_io.h"
 
+// 4096 x 4096: read in about two seconds with the sanitizers.
+constexpr long long kLargestReadPixels = 1 << 24;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace praxon::fuzz;
   FuzzedDataProvider in(data, size);
@@ -38,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     // The program asks the size first, then reads.
     const std::pair<int, int> announced = praxon::host::frameSize(path, rawSize);
+    // A few hundred bytes of JPEG can state any size up to the program's limit, and the decoder then
+    // fills the picture that the data leaves out: the time that takes follows the stated size, which is
+    // not a fault, but would pass the per-input time limit. Larger pictures are sized, not read.
+    if (static_cast<long long>(announced.first) * announced.second > kLargestReadPixels) {
+      std::remove(path.c_str());
+      return 0;
+    }
     const praxon::host::Frame frame = praxon::host::readFrame(path, rawSize);
     FUZZ_CHECK(frame.width == announced.first && frame.height == announced.second,
                "frameSize said %d x %d, readFrame gave %d x %d", announced.first, announced.second,

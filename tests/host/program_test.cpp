@@ -112,7 +112,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), damaged.jpg (a
-// table the decoder cannot hold), keep.png, keep.jpg
+// table the decoder cannot hold), undefined.jpg (a scan with a table it never defines), keep.png, keep.jpg
 // and keep.nv21 (earlier outputs that a failed write must leave as they are), a folder sub/ and a read-only
 // folder locked/.
 const Case kCases[] = {
@@ -161,6 +161,9 @@ const Case kCases[] = {
     {"jpeg_table_overruns",
      {"denoise", "damaged.jpg", "-o", "keep.png"},
      "Huffman table of the JPEG is damaged"},
+    {"jpeg_table_undefined",
+     {"denoise", "undefined.jpg", "-o", "keep.png"},
+     "uses a Huffman table that the file does not define"},
     {"missing_input", {"denoise", "none.png", "-o", "keep.png"}, "No such file or directory"},
     {"missing_folder",
      {"denoise", "in.nv21", "--size", "480x288", "-o", "none/out.png"},
@@ -234,6 +237,13 @@ class ProgramTest : public testing::TestWithParam<Case> {
     // A JPEG whose one Huffman table counts 255 + 2 codes, more than the 256 a table can hold.
     std::string table = std::string("\xFF\xD8\xFF\xC4\x01\x14\x00\xFF\x02", 9) + std::string(14, '\0');
     writeFile(dir_ + "/damaged.jpg", table + std::string(257, '\x01') + "\xFF\xD9");
+    // A 16x16 grey JPEG whose scan decodes with the AC table 0, which no segment defines.
+    const std::string quantization = std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    const std::string frameHeader("\xFF\xC0\x00\x0B\x08\x00\x10\x00\x10\x01\x01\x11\x00", 13);
+    const std::string dcTable =
+        std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
+    const std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00\x00\xFF\xD9", 14);
+    writeFile(dir_ + "/undefined.jpg", "\xFF\xD8" + quantization + frameHeader + dcTable + scan);
     for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21"})
       writeFile(dir_ + "/" + keep, "an earlier output");
     ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
