@@ -19,7 +19,9 @@
 // at preview levels, in NV21, I420 or B, G, R, and a face rectangle shifted and scaled by up to a
 // twentieth; the engine locates the eyes in each take (once, kept in --eyes FILE, by default in the
 // work folder) and the crop follows them, moved by about a pixel more. Faces are measured in their
-// plain B, G, R and NV21 frames with the eyes the engine locates there.
+// plain B, G, R and NV21 frames with the eyes the engine locates there. --clean-takes (with --camera)
+// cuts the samples at the takes' eyes from the plain B, G, R frame instead, with the take's mirroring
+// and a light change of the sample's own.
 // --folds K --fold I: cross-validation on the training faces alone; fold I (by a hash of the face
 // number) is measured, the other folds trained on. --measure-training measures every fifth training
 // face instead of the validation faces, for the gap between the two.
@@ -74,6 +76,7 @@ struct Options {
   float decodedTarget = 0.0f;  // weight of the decoded-age target in the age network's soft label
   float ageLoss = 0.0f;        // weight of the loss on the decoded age
   bool marginTarget = false;   // the decoded-age target with the widest margin, not the middle age
+  bool cleanTakes = false;     // camera takes' eyes on plain B, G, R frames
 };
 
 Options parse(int argc, char** argv) {
@@ -142,6 +145,8 @@ Options parse(int argc, char** argv) {
       o.decodedTarget = std::stof(value());
     else if (a == "--age-loss")
       o.ageLoss = std::stof(value());
+    else if (a == "--clean-takes")
+      o.cleanTakes = true;
     else if (a == "--decoded-kind") {
       const std::string k = value();
       if (k != "middle" && k != "margin") throw std::runtime_error("--decoded-kind is middle or margin");
@@ -312,6 +317,19 @@ void cameraSample(const Face& f, const Located& take, std::mt19937& rng, int sid
   std::normal_distribution<float> n(0.0f, 1.0f);
   int eyes[4];
   for (int e = 0; e < 4; ++e) eyes[e] = take.eyes[e] + int(std::lround(n(rng)));
+  engineCrop(frame.describe(), eyes[0], eyes[1], eyes[2], eyes[3], side, out);
+}
+
+// A plain sample at a camera take's eyes: the face in a B, G, R frame with the take's mirroring and a
+// light change of the sample's own, without the preview's degradations, cut at the eyes the engine
+// located in the take, each moved by up to a pixel.
+void cleanTakeSample(const Face& f, const Located& take, std::mt19937& rng, int side, uint8_t* out) {
+  std::mt19937 first(take.seed);
+  Augment a = drawAugment(rng, 0.0f);
+  a.mirror = drawAugment(first, 0.0f).mirror;
+  const CameraFrame frame = cameraFrame(framedFace(f, a), FrameKind::kBgr);
+  int eyes[4];
+  for (int e = 0; e < 4; ++e) eyes[e] = take.eyes[e] + int(rng() % 3) - 1;
   engineCrop(frame.describe(), eyes[0], eyes[1], eyes[2], eyes[3], side, out);
 }
 
@@ -748,7 +766,11 @@ int run(const Options& o) {
                                std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < o.alignedShare;
           if (o.camera && !aligned) {
             const CameraEyes& e = cam[size_t(train[index].id)];
-            cameraSample(train[index], e.takes[rng() % kCameraTakes], rng, kInputSide, crop.data());
+            const Located& take = e.takes[rng() % kCameraTakes];
+            if (o.cleanTakes)
+              cleanTakeSample(train[index], take, rng, kInputSide, crop.data());
+            else
+              cameraSample(train[index], take, rng, kInputSide, crop.data());
           } else if (aligned) {
             makeSample(train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
           } else {
