@@ -3,7 +3,8 @@
 //   praxon-train-networks --data DIR --net gender|age [--located | --camera [--eyes FILE]] [--work DIR]
 //                         [--out FILE] [--epochs N] [--threads N] [--seed N] [--preview FILE.png]
 //                         [--measure] [--init FILE] [--aligned-share F] [--folds K --fold I]
-//                         [--measure-training]
+//                         [--measure-training] [--decoded-target W [--decoded-kind middle|margin]]
+//                         [--age-loss W]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
 // never trained on; they are measured after every epoch. Eyes are located by the engine's own eye
@@ -18,10 +19,18 @@
 // at preview levels, in NV21, I420 or B, G, R, and a face rectangle shifted and scaled by up to a
 // twentieth; the engine locates the eyes in each take (once, kept in --eyes FILE, by default in the
 // work folder) and the crop follows them, moved by about a pixel more. Faces are measured in their
-// plain B, G, R and NV21 frames with the eyes the engine locates there.
+// plain B, G, R and NV21 frames with the eyes the engine locates there. --clean-takes (with --camera)
+// cuts the samples at the takes' eyes from the plain B, G, R frame instead, with the take's mirroring
+// and a light change of the sample's own.
 // --folds K --fold I: cross-validation on the training faces alone; fold I (by a hash of the face
 // number) is measured, the other folds trained on. --measure-training measures every fifth training
 // face instead of the validation faces, for the gap between the two.
+// --decoded-target W (age): the soft label mixes the share of each class in the labelled range
+// (weight 1 - W) with a target that the engine's decoding reads inside the range (weight W): as its
+// middle year (--decoded-kind middle, decodedAgeTarget) or with the widest margin (margin,
+// marginAgeTarget).
+// --age-loss W (age): adds W times a loss on the age that the engine decodes from the output, how far
+// it lies outside the labelled range (decodedAgeLoss), to the cross-entropy.
 // --init FILE starts from a model trained before instead of random values. A checkpoint is written
 // to the work folder after every epoch and a run resumes from it. The model is written as
 // little-endian floats in the order the engine loads them. --measure only measures the model written
@@ -64,6 +73,10 @@ struct Options {
   int epochs = 40, threads = 3, batch = 64;
   uint32_t seed = 1;
   float rate = 0.01f, momentum = 0.9f, decay = 5e-4f, dropout = 0.3f, scatter = 1.0f, alignedShare = 0.0f;
+  float decodedTarget = 0.0f;  // weight of the decoded-age target in the age network's soft label
+  float ageLoss = 0.0f;        // weight of the loss on the decoded age
+  bool marginTarget = false;   // the decoded-age target with the widest margin, not the middle age
+  bool cleanTakes = false;     // camera takes' eyes on plain B, G, R frames
 };
 
 Options parse(int argc, char** argv) {
@@ -128,12 +141,25 @@ Options parse(int argc, char** argv) {
       o.init = value();
     else if (a == "--aligned-share")
       o.alignedShare = std::stof(value());
-    else
+    else if (a == "--decoded-target")
+      o.decodedTarget = std::stof(value());
+    else if (a == "--age-loss")
+      o.ageLoss = std::stof(value());
+    else if (a == "--clean-takes")
+      o.cleanTakes = true;
+    else if (a == "--decoded-kind") {
+      const std::string k = value();
+      if (k != "middle" && k != "margin") throw std::runtime_error("--decoded-kind is middle or margin");
+      o.marginTarget = k == "margin";
+    } else
       throw std::runtime_error("unknown option " + a);
   }
   if (o.data.empty()) throw std::runtime_error("--data DIR is required");
   if (o.folds == 1 || o.folds < 0 || (o.folds > 1 && (o.fold < 0 || o.fold >= o.folds)))
     throw std::runtime_error("--folds K is at least 2 and --fold lies in 0 to K - 1");
+  if (!(o.decodedTarget >= 0.0f && o.decodedTarget <= 1.0f))
+    throw std::runtime_error("--decoded-target lies in 0 to 1");
+  if (!(o.ageLoss >= 0.0f && o.ageLoss <= 100.0f)) throw std::runtime_error("--age-loss lies in 0 to 100");
   return o;
 }
 
@@ -147,11 +173,32 @@ uint32_t mix(uint32_t a, uint32_t b, uint32_t c) {
   return h;
 }
 
-std::array<float, 7> targetOf(NetKind kind, const Face& f) {
-  if (kind == NetKind::kAge) return ageTarget(f.ageRange);
+std::array<float, 7> ageLabel(const Options& o, int ageRange) {
+  std::array<float, 7> t = ageTarget(ageRange);
+  if (o.decodedTarget > 0.0f) {
+    const std::array<float, 7> d = o.marginTarget ? marginAgeTarget(ageRange) : decodedAgeTarget(ageRange);
+    for (int c = 0; c < 7; ++c) t[c] = (1.0f - o.decodedTarget) * t[c] + o.decodedTarget * d[c];
+  }
+  return t;
+}
+
+std::array<float, 7> targetOf(const Options& o, const Face& f) {
+  if (o.kind == NetKind::kAge) return ageLabel(o, f.ageRange);
   std::array<float, 7> t{};
   t[f.gender] = 1.0f;
   return t;
+}
+
+// The soft label of every age range and the age that the engine's decoding reads from it.
+void printAgeLabels(const Options& o) {
+  for (int r = 0; r < int(kAgeRanges.size()); ++r) {
+    const std::array<float, 7> t = ageLabel(o, r);
+    const int cls = int(std::max_element(t.begin(), t.end()) - t.begin());
+    std::printf("  %-12s", kAgeRanges[size_t(r)].label);
+    for (float v : t) std::printf(" %.3f", double(v));
+    const int age = decodeAge(t.data(), cls);
+    std::printf("  read as %d%s\n", age, ageWithin(age, r, 0) ? "" : " (outside the range)");
+  }
 }
 
 // Eyes located in one take of a face: the seed of the take's light change and mirroring, and the
@@ -270,6 +317,19 @@ void cameraSample(const Face& f, const Located& take, std::mt19937& rng, int sid
   std::normal_distribution<float> n(0.0f, 1.0f);
   int eyes[4];
   for (int e = 0; e < 4; ++e) eyes[e] = take.eyes[e] + int(std::lround(n(rng)));
+  engineCrop(frame.describe(), eyes[0], eyes[1], eyes[2], eyes[3], side, out);
+}
+
+// A plain sample at a camera take's eyes: the face in a B, G, R frame with the take's mirroring and a
+// light change of the sample's own, without the preview's degradations, cut at the eyes the engine
+// located in the take, each moved by up to a pixel.
+void cleanTakeSample(const Face& f, const Located& take, std::mt19937& rng, int side, uint8_t* out) {
+  std::mt19937 first(take.seed);
+  Augment a = drawAugment(rng, 0.0f);
+  a.mirror = drawAugment(first, 0.0f).mirror;
+  const CameraFrame frame = cameraFrame(framedFace(f, a), FrameKind::kBgr);
+  int eyes[4];
+  for (int e = 0; e < 4; ++e) eyes[e] = take.eyes[e] + int(rng() % 3) - 1;
   engineCrop(frame.describe(), eyes[0], eyes[1], eyes[2], eyes[3], side, out);
 }
 
@@ -416,7 +476,7 @@ Measure measure(const Options& o, const NetLayout& layout, const std::vector<flo
       loadInput(ws, crop.data());
       forward(layout, params.data(), ws, 0.0f, nullptr);
       const int cls = int(std::max_element(ws.prob.begin(), ws.prob.end()) - ws.prob.begin());
-      const auto t = targetOf(o.kind, faces[i]);
+      const auto t = targetOf(o, faces[i]);
       Tally one;
       for (int c = 0; c < layout.classes; ++c) {
         if (t[c] > 0) one.loss -= t[c] * std::log(std::max(ws.prob[c], 1e-12f));
@@ -495,6 +555,10 @@ int run(const Options& o) {
   const NetLayout layout = netLayout(o.kind);
   std::printf("%s network: %zu floats; loading faces from %s\n", netName(o.kind), layout.total,
               o.data.c_str());
+  if (o.kind == NetKind::kAge) {
+    std::printf("age labels (classes 0 to 6):\n");
+    printAgeLabels(o);
+  }
   std::fflush(stdout);
   std::vector<Face> train =
       loadFaces(o.data, o.camera && o.locateOnly ? Split::kAll : Split::kTraining, o.threads);
@@ -552,7 +616,7 @@ int run(const Options& o) {
     std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
     makeSample(train[0], Augment{}, kInputSide, crop.data());
     loadInput(ws, crop.data());
-    const auto target = targetOf(o.kind, train[0]);
+    const auto target = targetOf(o, train[0]);
     std::vector<float> grad(layout.total, 0.0f);
     forward(layout, c.params.data(), ws, 0.0f, nullptr);
     backward(layout, c.params.data(), ws, target.data(), 0.0f, grad.data());
@@ -702,7 +766,11 @@ int run(const Options& o) {
                                std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < o.alignedShare;
           if (o.camera && !aligned) {
             const CameraEyes& e = cam[size_t(train[index].id)];
-            cameraSample(train[index], e.takes[rng() % kCameraTakes], rng, kInputSide, crop.data());
+            const Located& take = e.takes[rng() % kCameraTakes];
+            if (o.cleanTakes)
+              cleanTakeSample(train[index], take, rng, kInputSide, crop.data());
+            else
+              cameraSample(train[index], take, rng, kInputSide, crop.data());
           } else if (aligned) {
             makeSample(train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
           } else {
@@ -718,8 +786,22 @@ int run(const Options& o) {
           }
           loadInput(*ws, crop.data());
           forward(layout, c.params.data(), *ws, o.dropout, &rng);
-          const auto target = targetOf(o.kind, train[index]);
-          losses[t] += backward(layout, c.params.data(), *ws, target.data(), o.dropout, grads[t].data());
+          const auto target = targetOf(o, train[index]);
+          if (o.kind == NetKind::kAge && o.ageLoss > 0.0f) {
+            // The backward pass takes the softmax less the label as the logits' gradient: the loss on
+            // the decoded age enters as a shift of the label.
+            float dz[7] = {};
+            float loss = o.ageLoss * decodedAgeLoss(ws->prob.data(), train[index].ageRange, o.ageLoss, dz);
+            std::array<float, 7> shifted = target;
+            for (int k = 0; k < 7; ++k) {
+              shifted[k] -= dz[k];
+              if (target[k] > 0) loss -= target[k] * std::log(std::max(ws->prob[k], 1e-12f));
+            }
+            backward(layout, c.params.data(), *ws, shifted.data(), o.dropout, grads[t].data());
+            losses[t] += loss;
+          } else {
+            losses[t] += backward(layout, c.params.data(), *ws, target.data(), o.dropout, grads[t].data());
+          }
           const int cls = int(std::max_element(ws->prob.begin(), ws->prob.end()) - ws->prob.begin());
           rights[t] += o.kind == NetKind::kGender
                            ? cls == train[index].gender
