@@ -3,11 +3,15 @@
 // negatives are the windows that the stages before it let through.
 //
 //   praxon-train-cascades --data DIR --cascade open|closed|coarse [--work DIR] [--threads N]
-//                         [--seed N] [--photos DIR] [--preview FILE.png]
+//                         [--seed N] [--photos DIR] [--preview FILE.png] [--nv21-share P]
 //
 // Only left eyes (as seen in the picture) are trained; right eyes enter the views mirrored, as the
-// detectors mirror them. Closed eyes are drawn over the open eyes of the same faces. The coarse run
-// also writes the coarse cascade restated in the fine detector's form.
+// detectors mirror them. Each face or photograph is shown in a B, G, R frame or, with probability P
+// (--nv21-share, 0 by default), in an NV21 frame made from it, and its views are cut by the engine's
+// own resamplers: the gray is the one that the detectors see in that format (a mix of B, G and R, or
+// the luma plane; I420 frames have the same luma as NV21 ones). Closed eyes are drawn over the open
+// eyes of the same faces. The coarse run also writes the coarse cascade restated in the fine
+// detector's form.
 
 #include <omp.h>
 
@@ -71,6 +75,7 @@ struct Options {
   uint32_t seed = 7;
   int positives = 12000, negatives = 12000, pool = 3000;
   double hitRate = 0.995;
+  double nv21Share = 0;
 };
 
 Options parse(int argc, char** argv) {
@@ -101,10 +106,13 @@ Options parse(int argc, char** argv) {
       o.negatives = std::stoi(value());
     else if (a == "--pool")
       o.pool = std::stoi(value());
+    else if (a == "--nv21-share")
+      o.nv21Share = std::stod(value());
     else
       throw std::runtime_error("unknown option " + a);
   }
   if (o.data.empty()) throw std::runtime_error("--data DIR is required");
+  if (!(o.nv21Share >= 0 && o.nv21Share <= 1)) throw std::runtime_error("--nv21-share lies in 0 .. 1");
   return o;
 }
 
@@ -124,19 +132,19 @@ struct View {
   double otherX = -1, otherY = -1;               // the other eye when it lies in the view
 };
 
-// One face shown to the engine: its frame, rectangle and eyes in the frame.
+// One face shown to the engine: its frame in the format drawn for it, rectangle and eyes in the frame.
 struct FaceShot {
-  BgrFrame frame;
+  CameraFrame frame;
   Rect rect;
   double eyes[4];  // left eye x, y, right eye x, y as seen
   double distance;
 };
 
-FaceShot shoot(const Face& face, std::mt19937& rng, bool closed) {
+FaceShot shoot(const Face& face, std::mt19937& rng, bool closed, FrameKind kind) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   Augment a = drawAugment(rng, 0.0f);
   FaceShot s;
-  s.frame = framedFace(face, a);
+  BgrFrame picture = framedFace(face, a);
   double lx = kLeftEyeX, rx = kRightEyeX;
   if (a.mirror) lx = kFaceSide - 1 - kRightEyeX, rx = kFaceSide - 1 - kLeftEyeX;
   s.eyes[0] = lx + kFrameMargin;
@@ -144,7 +152,8 @@ FaceShot shoot(const Face& face, std::mt19937& rng, bool closed) {
   s.eyes[2] = rx + kFrameMargin;
   s.eyes[3] = kEyeY + kFrameMargin;
   s.distance = rx - lx;
-  if (closed) drawClosedLids(s.frame, s.eyes, s.distance, rng);
+  if (closed) drawClosedLids(picture, s.eyes, s.distance, rng);
+  s.frame = cameraFrame(picture, kind);
   // The whole picture is the face, shifted and scaled by up to a tenth.
   const double side = kFaceSide * (1.0 + 0.1 * u(rng));
   const double cx = kFrameMargin + kFaceSide / 2.0 + 0.1 * kFaceSide * u(rng);
@@ -158,9 +167,9 @@ FaceShot shoot(const Face& face, std::mt19937& rng, bool closed) {
 std::vector<View> faceViews(const Target& t, const FaceShot& s, std::mt19937& rng) {
   std::vector<View> out;
   const Rect r = enlargedForSearch(s.rect, s.frame.width, s.frame.height);
-  auto add = [&](int l, int tp, int w, int h, int dw, int dh, bool mirror, bool strict) {
+  auto add = [&](int l, int tp, int w, int h, int dw, int dh, bool mirror, bool coarse) {
     View v;
-    v.image = resampleRegion(s.frame, l, tp, w, h, dw, dh, mirror, strict);
+    v.image = resampleRegion(s.frame, l, tp, w, h, dw, dh, mirror, coarse);
     const int own = mirror ? 2 : 0, other = mirror ? 0 : 2;
     const ViewPoint e = toView(s.eyes[own], s.eyes[own + 1], l, tp, w, h, dw, dh, mirror);
     const ViewPoint o = toView(s.eyes[other], s.eyes[other + 1], l, tp, w, h, dw, dh, mirror);
@@ -198,8 +207,14 @@ std::vector<View> faceViews(const Target& t, const FaceShot& s, std::mt19937& rn
 
 // ---- Photographs ----
 
-std::vector<BgrFrame> loadPhotos(const std::string& folder) {
-  std::vector<BgrFrame> out;
+// Each photograph in both formats, cut to even sides for NV21.
+struct Photo {
+  CameraFrame bgr, nv21;
+  const CameraFrame& in(FrameKind kind) const { return kind == FrameKind::kNv21 ? nv21 : bgr; }
+};
+
+std::vector<Photo> loadPhotos(const std::string& folder) {
+  std::vector<Photo> out;
   for (const char* name : {"seeding_by_Clements_Engelhardt.jpg", "picosdeeuropa_by_Aitzol_Berasategi.jpg",
                            "life_by_Aitzol_Berasategi.jpg", "sunset_by_Aitzol_Berasategi.jpg"}) {
     const std::string path = folder + "/" + name;
@@ -209,22 +224,24 @@ std::vector<BgrFrame> loadPhotos(const std::string& folder) {
     stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 3);
     if (!px) continue;
     BgrFrame f;
-    f.width = w;
-    f.height = h;
-    f.bgr.resize(size_t(w) * h * 3);
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-      f.bgr[i * 3] = px[i * 3 + 2];
-      f.bgr[i * 3 + 1] = px[i * 3 + 1];
-      f.bgr[i * 3 + 2] = px[i * 3];
+    f.width = w & ~1;
+    f.height = h & ~1;
+    f.bgr.resize(size_t(f.width) * f.height * 3);
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        const stbi_uc* p = &px[(size_t(y) * w + x) * 3];
+        uint8_t* d = &f.bgr[(size_t(y) * f.width + x) * 3];
+        d[0] = p[2], d[1] = p[1], d[2] = p[0];
+      }
     }
     stbi_image_free(px);
-    out.push_back(std::move(f));
+    out.push_back({cameraFrame(f, FrameKind::kBgr), cameraFrame(f, FrameKind::kNv21)});
   }
   return out;
 }
 
-View photoView(const Target& t, const std::vector<BgrFrame>& photos, std::mt19937& rng) {
-  const BgrFrame& f = photos[rng() % photos.size()];
+View photoView(const Target& t, const std::vector<Photo>& photos, std::mt19937& rng, FrameKind kind) {
+  const CameraFrame& f = photos[rng() % photos.size()].in(kind);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const int dw = t.family == Family::kCoarse ? 80 : 90;
   const int dh = t.family == Family::kCoarse ? 80 : (u(rng) < 0.5 ? 108 : 65);
@@ -381,7 +398,9 @@ Feature randomFeature(const Target& t, std::mt19937& rng) {
   }
 }
 
-// Whether a feature of `type` can come next and the remaining features still meet the budgets.
+// Whether a feature of `type` can come next and the remaining features still meet the budgets. The
+// free features take 0, 1 or 3 extra words each, so n of them can use up any number from 0 to 3n but
+// 3n - 1: that one would end in a last feature that needs 2.
 bool budgetAllows(const Target& t, int type, int remaining, int extraLeft, int fourLeft) {
   const int e = extraLeft - extraWords(type);
   const int r = remaining - 1;
@@ -392,7 +411,8 @@ bool budgetAllows(const Target& t, int type, int remaining, int extraLeft, int f
   } else {
     four = 0;
   }
-  return e >= 0 && e <= 3 * (r - four);
+  const int free = r - four;
+  return e >= 0 && e <= 3 * free && (free == 0 || e != 3 * free - 1);
 }
 
 // ---- Boosting one stage ----
@@ -519,15 +539,20 @@ StageResult boostStage(const Target& t, const std::vector<Sample>& pos, const st
 struct Sources {
   const Target* t;
   const std::vector<Face>* faces;
-  const std::vector<BgrFrame>* photos;
+  const std::vector<Photo>* photos;
   std::vector<Scale> scales;
+  double nv21Share;
 };
 
 std::vector<View> randomViews(const Sources& s, uint32_t seed, bool withPhotos) {
   std::mt19937 rng(seed);
-  if (withPhotos && !s.photos->empty() && rng() % 10 < 3) return {photoView(*s.t, *s.photos, rng)};
+  // The format comes from a draw of its own, so that the other draws do not depend on the share.
+  const FrameKind kind = double(mix(seed, 0x4E563231u) >> 8) < s.nv21Share * double(1u << 24)
+                             ? FrameKind::kNv21
+                             : FrameKind::kBgr;
+  if (withPhotos && !s.photos->empty() && rng() % 10 < 3) return {photoView(*s.t, *s.photos, rng, kind)};
   const Face& f = (*s.faces)[rng() % s.faces->size()];
-  const FaceShot shot = shoot(f, rng, s.t->closed);
+  const FaceShot shot = shoot(f, rng, s.t->closed, kind);
   return faceViews(*s.t, shot, rng);
 }
 
@@ -658,12 +683,13 @@ int run(const Options& o) {
     if (f.frontal) frontal.push_back(std::move(f));
   }
   all.clear();
-  const std::vector<BgrFrame> photos = loadPhotos(o.photos);
-  std::printf("%s cascade: %zu frontal training faces, %zu photographs\n", t.name.c_str(), frontal.size(),
-              photos.size());
-  Sources s{
-      &t, &frontal, &photos,
-      t.family == Family::kFine ? fineScales(t.windowW, t.windowH) : coarseScales(t.windowW, t.windowH)};
+  const std::vector<Photo> photos = loadPhotos(o.photos);
+  std::printf(
+      "%s cascade: %zu frontal training faces, %zu photographs, %.0f%% of the views from NV21 frames\n",
+      t.name.c_str(), frontal.size(), photos.size(), 100.0 * o.nv21Share);
+  Sources s{&t, &frontal, &photos,
+            t.family == Family::kFine ? fineScales(t.windowW, t.windowH) : coarseScales(t.windowW, t.windowH),
+            o.nv21Share};
   if (!o.preview.empty()) {
     writePreview(o, s);
     return 0;

@@ -2,41 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include "agegender/eyes/region_resampler.h"
 
 namespace praxon::tools {
 
-GrayImage resampleRegion(const BgrFrame& f, int l, int t, int w, int h, int dstW, int dstH, bool mirror,
-                         bool strict) {
+GrayImage resampleRegion(const CameraFrame& frame, int l, int t, int w, int h, int dstW, int dstH,
+                         bool mirror, bool coarse) {
+  // The engine's images have rows of a multiple of 4 bytes.
+  const int pitch = (dstW + 3) / 4 * 4;
+  std::vector<uint8_t> rows(size_t(pitch) * dstH, 0);
+  AGEGENDER_qvkImage image{
+      praxon::agegender::kImageTag, dstW, dstH, praxon::agegender::kDepth8U, 1, pitch, rows.data()};
+  const TQVL_OFFSCREEN o = frame.describe();
+  if (coarse) {
+    if (AGEGENDER_ecl_vkCvtSizeColor(&o, &image, l, t, w, h, mirror, 1) != 0)
+      throw std::runtime_error("the coarse resampler does not read this frame");
+  } else {
+    if (!praxon::agegender::fineResamplerDraws(o.format, mirror, 1))
+      throw std::runtime_error("the fine resampler does not draw this frame");
+    AGEGENDER_vkCvtSizeColor(&image, l, t, w, h, &o, mirror, 1);
+  }
   GrayImage out;
   out.width = dstW;
   out.height = dstH;
-  out.px.assign(size_t(dstW) * dstH, 0);
-  const int32_t stepX = dstW == 0 ? 1 : int32_t((int64_t(w) * 65536) / dstW);
-  const int32_t stepY = dstH == 0 ? 1 : int32_t((int64_t(h) * 65536) / dstH);
-  auto px = [&](int x, int y, int c) { return int32_t(f.bgr[(size_t(y) * f.width + x) * 3 + c]); };
-  int32_t Y = t * 65536;
-  for (int j = 0; j < dstH; ++j, Y += stepY) {
-    int32_t X = l * 65536;
-    for (int i = 0; i < dstW; ++i, X += stepX) {
-      const int x0 = X >> 16, y0 = Y >> 16;
-      const int32_t fx = X - x0 * 65536, fy = Y - y0 * 65536;
-      const bool blend = strict ? (x0 + 1 < l + w && y0 + 1 < t + h) : (x0 + 1 <= l + w && y0 + 1 <= t + h);
-      int32_t ch[3];
-      for (int c = 0; c < 3; ++c) {
-        if (!blend) {
-          ch[c] = px(x0, y0, c);
-          continue;
-        }
-        const int32_t p00 = px(x0, y0, c), p10 = px(x0 + 1, y0, c), p01 = px(x0, y0 + 1, c),
-                      p11 = px(x0 + 1, y0 + 1, c);
-        const int32_t top = ((p00 * 65536 + fx * (p10 - p00)) >> 16) & 255;
-        const int32_t bottom = ((p01 * 65536 + fx * (p11 - p01)) >> 16) & 255;
-        ch[c] = uint8_t((top * 65536 + fy * (bottom - top)) >> 16);
-      }
-      const int gray = (4730 * ch[0] + 46869 * ch[1] + 13938 * ch[2]) >> 16;
-      out.px[size_t(j) * dstW + (mirror ? dstW - 1 - i : i)] = uint8_t(gray);
-    }
-  }
+  out.px.resize(size_t(dstW) * dstH);
+  for (int y = 0; y < dstH; ++y) std::copy_n(&rows[size_t(y) * pitch], dstW, &out.px[size_t(y) * dstW]);
   return out;
 }
 

@@ -1,19 +1,20 @@
 #pragma once
-// The gray views in which the eye detectors search, cut from a B, G, R frame with the engine's
-// fixed-point resampling: the fine detector's half-face images and the coarse detector's 80 x 80
-// views of the upper face, either of them mirrored.
+// The gray views in which the eye detectors search, cut from a camera frame by the engine's own
+// resamplers, which make the gray of each format as the detectors see it: the fine detector's
+// half-face images and the coarse detector's 80 x 80 views of the upper face, either of them mirrored.
 
 #include <random>
 
 #include "tools/cascades/haar.h"
+#include "tools/support/camera.h"
 #include "tools/support/face_crop.h"
 
 namespace praxon::tools {
 
-// Region l, t, w, h (columns l .. l + w and rows t .. t + h are read) resampled to dstW x dstH;
-// `strict` blends only strictly inside the region, as the coarse detector's resampler does.
-GrayImage resampleRegion(const BgrFrame& frame, int l, int t, int w, int h, int dstW, int dstH, bool mirror,
-                         bool strict);
+// Region l, t, w, h (columns l .. l + w and rows t .. t + h are read) of an upright face resampled to
+// dstW x dstH by the resampler of the coarse detector (`coarse`) or of the fine one.
+GrayImage resampleRegion(const CameraFrame& frame, int l, int t, int w, int h, int dstW, int dstH,
+                         bool mirror, bool coarse);
 
 // Where a frame point lands in such a view (before rounding).
 struct ViewPoint {

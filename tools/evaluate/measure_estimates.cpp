@@ -1,15 +1,16 @@
 // Measures the engine end to end through its still-image call, with the models compiled into the
 // library: age and gender of the validation faces (each 96-pixel picture set in a larger grey frame,
 // the face rectangle being the whole picture), by labelled group; and the engine's eye location on
-// the studio faces of eyes/, face rectangles shifted and scaled by up to a tenth, upright and turned
-// by quarter turns, against the band estimate alone.
+// the studio faces of eyes/ in B, G, R and NV21 frames, face rectangles shifted and scaled by up to a
+// tenth, upright and turned, against the band estimate alone; and how far the eyes located in an NV21
+// frame of each validation face lie from those located in its B, G, R frame.
 //
 //   praxon-measure-estimates --data DIR [--trials N] [--seed N] [--sheet FILE.png] [--estimates-only 1]
 //                            [--format BGR|NV21|I420]
 //
 // The faces are measured in B, G, R, NV21 and I420 frames made from the same pictures (--format BGR,
-// NV21 or I420: in that one only). --sheet only draws a sheet of located eyes and crops to look at;
-// --estimates-only 1 leaves out the eyes.
+// NV21 or I420: in that one only, and the studio faces too when it is BGR or NV21). --sheet only
+// draws a sheet of located eyes and crops to look at; --estimates-only 1 leaves out the eyes.
 
 #include <algorithm>
 #include <array>
@@ -205,11 +206,11 @@ double pairError(const TQEL_EYERECORD& r, const double truth[4]) {
   return std::min(one, two);
 }
 
-void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed) {
+void measureEyes(const std::string& data, FrameKind kind, MHandle mem, int trials, uint32_t seed) {
   const auto studio = loadStudio(data + "/eyes");
   void* locator = nullptr;
   if (TQEL_InitialEngine_AGEGENDER(mem, &locator) != 0) throw std::runtime_error("no eye-location engine");
-  std::printf("studio faces (eyes/) through the engine's eye location:\n");
+  std::printf("studio faces (eyes/) in %s frames through the engine's eye location:\n", frameKindName(kind));
   // Quarter turns counter-clockwise and the orientation code of a face so turned.
   const std::array<std::pair<int, int>, 4> turns{{{0, 1}, {1, 2}, {2, 4}, {3, 3}}};
   for (const auto& [quarters, code] : turns) {
@@ -217,7 +218,8 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(-0.1, 0.1);
     for (const Studio& s : studio) {
-      const BgrFrame f = turn(s.frame, quarters);
+      const CameraFrame f = cameraFrame(turn(s.frame, quarters), kind);
+      const TQVL_OFFSCREEN o = f.describe();
       double truth[4];
       std::copy_n(s.eyes, 4, truth);
       turnPoint(truth[0], truth[1], s.frame.width, s.frame.height, quarters);
@@ -239,7 +241,6 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
         int32_t orientation = code;
         TQAE_FACEINPUT in{&rect, &orientation, 1};
         TQEL_EYERESULT out{};
-        const TQVL_OFFSCREEN o = describe(f);
         if (TQEL_EyeCenterLocation_AGEGENDER(mem, locator, &o, &in, &out, nullptr, nullptr) != 0 ||
             out.found[0] != 1)
           engineScore.add(1e9);
@@ -267,7 +268,8 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(-0.1, 0.1);
     for (const Studio& s : studio) {
-      const BgrFrame f = turnBy(s.frame, degrees);
+      const CameraFrame f = cameraFrame(turnBy(s.frame, degrees), kind);
+      const TQVL_OFFSCREEN o = f.describe();
       double truth[4];
       std::copy_n(s.eyes, 4, truth);
       turnPointBy(truth[0], truth[1], f.width, f.height, degrees);
@@ -286,7 +288,6 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
         int32_t orientation = code;
         TQAE_FACEINPUT in{&rect, &orientation, 1};
         TQEL_EYERESULT out{};
-        const TQVL_OFFSCREEN o = describe(f);
         if (TQEL_EyeCenterLocation_AGEGENDER(mem, locator, &o, &in, &out, nullptr, nullptr) != 0 ||
             out.found[0] != 1)
           score.add(1e9);
@@ -299,6 +300,66 @@ void measureEyes(const std::string& data, MHandle mem, int trials, uint32_t seed
     score.print(what.c_str());
   }
   TQEL_UnInitialEngine_AGEGENDER(mem, locator);
+}
+
+// How far the pair that the engine locates in an NV21 frame of each validation face lies from the
+// pair it locates in the B, G, R frame of the same picture: the share of faces whose pairs differ at
+// all, whose worse eye moves by more than 1, 2 and 5 pixels. And on the frontal ones, in each format,
+// how near the located eyes come to where the alignment puts the eyes (both within a quarter and a
+// tenth of the eye distance).
+void measureAgreement(const std::vector<Face>& faces, MHandle mem) {
+  void* locator = nullptr;
+  if (TQEL_InitialEngine_AGEGENDER(mem, &locator) != 0) throw std::runtime_error("no eye-location engine");
+  int differ = 0, beyond1 = 0, beyond2 = 0, far = 0, missing = 0;
+  double worst = 0;
+  EyeScore frontal[2];
+  const double aligned[4] = {kLeftEyeX + kFrameMargin, kEyeY + kFrameMargin, kRightEyeX + kFrameMargin,
+                             kEyeY + kFrameMargin};
+  for (const Face& f : faces) {
+    const BgrFrame picture = framedFace(f, Augment{});
+    TQAE_RECT rect{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1, kFrameMargin + kFaceSide - 1};
+    int32_t orientation = 1;
+    TQAE_FACEINPUT in{&rect, &orientation, 1};
+    double centres[2][4] = {};
+    bool found = true;
+    for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21}) {
+      const CameraFrame frame = cameraFrame(picture, kind);
+      const TQVL_OFFSCREEN o = frame.describe();
+      TQEL_EYERESULT out{};
+      if (TQEL_EyeCenterLocation_AGEGENDER(mem, locator, &o, &in, &out, nullptr, nullptr) != 0 ||
+          out.found[0] != 1) {
+        found = false;
+        break;
+      }
+      const TQEL_EYERECORD& r = out.records[0];
+      if (f.frontal) frontal[kind == FrameKind::kNv21].add(pairError(r, aligned));
+      double* c = centres[kind == FrameKind::kNv21];
+      c[0] = r.firstX + r.firstWidth / 2, c[1] = r.firstY + r.firstHeight / 2;
+      c[2] = r.secondX + r.secondWidth / 2, c[3] = r.secondY + r.secondHeight / 2;
+    }
+    if (!found) {
+      ++missing;
+      continue;
+    }
+    const double moved = std::max(std::hypot(centres[0][0] - centres[1][0], centres[0][1] - centres[1][1]),
+                                  std::hypot(centres[0][2] - centres[1][2], centres[0][3] - centres[1][3]));
+    differ += moved > 0;
+    beyond1 += moved > 1;
+    beyond2 += moved > 2;
+    far += moved > 5;
+    worst = std::max(worst, moved);
+  }
+  TQEL_UnInitialEngine_AGEGENDER(mem, locator);
+  const double n = double(faces.size());
+  std::printf(
+      "validation faces, eyes located in NV21 against B, G, R frames: %zu faces, pair differs %.2f%%, "
+      "worse eye more than 1 pixel away %.2f%%, more than 2 %.2f%%, more than 5 %.2f%%, farthest %.1f "
+      "pixels%s\n",
+      faces.size(), 100.0 * differ / n, 100.0 * beyond1 / n, 100.0 * beyond2 / n, 100.0 * far / n, worst,
+      missing ? (" (" + std::to_string(missing) + " without a pair)").c_str() : "");
+  std::printf("frontal validation faces against the alignment's eye positions:\n");
+  frontal[0].print("B, G, R frames");
+  frontal[1].print("NV21 frames");
 }
 
 // A sheet to look at: validation faces with the eye boxes that the engine locates, each beside the
@@ -395,8 +456,12 @@ int run(int argc, char** argv) {
     MMemMgrDestroy(mem);
     return 0;
   }
-  if (!estimatesOnly) measureEyes(data, mem, trials, seed);
+  if (!estimatesOnly) {
+    for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21})
+      if (format.empty() || format == frameKindName(kind)) measureEyes(data, kind, mem, trials, seed);
+  }
   const auto faces = loadFaces(data, Split::kValidation, 3);
+  if (!estimatesOnly && format.empty()) measureAgreement(faces, mem);
   for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21, FrameKind::kI420})
     if (format.empty() || format == frameKindName(kind)) measureEstimates(faces, kind, mem, engine);
   TQAE_UninitAgeGenderEngine(mem, &engine);
