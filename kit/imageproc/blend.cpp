@@ -129,6 +129,7 @@ KitStatus qrv_istab4_ImageProc_blend(qrv_istab4_ImageProc* ctx, qrv_istab4_Image
   if (!channels) return STATUS_BAD_ARGUMENT;
   if (!coversAll(*dst, *src1, *src2, *weight) || elementBytes(src2->format) < channels)
     return STATUS_BAD_ARGUMENT;
+  if (dst->width <= 0 || dst->height <= 0) return STATUS_OK;
   for (int32_t y = 0; y < dst->height; ++y)
     blendRow(rowOf<uint8_t>(*dst, 0, y), rowOf<const uint8_t>(*src1, 0, y), rowOf<const uint8_t>(*src2, 0, y),
              rowOf<const uint8_t>(*weight, 0, y), channels * dst->width, channels, false);

@@ -150,7 +150,7 @@ KitStatus rowBand(void* payload) {
   if (!bandImagesFit(*j->dst, *j->src, int32_t{sizeof(T)})) return STATUS_BAD_ARGUMENT;
   RowJob<T> job{passPlane(*j->src), passPlane(*j->dst), j->r, std::max(j->y0, 0),
                 std::min(j->y1, j->src->height)};
-  return job.y0 < job.y1 ? rowSums<T>(job) : STATUS_OK;
+  return job.y0 < job.y1 && job.in.width > 0 ? rowSums<T>(job) : STATUS_OK;
 }
 
 // The column sums read the source's rows (the row pass's output) and write those of the destination.

@@ -206,6 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       checkAnswers(still ? "StaticImage" : "Preview", code, faces.input, result);
     }
     FUZZ_CHECK(frame.intact(), "the caller's frame changed");
+    // A call with many faces takes seconds with the sanitizers: one of them ends the input, so that
+    // six such calls do not pass the per-input time limit together.
+    if (faces.input.count > 3) break;
   }
   const int32_t uninit = eyesOnly ? TQEL_UnInitialEngine_AGEGENDER(manager, engine)
                                   : TQAE_UninitAgeGenderEngine(manager, &engine);

@@ -87,7 +87,7 @@ struct Picture {
   }
   // The first sample (x, y, value) further than `tolerance` from `level`, or none.
   bool flatAt(uint8_t level, int tolerance, int32_t found[3]) const {
-    if (image.format != FORMAT_UINT8) return true;
+    if (image.format != FORMAT_UINT8 || image.width <= 0) return true;
     for (int32_t y = 0; y < image.height; ++y)
       for (int32_t x = 0; x < image.width; ++x) {
         const int32_t v = image.planes[0].data[static_cast<size_t>(y) * image.planes[0].pitch + x];
