@@ -110,11 +110,14 @@ void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
 // the decoder refuses by itself (unknown table numbers, short segments).
 const char* jpegDamage(const std::vector<uint8_t>& b) {
   const size_t n = b.size();
-  if (n < 2 || b[0] != 0xFF || b[1] != 0xD8) return nullptr;
+  // The start marker, after any number of fill bytes, as the decoder reads it.
+  size_t i = 1;
+  while (i < n && b[i] == 0xFF) ++i;
+  if (n < 2 || b[0] != 0xFF || i == n || b[i] != 0xD8) return nullptr;
+  ++i;
   bool huffman[2][4] = {}, quantization[4] = {};
   std::vector<std::pair<uint8_t, uint8_t>> components;  // id and quantization table, of the first frame
   bool frame = false, progressive = false;
-  size_t i = 2;
   while (i + 1 < n) {
     const uint8_t m = b[i + 1];
     if (b[i] != 0xFF || m == 0xFF) {

@@ -111,10 +111,10 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), damaged.jpg (a
-// table the decoder cannot hold), undefined.jpg (a scan with a table it never defines), keep.png, keep.jpg
-// and keep.nv21 (earlier outputs that a failed write must leave as they are), a folder sub/ and a read-only
-// folder locked/.
+// The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), damaged.jpg
+// (a table the decoder cannot hold), undefined.jpg and filled.jpg (a scan with a table that the file
+// never defines, the second behind fill bytes), keep.png, keep.jpg and keep.nv21 (earlier outputs that a
+// failed write must leave as they are), a folder sub/ and a read-only folder locked/.
 const Case kCases[] = {
     {"png_on_full_disk",
      {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.png"},
@@ -163,6 +163,9 @@ const Case kCases[] = {
      "Huffman table of the JPEG is damaged"},
     {"jpeg_table_undefined",
      {"denoise", "undefined.jpg", "-o", "keep.png"},
+     "uses a Huffman table that the file does not define"},
+    {"jpeg_table_undefined_after_fill_bytes",
+     {"denoise", "filled.jpg", "-o", "keep.png"},
      "uses a Huffman table that the file does not define"},
     {"missing_input", {"denoise", "none.png", "-o", "keep.png"}, "No such file or directory"},
     {"missing_folder",
@@ -243,7 +246,10 @@ class ProgramTest : public testing::TestWithParam<Case> {
     const std::string dcTable =
         std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
     const std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00\x00\xFF\xD9", 14);
-    writeFile(dir_ + "/undefined.jpg", "\xFF\xD8" + quantization + frameHeader + dcTable + scan);
+    const std::string undefined = "\xFF\xD8" + quantization + frameHeader + dcTable + scan;
+    writeFile(dir_ + "/undefined.jpg", undefined);
+    // The same behind fill bytes, which the decoder skips before the start marker.
+    writeFile(dir_ + "/filled.jpg", "\xFF\xFF" + undefined);
     for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21"})
       writeFile(dir_ + "/" + keep, "an earlier output");
     ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
