@@ -482,6 +482,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double kept = double(1024 / window * window) / 1024.0;
         tolerance = 2 + static_cast<int>(std::ceil(level * (1.0 - kept * kept)));
       }
+      // The area shrink scales by a Q30 reciprocal of its window's weight, truncated, as long as that
+      // reciprocal is at least 128: a flat level v may come out up to v / 128 lower, plus the rounding.
+      if (op == 19) tolerance = 1 + static_cast<int>(std::ceil(level / 128.0));
       int32_t found[3] = {0, 0, 0};
       FUZZ_CHECK((boxMean && window > 1024) || dst.flatAt(level, tolerance, found),
                  "%s of a flat %d x %d picture at %d (sigma %g, window %d) is not flat: %d at (%d, %d)", name,
