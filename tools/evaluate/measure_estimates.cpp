@@ -334,8 +334,10 @@ void measureAgreement(const std::vector<Face>& faces, MHandle mem) {
       const TQEL_EYERECORD& r = out.records[0];
       if (f.frontal) frontal[kind == FrameKind::kNv21].add(pairError(r, aligned));
       double* c = centres[kind == FrameKind::kNv21];
-      c[0] = r.firstX + r.firstWidth / 2, c[1] = r.firstY + r.firstHeight / 2;
-      c[2] = r.secondX + r.secondWidth / 2, c[3] = r.secondY + r.secondHeight / 2;
+      // The centres in whole pixels, as the records' boxes give them.
+      const int centre[4] = {r.firstX + r.firstWidth / 2, r.firstY + r.firstHeight / 2,
+                             r.secondX + r.secondWidth / 2, r.secondY + r.secondHeight / 2};
+      std::copy_n(centre, 4, c);
     }
     if (!found) {
       ++missing;
