@@ -44,18 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A few hundred bytes of JPEG can state any size up to the program's limit, and the decoder then
     // fills the picture that the data leaves out: the time that takes follows the stated size, which is
     // not a fault, but would pass the per-input time limit. Larger pictures are sized, not read.
-    if (static_cast<long long>(announced.first) * announced.second > kLargestReadPixels) {
-      std::remove(path.c_str());
-      return 0;
+    if (static_cast<long long>(announced.first) * announced.second <= kLargestReadPixels) {
+      const praxon::host::Frame frame = praxon::host::readFrame(path, rawSize);
+      FUZZ_CHECK(frame.width == announced.first && frame.height == announced.second,
+                 "frameSize said %d x %d, readFrame gave %d x %d", announced.first, announced.second,
+                 frame.width, frame.height);
+      FUZZ_CHECK(frame.width >= 2 && frame.height >= 2 && frame.width % 2 == 0 && frame.height % 2 == 0,
+                 "a %s file gave a %d x %d frame", ext.c_str(), frame.width, frame.height);
+      FUZZ_CHECK(frame.bytes.size() == static_cast<size_t>(frame.width) * frame.height * 3 / 2,
+                 "a %d x %d frame of %zu bytes", frame.width, frame.height, frame.bytes.size());
     }
-    const praxon::host::Frame frame = praxon::host::readFrame(path, rawSize);
-    FUZZ_CHECK(frame.width == announced.first && frame.height == announced.second,
-               "frameSize said %d x %d, readFrame gave %d x %d", announced.first, announced.second,
-               frame.width, frame.height);
-    FUZZ_CHECK(frame.width >= 2 && frame.height >= 2 && frame.width % 2 == 0 && frame.height % 2 == 0,
-               "a %s file gave a %d x %d frame", ext.c_str(), frame.width, frame.height);
-    FUZZ_CHECK(frame.bytes.size() == static_cast<size_t>(frame.width) * frame.height * 3 / 2,
-               "a %d x %d frame of %zu bytes", frame.width, frame.height, frame.bytes.size());
   } catch (const praxon::host::UsageError&) {
     // The program's error: one line, then exit.
   }

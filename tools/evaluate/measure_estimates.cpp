@@ -320,7 +320,7 @@ void measureAgreement(const std::vector<Face>& faces, MHandle mem) {
     TQAE_RECT rect{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1, kFrameMargin + kFaceSide - 1};
     int32_t orientation = 1;
     TQAE_FACEINPUT in{&rect, &orientation, 1};
-    double centres[2][4] = {};
+    int centres[2][4] = {};  // whole pixels, as the records' boxes give them
     bool found = true;
     for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21}) {
       const CameraFrame frame = cameraFrame(picture, kind);
@@ -333,11 +333,9 @@ void measureAgreement(const std::vector<Face>& faces, MHandle mem) {
       }
       const TQEL_EYERECORD& r = out.records[0];
       if (f.frontal) frontal[kind == FrameKind::kNv21].add(pairError(r, aligned));
-      double* c = centres[kind == FrameKind::kNv21];
-      // The centres in whole pixels, as the records' boxes give them.
-      const int centre[4] = {r.firstX + r.firstWidth / 2, r.firstY + r.firstHeight / 2,
-                             r.secondX + r.secondWidth / 2, r.secondY + r.secondHeight / 2};
-      std::copy_n(centre, 4, c);
+      int* c = centres[kind == FrameKind::kNv21];
+      c[0] = r.firstX + r.firstWidth / 2, c[1] = r.firstY + r.firstHeight / 2;
+      c[2] = r.secondX + r.secondWidth / 2, c[3] = r.secondY + r.secondHeight / 2;
     }
     if (!found) {
       ++missing;
