@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include "tools/cascades/haar.h"
 #include "tools/cascades/views.h"
 #include "tools/networks/samples.h"
 #include "tools/support/archive.h"
+#include "tools/support/camera.h"
 #include "tools/support/dataset.h"
 
 namespace praxon::tools {
@@ -207,7 +207,8 @@ std::vector<View> faceViews(const Target& t, const FaceShot& s, std::mt19937& rn
 
 // ---- Photographs ----
 
-// Each photograph in both formats, cut to even sides for NV21.
+// Each photograph in both formats, cut to even sides for NV21. All four are needed: without one, a
+// run would mine other negatives and train other cascades.
 struct Photo {
   CameraFrame bgr, nv21;
   const CameraFrame& in(FrameKind kind) const { return kind == FrameKind::kNv21 ? nv21 : bgr; }
@@ -218,23 +219,10 @@ std::vector<Photo> loadPhotos(const std::string& folder) {
   for (const char* name : {"seeding_by_Clements_Engelhardt.jpg", "picosdeeuropa_by_Aitzol_Berasategi.jpg",
                            "life_by_Aitzol_Berasategi.jpg", "sunset_by_Aitzol_Berasategi.jpg"}) {
     const std::string path = folder + "/" + name;
-    if (!std::filesystem::exists(path)) continue;
-    const auto bytes = readFile(path);
-    int w, h, n;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 3);
-    if (!px) continue;
-    BgrFrame f;
-    f.width = w & ~1;
-    f.height = h & ~1;
-    f.bgr.resize(size_t(f.width) * f.height * 3);
-    for (int y = 0; y < f.height; ++y) {
-      for (int x = 0; x < f.width; ++x) {
-        const stbi_uc* p = &px[(size_t(y) * w + x) * 3];
-        uint8_t* d = &f.bgr[(size_t(y) * f.width + x) * 3];
-        d[0] = p[2], d[1] = p[1], d[2] = p[0];
-      }
-    }
-    stbi_image_free(px);
+    if (!std::filesystem::exists(path))
+      throw std::runtime_error(path + " is missing (Debian's lomiri-wallpapers-16.04 holds it)");
+    const BgrFrame f = decodeBgr(readFile(path), true);
+    if (f.bgr.empty()) throw std::runtime_error("cannot decode " + path);
     out.push_back({cameraFrame(f, FrameKind::kBgr), cameraFrame(f, FrameKind::kNv21)});
   }
   return out;

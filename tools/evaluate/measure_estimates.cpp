@@ -25,7 +25,6 @@
 
 #include <plinth/mmem.h>
 #include <praxon/tqae_age_gender.h>
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include "agegender/crop/face_crop.h"
@@ -108,17 +107,9 @@ std::vector<Studio> loadStudio(const std::string& folder) {
     std::string name, v[4];
     std::getline(ss, name, ',');
     for (auto& x : v) std::getline(ss, x, ',');
-    const auto bytes = readFile(folder + "/" + name);
-    int w, h, n;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 3);
-    if (!px) throw std::runtime_error("cannot decode " + name);
     Studio s;
-    s.frame.width = w, s.frame.height = h;
-    s.frame.bgr.resize(size_t(w) * h * 3);
-    for (size_t i = 0; i < size_t(w) * h; ++i)
-      s.frame.bgr[i * 3] = px[i * 3 + 2], s.frame.bgr[i * 3 + 1] = px[i * 3 + 1],
-                      s.frame.bgr[i * 3 + 2] = px[i * 3];
-    stbi_image_free(px);
+    s.frame = decodeBgr(readFile(folder + "/" + name));
+    if (s.frame.bgr.empty()) throw std::runtime_error("cannot decode " + name);
     for (int k = 0; k < 4; ++k) s.eyes[k] = std::stod(v[k]);
     out.push_back(std::move(s));
   }

@@ -92,6 +92,25 @@ CameraFrame cameraFrame(const BgrFrame& picture, FrameKind kind) {
   return f;
 }
 
+BgrFrame decodeBgr(const std::vector<uint8_t>& bytes, bool evenSides) {
+  BgrFrame f;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 3);
+  if (!px) return f;
+  f.width = evenSides ? w & ~1 : w;
+  f.height = evenSides ? h & ~1 : h;
+  f.bgr.resize(size_t(f.width) * f.height * 3);
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const stbi_uc* p = &px[(size_t(y) * w + x) * 3];
+      uint8_t* d = &f.bgr[(size_t(y) * f.width + x) * 3];
+      d[0] = p[2], d[1] = p[1], d[2] = p[0];
+    }
+  }
+  stbi_image_free(px);
+  return f;
+}
+
 Preview drawPreview(std::mt19937& rng) {
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   Preview p;
@@ -176,13 +195,8 @@ BgrFrame jpegRoundTrip(const BgrFrame& in, int quality) {
     rgb[i] = in.bgr[i + 2], rgb[i + 1] = in.bgr[i + 1], rgb[i + 2] = in.bgr[i];
   if (!stbi_write_jpg_to_func(appendBytes, &jpeg, in.width, in.height, 3, rgb.data(), quality))
     throw std::runtime_error("JPEG encoding failed");
-  int w, h, n;
-  stbi_uc* px = stbi_load_from_memory(jpeg.data(), int(jpeg.size()), &w, &h, &n, 3);
-  if (!px || w != in.width || h != in.height) throw std::runtime_error("JPEG decoding failed");
-  BgrFrame out = in;
-  for (size_t i = 0; i < out.bgr.size(); i += 3)
-    out.bgr[i] = px[i + 2], out.bgr[i + 1] = px[i + 1], out.bgr[i + 2] = px[i];
-  stbi_image_free(px);
+  BgrFrame out = decodeBgr(jpeg);
+  if (out.width != in.width || out.height != in.height) throw std::runtime_error("JPEG decoding failed");
   return out;
 }
 

@@ -29,6 +29,11 @@ struct CameraFrame {
 // chroma averaged over each 2 x 2 block). Width and height must be even for the YUV formats.
 CameraFrame cameraFrame(const BgrFrame& picture, FrameKind kind);
 
+// A PNG or JPEG picture held in memory, as a B, G, R frame; with `evenSides` its last column and row
+// are dropped where the side is odd, as the YUV formats need. A frame of no pixels if it cannot be
+// decoded.
+BgrFrame decodeBgr(const std::vector<uint8_t>& bytes, bool evenSides = false);
+
 // What a phone's preview does to a picture, drawn at preview levels.
 struct Preview {
   float blurSigma = 0;   // Gaussian blur, pixels
