@@ -24,15 +24,6 @@
 namespace praxon::tools {
 namespace {
 
-std::vector<float> readModel(const std::string& path, size_t count) {
-  const auto bytes = readFile(path);
-  if (bytes.size() != count * 4)
-    throw std::runtime_error(path + " does not hold " + std::to_string(count) + " floats");
-  std::vector<float> v(count);
-  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(v.data()));
-  return v;
-}
-
 int run(int argc, char** argv) {
   std::string data, genderPath, agePath;
   int count = 500;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include <cblas.h>
+
+#include "tools/support/archive.h"
 
 namespace praxon::tools {
 
@@ -286,6 +289,15 @@ void initialiseParameters(const NetLayout& l, std::vector<float>& params, uint32
   }
   const auto& last = fixedFinalBiases(l.kind);
   std::copy(last.begin(), last.end(), params.begin() + l.finalBias());
+}
+
+std::vector<float> readModel(const std::string& path, size_t count) {
+  const auto bytes = readFile(path);
+  if (bytes.size() != count * sizeof(float))
+    throw std::runtime_error(path + " does not hold " + std::to_string(count) + " floats");
+  std::vector<float> v(count);
+  std::memcpy(v.data(), bytes.data(), bytes.size());
+  return v;
 }
 
 }  // namespace praxon::tools

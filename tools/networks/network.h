@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace praxon::tools {
@@ -54,5 +55,8 @@ float backward(const NetLayout& layout, const float* params, NetWorkspace& ws, c
                float dropout, float* grad);
 
 void initialiseParameters(const NetLayout& layout, std::vector<float>& params, uint32_t seed);
+
+// A model file as written by the trainer (little-endian floats); throws unless it holds `count` floats.
+std::vector<float> readModel(const std::string& path, size_t count);
 
 }  // namespace praxon::tools

@@ -4,7 +4,7 @@
 //                         [--out FILE] [--epochs N] [--threads N] [--seed N] [--preview FILE.png]
 //                         [--measure] [--init FILE] [--aligned-share F] [--folds K --fold I]
 //                         [--measure-training] [--decoded-target W [--decoded-kind middle|margin]]
-//                         [--age-loss W]
+//                         [--age-loss W] [--fold-models PATTERN]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
 // never trained on; they are measured after every epoch. Eyes are located by the engine's own eye
@@ -23,7 +23,9 @@
 // cuts the samples at the takes' eyes from the plain B, G, R frame instead, with the take's mirroring
 // and a light change of the sample's own.
 // --folds K --fold I: cross-validation on the training faces alone; fold I (by a hash of the face
-// number) is measured, the other folds trained on. --measure-training measures every fifth training
+// number) is measured, the other folds trained on. --folds K --camera --fold-models PATTERN measures
+// the K models of such a run ("{fold}" in PATTERN standing for the fold), each on its own fold, and
+// pools them: the recipe's cross-validated figures. --measure-training measures every fifth training
 // face instead of the validation faces, for the gap between the two.
 // --decoded-target W (age): the soft label mixes the share of each class in the labelled range
 // (weight 1 - W) with a target that the engine's decoding reads inside the range (weight W): as its
@@ -67,7 +69,8 @@ struct Options {
   std::string data, work = "build/train", out, preview, init;
   bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false, calibrate = false;
   bool located = false, camera = false, measureTraining = false;
-  std::string eyes;  // the file of eyes located in camera frames
+  std::string eyes;        // the file of eyes located in camera frames
+  std::string foldModels;  // the models of a cross-validation, "{fold}" standing for the fold
   int takes = 3, locatedFrom = 0, folds = 0, fold = 0;
   NetKind kind = NetKind::kGender;
   int epochs = 40, threads = 3, batch = 64;
@@ -121,6 +124,8 @@ Options parse(int argc, char** argv) {
       o.folds = std::stoi(value());
     else if (a == "--fold")
       o.fold = std::stoi(value());
+    else if (a == "--fold-models")
+      o.foldModels = value();
     else if (a == "--measure-training")
       o.measureTraining = true;
     else if (a == "--measure")
@@ -157,6 +162,8 @@ Options parse(int argc, char** argv) {
   if (o.data.empty()) throw std::runtime_error("--data DIR is required");
   if (o.folds == 1 || o.folds < 0 || (o.folds > 1 && (o.fold < 0 || o.fold >= o.folds)))
     throw std::runtime_error("--folds K is at least 2 and --fold lies in 0 to K - 1");
+  if (!o.foldModels.empty() && (o.folds < 2 || !o.camera || o.foldModels.find("{fold}") == std::string::npos))
+    throw std::runtime_error("--fold-models PATTERN needs --folds K and --camera, and {fold} in PATTERN");
   if (!(o.decodedTarget >= 0.0f && o.decodedTarget <= 1.0f))
     throw std::runtime_error("--decoded-target lies in 0 to 1");
   if (!(o.ageLoss >= 0.0f && o.ageLoss <= 100.0f)) throw std::runtime_error("--age-loss lies in 0 to 100");
@@ -172,6 +179,9 @@ uint32_t mix(uint32_t a, uint32_t b, uint32_t c) {
   h ^= h >> 12;
   return h;
 }
+
+// The fold of a training face in a cross-validation of `folds` folds, by a hash of its number.
+int foldOf(const Face& f, int folds) { return int(mix(uint32_t(f.id), 0x5EEDu, 0xF01Du) % uint32_t(folds)); }
 
 std::array<float, 7> ageLabel(const Options& o, int ageRange) {
   std::array<float, 7> t = ageTarget(ageRange);
@@ -516,6 +526,30 @@ void measureAll(const Options& o, const NetLayout& layout, const std::vector<flo
   }
 }
 
+// The cross-validated figures of a recipe: each fold's model, trained on the other folds, on its own
+// fold, in plain B, G, R and NV21 frames with the eyes that the engine locates there; each fold
+// overall, then all folds pooled by group.
+void measureFolds(const Options& o, const NetLayout& layout, const std::vector<Face>& faces,
+                  const std::vector<CameraEyes>& cam) {
+  std::vector<std::vector<Face>> byFold(size_t(o.folds));
+  for (const Face& f : faces) byFold[size_t(foldOf(f, o.folds))].push_back(f);
+  for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21}) {
+    Measure pooled;
+    for (int fold = 0; fold < o.folds; ++fold) {
+      std::string path = o.foldModels;
+      path.replace(path.find("{fold}"), 6, std::to_string(fold));
+      const Measure m =
+          measure(o, layout, readModel(path, layout.total), byFold[size_t(fold)], {}, &kind, &cam);
+      std::printf("%s, %s frames, fold %d of %d:\n", path.c_str(), frameKindName(kind), fold, o.folds);
+      printTally(o.kind, "fold", m);
+      pooled.add(m);
+    }
+    std::printf("the %d folds pooled, %s frames, eyes located by the engine:\n", o.folds,
+                frameKindName(kind));
+    printGroups(o.kind, pooled);
+  }
+}
+
 void writePreview(const Options& o, const std::vector<Face>& faces) {
   constexpr int kCols = 12, kRows = 8, kSide = kInputSide;
   std::vector<uint8_t> sheet(size_t(kCols * kSide) * kRows * kSide * 3);
@@ -570,13 +604,15 @@ int run(const Options& o) {
   std::vector<CameraEyes> cam;
   if (o.camera) cam = cameraEyes(o, train);
   if (o.camera && o.locateOnly) return 0;
+  if (!o.foldModels.empty()) {
+    measureFolds(o, layout, train, cam);
+    return 0;
+  }
   std::vector<Face> valid;
   if (o.folds > 1) {
     // Cross-validation on the training faces alone: fold `fold` is measured, the others trained on.
     std::vector<Face> rest;
-    for (Face& f : train)
-      (int(mix(uint32_t(f.id), 0x5EEDu, 0xF01Du) % uint32_t(o.folds)) == o.fold ? valid : rest)
-          .push_back(std::move(f));
+    for (Face& f : train) (foldOf(f, o.folds) == o.fold ? valid : rest).push_back(std::move(f));
     train = std::move(rest);
     std::printf("fold %d of %d: ", o.fold, o.folds);
   } else if (o.measureTraining) {
@@ -600,10 +636,7 @@ int run(const Options& o) {
     initialiseParameters(layout, c.params, o.seed);
     if (!o.init.empty()) {
       // Goes on from a model trained before, with a schedule of its own.
-      const auto bytes = readFile(o.init);
-      if (bytes.size() != layout.total * sizeof(float))
-        throw std::runtime_error(o.init + " does not fit this network");
-      std::memcpy(c.params.data(), bytes.data(), bytes.size());
+      c.params = readModel(o.init, layout.total);
       std::printf("starting from %s\n", o.init.c_str());
     }
     c.velocity.assign(layout.total, 0.0f);
@@ -654,10 +687,7 @@ int run(const Options& o) {
     // as they are) is fitted on the training faces, each in its first take.
     if (o.kind != NetKind::kAge || trainEyes.empty())
       throw std::runtime_error("--calibrate is for the age network, with --located");
-    const auto bytes = readFile(out);
-    if (bytes.size() != layout.total * sizeof(float))
-      throw std::runtime_error(out + " does not fit this network");
-    std::memcpy(c.params.data(), bytes.data(), bytes.size());
+    c.params = readModel(out, layout.total);
     const size_t n = train.size() / 3;
     std::vector<float> hidden(n * 300);
 #pragma omp parallel num_threads(o.threads)
@@ -708,10 +738,7 @@ int run(const Options& o) {
     return 0;
   }
   if (o.measureOnly) {
-    const auto bytes = readFile(out);
-    if (bytes.size() != layout.total * sizeof(float))
-      throw std::runtime_error(out + " does not fit this network");
-    std::memcpy(c.params.data(), bytes.data(), bytes.size());
+    c.params = readModel(out, layout.total);
     measureAll(o, layout, c.params, valid, validEyes, out, cam);
     return 0;
   }
