@@ -529,10 +529,10 @@ void measureAll(const Options& o, const NetLayout& layout, const std::vector<flo
 // The cross-validated figures of a recipe: each fold's model, trained on the other folds, on its own
 // fold, in plain B, G, R and NV21 frames with the eyes that the engine locates there; each fold
 // overall, then all folds pooled by group.
-void measureFolds(const Options& o, const NetLayout& layout, const std::vector<Face>& faces,
+void measureFolds(const Options& o, const NetLayout& layout, std::vector<Face> faces,
                   const std::vector<CameraEyes>& cam) {
   std::vector<std::vector<Face>> byFold(size_t(o.folds));
-  for (const Face& f : faces) byFold[size_t(foldOf(f, o.folds))].push_back(f);
+  for (Face& f : faces) byFold[size_t(foldOf(f, o.folds))].push_back(std::move(f));
   for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21}) {
     Measure pooled;
     for (int fold = 0; fold < o.folds; ++fold) {
@@ -605,7 +605,7 @@ int run(const Options& o) {
   if (o.camera) cam = cameraEyes(o, train);
   if (o.camera && o.locateOnly) return 0;
   if (!o.foldModels.empty()) {
-    measureFolds(o, layout, train, cam);
+    measureFolds(o, layout, std::move(train), cam);
     return 0;
   }
   std::vector<Face> valid;
