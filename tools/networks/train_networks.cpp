@@ -4,7 +4,7 @@
 //                         [--out FILE] [--epochs N] [--threads N] [--seed N] [--preview FILE.png]
 //                         [--measure] [--init FILE] [--aligned-share F] [--folds K --fold I]
 //                         [--measure-training] [--decoded-target W [--decoded-kind middle|margin]]
-//                         [--age-loss W] [--fold-models PATTERN]
+//                         [--age-loss W] [--fold-models PATTERN] [--all-faces]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
 // never trained on; they are measured after every epoch. Eyes are located by the engine's own eye
@@ -26,7 +26,9 @@
 // number) is measured, the other folds trained on. --folds K --camera --fold-models PATTERN measures
 // the K models of such a run ("{fold}" in PATTERN standing for the fold), each on its own fold, and
 // pools them: the recipe's cross-validated figures. --measure-training measures every fifth training
-// face instead of the validation faces, for the gap between the two.
+// face instead of the validation faces, for the gap between the two. --all-faces trains on every
+// face, the validation faces too (the final models of a recipe fixed by cross-validation); what it
+// prints after each epoch is measured on every fifth of those faces and only shows the progress.
 // --decoded-target W (age): the soft label mixes the share of each class in the labelled range
 // (weight 1 - W) with a target that the engine's decoding reads inside the range (weight W): as its
 // middle year (--decoded-kind middle, decodedAgeTarget) or with the widest margin (margin,
@@ -68,7 +70,7 @@ namespace {
 struct Options {
   std::string data, work = "build/train", out, preview, init;
   bool measureOnly = false, gradientCheck = false, adam = false, locateOnly = false, calibrate = false;
-  bool located = false, camera = false, measureTraining = false;
+  bool located = false, camera = false, measureTraining = false, allFaces = false;
   std::string eyes;        // the file of eyes located in camera frames
   std::string foldModels;  // the models of a cross-validation, "{fold}" standing for the fold
   int takes = 3, locatedFrom = 0, folds = 0, fold = 0;
@@ -128,6 +130,8 @@ Options parse(int argc, char** argv) {
       o.foldModels = value();
     else if (a == "--measure-training")
       o.measureTraining = true;
+    else if (a == "--all-faces")
+      o.allFaces = true;
     else if (a == "--measure")
       o.measureOnly = true;
     else if (a == "--check-gradient")
@@ -164,6 +168,7 @@ Options parse(int argc, char** argv) {
     throw std::runtime_error("--folds K is at least 2 and --fold lies in 0 to K - 1");
   if (!o.foldModels.empty() && (o.folds < 2 || !o.camera || o.foldModels.find("{fold}") == std::string::npos))
     throw std::runtime_error("--fold-models PATTERN needs --folds K and --camera, and {fold} in PATTERN");
+  if (o.allFaces && o.folds > 0) throw std::runtime_error("--all-faces leaves no fold to measure");
   if (!(o.decodedTarget >= 0.0f && o.decodedTarget <= 1.0f))
     throw std::runtime_error("--decoded-target lies in 0 to 1");
   if (!(o.ageLoss >= 0.0f && o.ageLoss <= 100.0f)) throw std::runtime_error("--age-loss lies in 0 to 100");
@@ -595,7 +600,7 @@ int run(const Options& o) {
   }
   std::fflush(stdout);
   std::vector<Face> train =
-      loadFaces(o.data, o.camera && o.locateOnly ? Split::kAll : Split::kTraining, o.threads);
+      loadFaces(o.data, (o.camera && o.locateOnly) || o.allFaces ? Split::kAll : Split::kTraining, o.threads);
   if (!o.preview.empty()) {
     writePreview(o, train);
     return 0;
@@ -615,7 +620,7 @@ int run(const Options& o) {
     for (Face& f : train) (foldOf(f, o.folds) == o.fold ? valid : rest).push_back(std::move(f));
     train = std::move(rest);
     std::printf("fold %d of %d: ", o.fold, o.folds);
-  } else if (o.measureTraining) {
+  } else if (o.measureTraining || o.allFaces) {
     // The gap between training and held-out faces: the same measure on every fifth training face.
     for (size_t i = 0; i < train.size(); i += 5) valid.push_back(train[i]);
     std::printf("measured on training faces: ");
