@@ -6,10 +6,10 @@
 //                         [--measure-training] [--decoded-target W [--decoded-kind middle|margin]]
 //                         [--age-loss W] [--fold-models PATTERN] [--all-faces]
 //
-// DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are
-// never trained on; they are measured after every epoch. Eyes are located by the engine's own eye
-// location, with the cascades compiled into the library, and the crops are cut by the engine's own
-// crop.
+// DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are not
+// trained on unless --all-faces says so; they are measured after every epoch. Eyes are located by
+// the engine's own eye location, with the cascades compiled into the library, and the crops are cut
+// by the engine's own crop.
 // --located: the eyes of every face are located once, in a few jittered takes of its B, G, R frame,
 // and the crops are cut from them (from epoch --located-from N on; before it the eyes scatter about
 // where the alignment puts them); --aligned-share F keeps that share of the samples on scattered eyes
@@ -621,7 +621,8 @@ int run(const Options& o) {
     train = std::move(rest);
     std::printf("fold %d of %d: ", o.fold, o.folds);
   } else if (o.measureTraining || o.allFaces) {
-    // The gap between training and held-out faces: the same measure on every fifth training face.
+    // Every fifth training face: for the gap between training and held-out faces, or, with every face
+    // trained on, for the progress alone.
     for (size_t i = 0; i < train.size(); i += 5) valid.push_back(train[i]);
     std::printf("measured on training faces: ");
   } else {
