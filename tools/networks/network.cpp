@@ -15,11 +15,7 @@ namespace {
 
 constexpr int kK = 5;
 // Sides: 60 -conv-> 56 -pool-> 28 -conv-> 24 -pool-> 12 -conv-> 8 -pool-> 4.
-constexpr int kC1 = 24, kS1 = 56, kP1 = 28;
-constexpr int kC2 = 50, kS2 = 24, kP2 = 12;
-constexpr int kC3 = 50, kS3 = 8, kP3 = 4;
-constexpr int kFlat = kC3 * kP3 * kP3;  // 800
-constexpr int kHidden = 300;
+constexpr int kS1 = 56, kP1 = 28, kS2 = 24, kP2 = 12, kS3 = 8;
 
 void im2col(const float* in, int channels, int side, float* col) {
   const int out = side - kK + 1;
@@ -135,9 +131,12 @@ void reluDropoutBackward(const float* in, const uint8_t* keep, int n, float drop
 
 }  // namespace
 
-NetLayout netLayout(NetKind kind) {
+NetLayout netLayout(NetKind kind, int widen) {
   NetLayout l{};
   l.kind = kind;
+  l.c1 = 24 * widen;
+  l.c2 = l.c3 = 50 * widen;
+  l.hidden = 300 * widen;
   l.classes = kind == NetKind::kAge ? 7 : 2;
   size_t at = 0;
   auto take = [&at](size_t n) {
@@ -145,21 +144,21 @@ NetLayout netLayout(NetKind kind) {
     at += n;
     return here;
   };
-  l.w1 = take(kC1 * 3 * kK * kK);
-  l.b1 = take(kC1);
-  l.w2 = take(kC2 * kC1 * kK * kK);
-  l.b2 = take(kC2);
-  l.w3 = take(kC3 * kC2 * kK * kK);
-  l.b3 = take(kC3);
-  l.w4 = take(kHidden * kFlat);
-  l.b4 = take(kHidden);
+  l.w1 = take(l.c1 * 3 * kK * kK);
+  l.b1 = take(l.c1);
+  l.w2 = take(l.c2 * l.c1 * kK * kK);
+  l.b2 = take(l.c2);
+  l.w3 = take(l.c3 * l.c2 * kK * kK);
+  l.b3 = take(l.c3);
+  l.w4 = take(l.hidden * l.flat());
+  l.b4 = take(l.hidden);
   if (kind == NetKind::kAge) {
-    l.w5 = take(kHidden * kHidden);
-    l.b5 = take(kHidden);
-    l.w6 = take(7 * kHidden);
+    l.w5 = take(l.hidden * l.hidden);
+    l.b5 = take(l.hidden);
+    l.w6 = take(7 * l.hidden);
     l.b6 = take(7);
   } else {
-    l.w5 = take(2 * kHidden);
+    l.w5 = take(2 * l.hidden);
     l.b5 = take(2);
     l.w6 = l.b6 = at;
   }
@@ -174,29 +173,36 @@ const std::vector<float>& fixedFinalBiases(NetKind kind) {
   return kind == NetKind::kAge ? age : gender;
 }
 
+void softmax(const float* z, int classes, float temperature, float* prob) {
+  const float top = *std::max_element(z, z + classes);
+  double sum = 0;
+  for (int k = 0; k < classes; ++k) sum += prob[k] = float(std::exp(double(z[k] - top) / temperature));
+  for (int k = 0; k < classes; ++k) prob[k] = float(prob[k] / sum);
+}
+
 NetWorkspace::NetWorkspace(const NetLayout& layout)
     : in(3 * kInputSide * kInputSide),
       col1(size_t(3 * kK * kK) * kS1 * kS1),
-      a1(kC1 * kS1 * kS1),
-      p1(kC1 * kP1 * kP1),
-      col2(size_t(kC1 * kK * kK) * kS2 * kS2),
-      a2(kC2 * kS2 * kS2),
-      p2(kC2 * kP2 * kP2),
-      col3(size_t(kC2 * kK * kK) * kS3 * kS3),
-      a3(kC3 * kS3 * kS3),
-      p3(kFlat),
-      h1(kHidden),
-      r1(kHidden),
-      h2(kHidden),
-      r2(kHidden),
+      a1(layout.c1 * kS1 * kS1),
+      p1(layout.c1 * kP1 * kP1),
+      col2(size_t(layout.c1 * kK * kK) * kS2 * kS2),
+      a2(layout.c2 * kS2 * kS2),
+      p2(layout.c2 * kP2 * kP2),
+      col3(size_t(layout.c2 * kK * kK) * kS3 * kS3),
+      a3(layout.c3 * kS3 * kS3),
+      p3(layout.flat()),
+      h1(layout.hidden),
+      r1(layout.hidden),
+      h2(layout.hidden),
+      r2(layout.hidden),
       z(layout.classes),
       prob(layout.classes),
       i1(p1.size()),
       i2(p2.size()),
       i3(p3.size()),
-      keep1(kHidden),
-      keep2(kHidden),
-      d_p3(kFlat),
+      keep1(layout.hidden),
+      keep2(layout.hidden),
+      d_p3(layout.flat()),
       d_a3(a3.size()),
       d_col3(col3.size()),
       d_p2(p2.size()),
@@ -204,8 +210,8 @@ NetWorkspace::NetWorkspace(const NetLayout& layout)
       d_col2(col2.size()),
       d_p1(p1.size()),
       d_a1(a1.size()),
-      d_h1(kHidden),
-      d_h2(kHidden) {}
+      d_h1(layout.hidden),
+      d_h2(layout.hidden) {}
 
 void loadInput(NetWorkspace& ws, const uint8_t* bgr) {
   constexpr int n = kInputSide * kInputSide;
@@ -215,29 +221,22 @@ void loadInput(NetWorkspace& ws, const uint8_t* bgr) {
 }
 
 void forward(const NetLayout& l, const float* p, NetWorkspace& ws, float dropout, std::mt19937* rng) {
-  convForward(p + l.w1, p + l.b1, ws.in.data(), 3, kInputSide, kC1, ws.col1.data(), ws.a1.data());
-  maxPool(ws.a1.data(), kC1, kS1, ws.p1.data(), ws.i1.data());
-  convForward(p + l.w2, p + l.b2, ws.p1.data(), kC1, kP1, kC2, ws.col2.data(), ws.a2.data());
-  maxPool(ws.a2.data(), kC2, kS2, ws.p2.data(), ws.i2.data());
-  convForward(p + l.w3, p + l.b3, ws.p2.data(), kC2, kP2, kC3, ws.col3.data(), ws.a3.data());
-  maxPool(ws.a3.data(), kC3, kS3, ws.p3.data(), ws.i3.data());
-  dense(p + l.w4, p + l.b4, ws.p3.data(), kHidden, kFlat, ws.h1.data());
-  reluDropout(ws.h1.data(), kHidden, dropout, rng, ws.r1.data(), ws.keep1.data());
+  convForward(p + l.w1, p + l.b1, ws.in.data(), 3, kInputSide, l.c1, ws.col1.data(), ws.a1.data());
+  maxPool(ws.a1.data(), l.c1, kS1, ws.p1.data(), ws.i1.data());
+  convForward(p + l.w2, p + l.b2, ws.p1.data(), l.c1, kP1, l.c2, ws.col2.data(), ws.a2.data());
+  maxPool(ws.a2.data(), l.c2, kS2, ws.p2.data(), ws.i2.data());
+  convForward(p + l.w3, p + l.b3, ws.p2.data(), l.c2, kP2, l.c3, ws.col3.data(), ws.a3.data());
+  maxPool(ws.a3.data(), l.c3, kS3, ws.p3.data(), ws.i3.data());
+  dense(p + l.w4, p + l.b4, ws.p3.data(), l.hidden, l.flat(), ws.h1.data());
+  reluDropout(ws.h1.data(), l.hidden, dropout, rng, ws.r1.data(), ws.keep1.data());
   if (l.kind == NetKind::kAge) {
-    dense(p + l.w5, p + l.b5, ws.r1.data(), kHidden, kHidden, ws.h2.data());
-    reluDropout(ws.h2.data(), kHidden, dropout, rng, ws.r2.data(), ws.keep2.data());
-    dense(p + l.w6, p + l.b6, ws.r2.data(), 7, kHidden, ws.z.data());
+    dense(p + l.w5, p + l.b5, ws.r1.data(), l.hidden, l.hidden, ws.h2.data());
+    reluDropout(ws.h2.data(), l.hidden, dropout, rng, ws.r2.data(), ws.keep2.data());
+    dense(p + l.w6, p + l.b6, ws.r2.data(), 7, l.hidden, ws.z.data());
   } else {
-    dense(p + l.w5, p + l.b5, ws.r1.data(), 2, kHidden, ws.z.data());
+    dense(p + l.w5, p + l.b5, ws.r1.data(), 2, l.hidden, ws.z.data());
   }
-  // Softmax as the engine computes it: exponentials in double, stored as float.
-  const float top = *std::max_element(ws.z.begin(), ws.z.end());
-  double sum = 0;
-  for (int i = 0; i < l.classes; ++i) {
-    ws.prob[i] = float(std::exp(double(ws.z[i] - top)));
-    sum += ws.prob[i];
-  }
-  for (int i = 0; i < l.classes; ++i) ws.prob[i] = float(ws.prob[i] / sum);
+  softmax(ws.z.data(), l.classes, 1.0f, ws.prob.data());
 }
 
 float backward(const NetLayout& l, const float* p, NetWorkspace& ws, const float* target, float dropout,
@@ -249,23 +248,24 @@ float backward(const NetLayout& l, const float* p, NetWorkspace& ws, const float
     if (target[i] > 0) loss -= target[i] * std::log(std::max(ws.prob[i], 1e-12f));
   }
   if (l.kind == NetKind::kAge) {
-    denseBackward(p + l.w6, ws.r2.data(), dz, 7, kHidden, g + l.w6, g + l.b6, ws.d_h2.data());
-    reluDropoutBackward(ws.h2.data(), ws.keep2.data(), kHidden, dropout, ws.d_h2.data());
-    denseBackward(p + l.w5, ws.r1.data(), ws.d_h2.data(), kHidden, kHidden, g + l.w5, g + l.b5,
+    denseBackward(p + l.w6, ws.r2.data(), dz, 7, l.hidden, g + l.w6, g + l.b6, ws.d_h2.data());
+    reluDropoutBackward(ws.h2.data(), ws.keep2.data(), l.hidden, dropout, ws.d_h2.data());
+    denseBackward(p + l.w5, ws.r1.data(), ws.d_h2.data(), l.hidden, l.hidden, g + l.w5, g + l.b5,
                   ws.d_h1.data());
   } else {
-    denseBackward(p + l.w5, ws.r1.data(), dz, 2, kHidden, g + l.w5, g + l.b5, ws.d_h1.data());
+    denseBackward(p + l.w5, ws.r1.data(), dz, 2, l.hidden, g + l.w5, g + l.b5, ws.d_h1.data());
   }
-  reluDropoutBackward(ws.h1.data(), ws.keep1.data(), kHidden, dropout, ws.d_h1.data());
-  denseBackward(p + l.w4, ws.p3.data(), ws.d_h1.data(), kHidden, kFlat, g + l.w4, g + l.b4, ws.d_p3.data());
-  unpool(ws.d_p3.data(), ws.i3.data(), kFlat, int(ws.a3.size()), ws.d_a3.data());
-  convBackward(p + l.w3, ws.col3.data(), ws.d_a3.data(), kC2, kP2, kC3, g + l.w3, g + l.b3, ws.d_col3.data(),
-               ws.d_p2.data());
+  reluDropoutBackward(ws.h1.data(), ws.keep1.data(), l.hidden, dropout, ws.d_h1.data());
+  denseBackward(p + l.w4, ws.p3.data(), ws.d_h1.data(), l.hidden, l.flat(), g + l.w4, g + l.b4,
+                ws.d_p3.data());
+  unpool(ws.d_p3.data(), ws.i3.data(), l.flat(), int(ws.a3.size()), ws.d_a3.data());
+  convBackward(p + l.w3, ws.col3.data(), ws.d_a3.data(), l.c2, kP2, l.c3, g + l.w3, g + l.b3,
+               ws.d_col3.data(), ws.d_p2.data());
   unpool(ws.d_p2.data(), ws.i2.data(), int(ws.p2.size()), int(ws.a2.size()), ws.d_a2.data());
-  convBackward(p + l.w2, ws.col2.data(), ws.d_a2.data(), kC1, kP1, kC2, g + l.w2, g + l.b2, ws.d_col2.data(),
-               ws.d_p1.data());
+  convBackward(p + l.w2, ws.col2.data(), ws.d_a2.data(), l.c1, kP1, l.c2, g + l.w2, g + l.b2,
+               ws.d_col2.data(), ws.d_p1.data());
   unpool(ws.d_p1.data(), ws.i1.data(), int(ws.p1.size()), int(ws.a1.size()), ws.d_a1.data());
-  convBackward(p + l.w1, ws.col1.data(), ws.d_a1.data(), 3, kInputSide, kC1, g + l.w1, g + l.b1, nullptr,
+  convBackward(p + l.w1, ws.col1.data(), ws.d_a1.data(), 3, kInputSide, l.c1, g + l.w1, g + l.b1, nullptr,
                nullptr);
   return loss;
 }
@@ -278,14 +278,14 @@ void initialiseParameters(const NetLayout& l, std::vector<float>& params, uint32
     for (size_t i = 0; i < count; ++i) params[from + i] = n(rng);
   };
   fill(l.w1, l.b1 - l.w1, 3 * kK * kK, 1.0f);
-  fill(l.w2, l.b2 - l.w2, kC1 * kK * kK, 1.0f);
-  fill(l.w3, l.b3 - l.w3, kC2 * kK * kK, 1.0f);
-  fill(l.w4, l.b4 - l.w4, kFlat, 1.41421356f);
+  fill(l.w2, l.b2 - l.w2, l.c1 * kK * kK, 1.0f);
+  fill(l.w3, l.b3 - l.w3, l.c2 * kK * kK, 1.0f);
+  fill(l.w4, l.b4 - l.w4, l.flat(), 1.41421356f);
   if (l.kind == NetKind::kAge) {
-    fill(l.w5, l.b5 - l.w5, kHidden, 1.41421356f);
-    fill(l.w6, l.b6 - l.w6, kHidden, 0.5f);
+    fill(l.w5, l.b5 - l.w5, l.hidden, 1.41421356f);
+    fill(l.w6, l.b6 - l.w6, l.hidden, 0.5f);
   } else {
-    fill(l.w5, l.b5 - l.w5, kHidden, 0.5f);
+    fill(l.w5, l.b5 - l.w5, l.hidden, 0.5f);
   }
   const auto& last = fixedFinalBiases(l.kind);
   std::copy(last.begin(), last.end(), params.begin() + l.finalBias());

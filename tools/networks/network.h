@@ -7,6 +7,8 @@
 //   conv 24 5x5 -> max 2/2 -> conv 50 5x5 -> max 2/2 -> conv 50 5x5 -> max 2/2 -> fc 300 -> relu
 //   gender: fc 2                     age: fc 300 -> relu -> fc 7
 // The convolutions have no activation of their own; the pooling is their only non-linearity.
+// A network widened N times has N times the channels and hidden units in every layer: a teacher for
+// distillation, which the engine cannot load.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +23,13 @@ enum class NetKind { kGender, kAge };
 struct NetLayout {
   NetKind kind;
   int classes;
+  int c1, c2, c3, hidden;  // channels of the convolutions, units of the hidden layers
   size_t w1, b1, w2, b2, w3, b3, w4, b4, w5, b5, w6, b6, total;  // float offsets; w6/b6 age only
   size_t finalBias() const { return kind == NetKind::kAge ? b6 : b5; }
+  int flat() const { return c3 * 4 * 4; }  // the last pooling's outputs
 };
 
-NetLayout netLayout(NetKind kind);
+NetLayout netLayout(NetKind kind, int widen = 1);
 
 // The output biases that the stored models carry; training leaves them as they are.
 const std::vector<float>& fixedFinalBiases(NetKind kind);
@@ -48,6 +52,10 @@ void loadInput(NetWorkspace& ws, const uint8_t* bgr);
 // layers are thinned (scaled up by the kept share), as in training.
 void forward(const NetLayout& layout, const float* params, NetWorkspace& ws, float dropout,
              std::mt19937* rng);
+
+// The softmax of `classes` logits divided by `temperature`, as the engine computes it at 1:
+// exponentials in double, stored as float.
+void softmax(const float* z, int classes, float temperature, float* prob);
 
 // Adds to `grad` the gradient of the cross-entropy against the target distribution `target`
 // (classes values) for the pass last run in ws. Returns the loss.

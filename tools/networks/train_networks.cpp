@@ -4,7 +4,8 @@
 //                         [--out FILE] [--epochs N] [--threads N] [--seed N] [--preview FILE.png]
 //                         [--measure] [--init FILE] [--aligned-share F] [--folds K --fold I]
 //                         [--measure-training] [--decoded-target W [--decoded-kind middle|margin]]
-//                         [--age-loss W] [--fold-models PATTERN] [--all-faces]
+//                         [--age-loss W] [--fold-models PATTERN] [--all-faces] [--widen N]
+//                         [--teacher PATTERN --distill W [--temperature T]]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are not
 // trained on unless --all-faces says so; they are measured after every epoch. Eyes are located by
@@ -35,6 +36,13 @@
 // marginAgeTarget).
 // --age-loss W (age): adds W times a loss on the age that the engine decodes from the output, how far
 // it lies outside the labelled range (decodedAgeLoss), to the cross-entropy.
+// --widen N trains a network N times as wide in every layer (up to 4), which the engine cannot load:
+// a teacher. --teacher PATTERN --distill W (with --located) distils such a teacher, trained on the
+// same faces, into the engine's network: "{net}" in PATTERN stands for gender or age, the teacher's
+// width follows from its file. Each training face gets the teacher's softmax at temperature T
+// (--temperature, default 1), averaged over the face's located takes; the loss is 1 - W times the
+// cross-entropy against the label plus W T^2 times that against the teacher's softmax, the network's
+// own taken at T too.
 // --init FILE starts from a model trained before instead of random values. A checkpoint is written
 // to the work folder after every epoch and a run resumes from it. The model is written as
 // little-endian floats in the order the engine loads them. --measure only measures the model written
@@ -82,6 +90,10 @@ struct Options {
   float ageLoss = 0.0f;        // weight of the loss on the decoded age
   bool marginTarget = false;   // the decoded-age target with the widest margin, not the middle age
   bool cleanTakes = false;     // camera takes' eyes on plain B, G, R frames
+  int widen = 1;               // of every layer; above 1 a teacher
+  std::string teacher;         // the teacher's model, "{net}" standing for the network
+  float distill = 0.0f;        // weight of the teacher's soft label
+  float temperature = 1.0f;    // of the teacher's and the network's softmax in distillation
 };
 
 Options parse(int argc, char** argv) {
@@ -156,6 +168,14 @@ Options parse(int argc, char** argv) {
       o.ageLoss = std::stof(value());
     else if (a == "--clean-takes")
       o.cleanTakes = true;
+    else if (a == "--widen")
+      o.widen = std::stoi(value());
+    else if (a == "--teacher")
+      o.teacher = value();
+    else if (a == "--distill")
+      o.distill = std::stof(value());
+    else if (a == "--temperature")
+      o.temperature = std::stof(value());
     else if (a == "--decoded-kind") {
       const std::string k = value();
       if (k != "middle" && k != "margin") throw std::runtime_error("--decoded-kind is middle or margin");
@@ -172,6 +192,13 @@ Options parse(int argc, char** argv) {
   if (!(o.decodedTarget >= 0.0f && o.decodedTarget <= 1.0f))
     throw std::runtime_error("--decoded-target lies in 0 to 1");
   if (!(o.ageLoss >= 0.0f && o.ageLoss <= 100.0f)) throw std::runtime_error("--age-loss lies in 0 to 100");
+  if (o.widen < 1 || o.widen > 4) throw std::runtime_error("--widen lies in 1 to 4");
+  if (o.teacher.empty() != (o.distill == 0.0f) || !(o.distill >= 0.0f && o.distill <= 1.0f))
+    throw std::runtime_error("--teacher PATTERN and --distill W (0 to 1) go together");
+  if (!o.teacher.empty() && (!o.located || o.camera || o.widen > 1 || o.ageLoss > 0.0f))
+    throw std::runtime_error("--teacher distils into the engine's network, with --located alone");
+  if (!(o.temperature >= 1.0f && o.temperature <= 20.0f))
+    throw std::runtime_error("--temperature lies in 1 to 20");
   return o;
 }
 
@@ -394,6 +421,77 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
   validEyes.assign(all.begin() + long(train.size() * o.takes), all.end());
 }
 
+using SoftLabel = std::array<float, 7>;
+
+// The teacher's soft label of every training face: its softmax at the temperature, averaged over the
+// face's located takes, each cut as the samples are (at the take's eyes, with its mirroring), in
+// plain light.
+std::vector<SoftLabel> teacherLabels(const Options& o, const std::vector<Face>& train,
+                                     const std::vector<Located>& trainEyes) {
+  std::string path = o.teacher;
+  const size_t at = path.find("{net}");
+  if (at != std::string::npos) path.replace(at, 5, netName(o.kind));
+  const size_t floats = readFile(path).size() / sizeof(float);
+  int widen = 1;
+  while (widen <= 4 && netLayout(o.kind, widen).total != floats) ++widen;
+  if (widen > 4) throw std::runtime_error(path + " is no " + netName(o.kind) + " network of width 1 to 4");
+  const NetLayout layout = netLayout(o.kind, widen);
+  const std::vector<float> params = readModel(path, layout.total);
+  std::vector<SoftLabel> labels(train.size());
+#pragma omp parallel num_threads(o.threads)
+  {
+    NetWorkspace ws(layout);
+    std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
+#pragma omp for schedule(static)
+    for (size_t i = 0; i < train.size(); ++i) {
+      SoftLabel& label = labels[i];
+      for (int t = 0; t < o.takes; ++t) {
+        const Located& l = trainEyes[i * size_t(o.takes) + size_t(t)];
+        std::mt19937 take(l.seed);
+        Augment a;
+        a.mirror = drawAugment(take, 0.0f).mirror;
+        makeSampleAt(train[i], a, l.eyes, kInputSide, crop.data());
+        loadInput(ws, crop.data());
+        forward(layout, params.data(), ws, 0.0f, nullptr);
+        float prob[7];
+        softmax(ws.z.data(), layout.classes, o.temperature, prob);
+        for (int k = 0; k < layout.classes; ++k) label[size_t(k)] += prob[k] / float(o.takes);
+      }
+    }
+  }
+  long agree = 0;
+  for (size_t i = 0; i < train.size(); ++i) {
+    const SoftLabel label = labels[i], target = targetOf(o, train[i]);
+    const auto top = [&](const SoftLabel& v) {
+      return std::max_element(v.begin(), v.begin() + layout.classes);
+    };
+    agree += top(label) - label.begin() == top(target) - target.begin();
+  }
+  std::printf(
+      "teacher %s (%d times as wide): its soft label's top class is the label's on %.2f%% of the "
+      "training faces\n",
+      path.c_str(), widen, 100.0 * double(agree) / double(train.size()));
+  return labels;
+}
+
+// The loss of a sample distilled from the teacher's soft label, and in `goal` the target that the
+// backward pass takes the softmax `prob` to: the softmax less the logits' gradient.
+float distilledGoal(const Options& o, const NetWorkspace& ws, const SoftLabel& target, const SoftLabel& soft,
+                    SoftLabel& goal) {
+  const int classes = int(ws.prob.size());
+  const float w = o.distill, t = o.temperature;
+  float softened[7];
+  softmax(ws.z.data(), classes, t, softened);
+  float loss = 0;
+  for (int k = 0; k < classes; ++k) {
+    const float dz = (1.0f - w) * (ws.prob[k] - target[k]) + w * t * (softened[k] - soft[k]);
+    goal[k] = ws.prob[k] - dz;
+    if (target[k] > 0) loss -= (1.0f - w) * target[k] * std::log(std::max(ws.prob[k], 1e-12f));
+    if (soft[k] > 0) loss -= w * t * t * soft[k] * std::log(std::max(softened[k], 1e-12f));
+  }
+  return loss;
+}
+
 struct Checkpoint {
   int epochsDone = 0;
   std::vector<float> params, velocity, second;  // second moments only with Adam
@@ -591,7 +689,7 @@ void writePreview(const Options& o, const std::vector<Face>& faces) {
 
 int run(const Options& o) {
   openblas_set_num_threads(1);
-  const NetLayout layout = netLayout(o.kind);
+  const NetLayout layout = netLayout(o.kind, o.widen);
   std::printf("%s network: %zu floats; loading faces from %s\n", netName(o.kind), layout.total,
               o.data.c_str());
   if (o.kind == NetKind::kAge) {
@@ -634,6 +732,8 @@ int run(const Options& o) {
   std::vector<Located> trainEyes, validEyes;
   if (o.located) locateAll(o, train, valid, trainEyes, validEyes);
   if (o.locateOnly) return 0;
+  const std::vector<SoftLabel> soft =
+      o.teacher.empty() ? std::vector<SoftLabel>{} : teacherLabels(o, train, trainEyes);
   const std::string checkpoint = o.work + "/" + netName(o.kind) + ".checkpoint";
   Checkpoint c;
   if (loadCheckpoint(checkpoint, layout.total, c)) {
@@ -691,7 +791,7 @@ int run(const Options& o) {
     // The age is read from the winning class and how sure the network is of it, so the spread of
     // the output matters beside its order. One factor on the last weights (the output biases stay
     // as they are) is fitted on the training faces, each in its first take.
-    if (o.kind != NetKind::kAge || trainEyes.empty())
+    if (o.kind != NetKind::kAge || trainEyes.empty() || o.widen > 1)
       throw std::runtime_error("--calibrate is for the age network, with --located");
     c.params = readModel(out, layout.total);
     const size_t n = train.size() / 3;
@@ -723,10 +823,7 @@ int run(const Options& o) {
           for (int j = 0; j < 300; ++j) v += w[k * 300 + j] * hidden[i * 300 + j];
           z[k] = float(factor) * v + b[k];
         }
-        const float top = *std::max_element(z, z + 7);
-        double sum = 0;
-        for (int k = 0; k < 7; ++k) sum += p[k] = float(std::exp(double(z[k] - top)));
-        for (float& v : p) v = float(v / sum);
+        softmax(z, 7, 1.0f, p);
         const int cls = int(std::max_element(p, p + 7) - p);
         const int age = decodeAge(p, cls);
         inRange += ageWithin(age, train[i * 3].ageRange, 0);
@@ -832,6 +929,10 @@ int run(const Options& o) {
             }
             backward(layout, c.params.data(), *ws, shifted.data(), o.dropout, grads[t].data());
             losses[t] += loss;
+          } else if (!soft.empty()) {
+            SoftLabel goal{};
+            losses[t] += distilledGoal(o, *ws, target, soft[size_t(index)], goal);
+            backward(layout, c.params.data(), *ws, goal.data(), o.dropout, grads[t].data());
           } else {
             losses[t] += backward(layout, c.params.data(), *ws, target.data(), o.dropout, grads[t].data());
           }
