@@ -14,10 +14,12 @@ BandPlan BandPlan::threads(const qrv_istab4_ImageProc& ctx, int32_t extent, Edge
   return BandPlan(edges, extent, n, 0);
 }
 
-BandPlan BandPlan::stepped(int32_t extent, int32_t step) {
+BandPlan BandPlan::stepped(int32_t extent, int64_t step) {
   if (extent <= 0) return BandPlan(Edges::Step, 0, 1, 1);
   if (step < 1) step = extent;
-  return BandPlan(Edges::Step, extent, (extent + step - 1) / step, step);
+  // Both fit 32 bits: a step is the extent or at most a quarter of it plus 4, the count at most the extent.
+  return BandPlan(Edges::Step, extent, static_cast<int32_t>((extent + step - 1) / step),
+                  static_cast<int32_t>(step));
 }
 
 Rows BandPlan::band(int32_t i) const {

@@ -36,14 +36,15 @@ class BandPlan {
   static BandPlan capacity(const qrv_istab4_ImageProc& ctx, int32_t extent, Edges edges);
   // n = the executor's started workers, plus one when the joining caller runs tasks (1 without one).
   static BandPlan threads(const qrv_istab4_ImageProc& ctx, int32_t extent, Edges edges = Edges::Ceil);
+  // The steps are formed in 64 bits, so that extents near INT32_MAX are cut like any other.
   // At most eight bands of a multiple of four rows: step ((e + 7) / 8 + 3) & ~3.
-  static BandPlan fixed(int32_t extent) { return stepped(extent, ((extent + 7) / 8 + 3) & ~3); }
+  static BandPlan fixed(int32_t extent) { return stepped(extent, ((int64_t{extent} + 7) / 8 + 3) & ~3); }
   // At most four bands of a multiple of four rows: step ((e + 3) / 4 + 3) & ~3.
-  static BandPlan fixedOf4(int32_t extent) { return stepped(extent, ((extent + 3) / 4 + 3) & ~3); }
+  static BandPlan fixedOf4(int32_t extent) { return stepped(extent, ((int64_t{extent} + 3) / 4 + 3) & ~3); }
   // About eight bands that start on even rows: step ((e + 7) >> 4) x 2; one band below 9 rows.
-  static BandPlan fixedEven(int32_t extent) { return stepped(extent, ((extent + 7) >> 4) * 2); }
+  static BandPlan fixedEven(int32_t extent) { return stepped(extent, ((int64_t{extent} + 7) >> 4) * 2); }
   // At most eight bands of a multiple of eight columns: step ((e + 7) / 8 + 7) & ~7.
-  static BandPlan columns(int32_t extent) { return stepped(extent, ((extent + 7) / 8 + 7) & ~7); }
+  static BandPlan columns(int32_t extent) { return stepped(extent, ((int64_t{extent} + 7) / 8 + 7) & ~7); }
   static BandPlan single(int32_t extent) { return BandPlan(Edges::Step, extent, 1, std::max(extent, 1)); }
 
   int32_t count() const { return count_; }
@@ -53,7 +54,7 @@ class BandPlan {
  private:
   BandPlan(Edges edges, int32_t extent, int32_t count, int32_t step)
       : edges_(edges), extent_(std::max(extent, 0)), count_(std::max(count, 1)), step_(step) {}
-  static BandPlan stepped(int32_t extent, int32_t step);
+  static BandPlan stepped(int32_t extent, int64_t step);
 
   Edges edges_;
   int32_t extent_;

@@ -51,6 +51,24 @@ TEST(Bands, FixedBandsFollowTheirStep) {
   EXPECT_EQ(bandsOf(BandPlan::fixedEven(5)), (std::vector<std::pair<int32_t, int32_t>>{{0, 5}}));
 }
 
+// An extent of INT32_MAX rows or columns is cut as the formulas say, in steps of 2^28 (2^29 for four
+// bands), and the bands cover it to its end (the steps once wrapped and left one short band).
+TEST(Bands, ExtentsNearTheIntLimitAreCoveredToTheirEnd) {
+  constexpr int32_t kTop = INT32_MAX, kStep = 1 << 28;
+  const std::pair<BandPlan, int32_t> cases[] = {{BandPlan::fixed(kTop), kStep},
+                                                {BandPlan::fixedOf4(kTop), 2 * kStep},
+                                                {BandPlan::fixedEven(kTop), kStep},
+                                                {BandPlan::columns(kTop), kStep}};
+  for (const auto& [plan, step] : cases) {
+    const auto bands = bandsOf(plan);
+    ASSERT_EQ(bands.size(), step == kStep ? 8u : 4u) << step;
+    for (size_t i = 0; i < bands.size(); ++i) {
+      EXPECT_EQ(bands[i].first, int32_t(i) * step);
+      EXPECT_EQ(bands[i].second, i + 1 == bands.size() ? kTop : int32_t(i + 1) * step);
+    }
+  }
+}
+
 TEST(Bands, APoolThatRunsNothingStillGetsOneBand) {
   ProcContext none;
   qrv_istab4_ImageProc ctx = *none.ctx();
