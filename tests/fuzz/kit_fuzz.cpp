@@ -451,9 +451,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       default: {
         name = "Yuv420Planar_toRgb888_withRect";
-        qrv_istab4_Rect r{
-            in.ConsumeIntegralInRange<int32_t>(-2, w + 2), in.ConsumeIntegralInRange<int32_t>(-2, h + 2),
-            in.ConsumeIntegralInRange<int32_t>(-2, w + 2), in.ConsumeIntegralInRange<int32_t>(-2, h + 2)};
+        // From just before the frame to just past it; the edges' sizes can be any int.
+        const auto edge = [&in](int32_t side) {
+          return in.ConsumeIntegralInRange<int32_t>(
+              -2, static_cast<int32_t>(std::clamp<int64_t>(int64_t{side} + 2, -2, INT32_MAX)));
+        };
+        qrv_istab4_Rect r{edge(w), edge(h), edge(w), edge(h)};
         s = in.ConsumeBool() ? qrv_istab4_ImageYuv420Planar_toRgb888_withRect(d, &src.image, &r)
                              : qrv_istab4_ImageYuv420Semiplanar_toRgb888_withRect(d, &src.image, &r);
         break;
