@@ -250,6 +250,12 @@ struct Located {
   int eyes[4] = {0, 0, 0, 0};
 };
 
+// Whether the take's face was mirrored: the first draw of its seed, as the take was made.
+bool takeMirror(const Located& take) {
+  std::mt19937 rng(take.seed);
+  return drawAugment(rng, 0.0f).mirror;
+}
+
 const Rect kWholePicture{kFrameMargin, kFrameMargin, kFrameMargin + kFaceSide - 1,
                          kFrameMargin + kFaceSide - 1};
 
@@ -366,9 +372,8 @@ void cameraSample(const Face& f, const Located& take, std::mt19937& rng, int sid
 // light change of the sample's own, without the preview's degradations, cut at the eyes the engine
 // located in the take, each moved by up to a pixel.
 void cleanTakeSample(const Face& f, const Located& take, std::mt19937& rng, int side, uint8_t* out) {
-  std::mt19937 first(take.seed);
   Augment a = drawAugment(rng, 0.0f);
-  a.mirror = drawAugment(first, 0.0f).mirror;
+  a.mirror = takeMirror(take);
   const CameraFrame frame = cameraFrame(framedFace(f, a), FrameKind::kBgr);
   int eyes[4];
   for (int e = 0; e < 4; ++e) eyes[e] = take.eyes[e] + int(rng() % 3) - 1;
@@ -431,7 +436,7 @@ std::vector<SoftLabel> teacherLabels(const Options& o, const std::vector<Face>& 
   std::string path = o.teacher;
   const size_t at = path.find("{net}");
   if (at != std::string::npos) path.replace(at, 5, netName(o.kind));
-  const size_t floats = readFile(path).size() / sizeof(float);
+  const uintmax_t floats = std::filesystem::file_size(path) / sizeof(float);
   int widen = 1;
   while (widen <= 4 && netLayout(o.kind, widen).total != floats) ++widen;
   if (widen > 4) throw std::runtime_error(path + " is no " + netName(o.kind) + " network of width 1 to 4");
@@ -447,9 +452,8 @@ std::vector<SoftLabel> teacherLabels(const Options& o, const std::vector<Face>& 
       SoftLabel& label = labels[i];
       for (int t = 0; t < o.takes; ++t) {
         const Located& l = trainEyes[i * size_t(o.takes) + size_t(t)];
-        std::mt19937 take(l.seed);
         Augment a;
-        a.mirror = drawAugment(take, 0.0f).mirror;
+        a.mirror = takeMirror(l);
         makeSampleAt(train[i], a, l.eyes, kInputSide, crop.data());
         loadInput(ws, crop.data());
         forward(layout, params.data(), ws, 0.0f, nullptr);
@@ -907,9 +911,8 @@ int run(const Options& o) {
             // The take's eyes and mirroring, with a light change of the sample's own: the eyes
             // hardly move with the light, and three takes alone would repeat it.
             const Located& l = trainEyes[size_t(index) * o.takes + rng() % uint32_t(o.takes)];
-            std::mt19937 take(l.seed);
             Augment a = drawAugment(rng, 0.0f);
-            a.mirror = drawAugment(take, 0.0f).mirror;
+            a.mirror = takeMirror(l);
             int eyes[4];
             for (int e = 0; e < 4; ++e) eyes[e] = l.eyes[e] + int(rng() % 3) - 1;
             makeSampleAt(train[index], a, eyes, kInputSide, crop.data());
