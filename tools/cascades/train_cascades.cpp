@@ -3,7 +3,8 @@
 // negatives are the windows that the stages before it let through.
 //
 //   praxon-train-cascades --data DIR --cascade open|closed|coarse [--work DIR] [--threads N]
-//                         [--seed N] [--photos DIR] [--preview FILE.png] [--nv21-share P]
+//                         [--seed N] [--photos DIR] [--preview FILE.png] [--nv21-share P] [--fresh]
+//                         [--positives N] [--negatives N] [--pool N]
 //
 // Only left eyes (as seen in the picture) are trained; right eyes enter the views mirrored, as the
 // detectors mirror them. Each face or photograph is shown in a B, G, R frame or, with probability P
@@ -12,6 +13,10 @@
 // the luma plane; I420 frames have the same luma as NV21 ones). Closed eyes are drawn over the open
 // eyes of the same faces. The coarse run also writes the coarse cascade restated in the fine
 // detector's form.
+// After every stage the work folder keeps a checkpoint: the options and data that the run depends on,
+// the stages so far and the state of the boosting's generator, so that a stopped run started again
+// with the same options goes on as if it had not stopped. A checkpoint of other options or data is
+// refused, unless --fresh starts afresh.
 
 #include <omp.h>
 
@@ -22,6 +27,7 @@
 #include <filesystem>
 #include <numeric>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +40,8 @@
 #include "tools/support/archive.h"
 #include "tools/support/camera.h"
 #include "tools/support/dataset.h"
+#include "tools/support/options.h"
+#include "tools/support/run_key.h"
 
 namespace praxon::tools {
 namespace {
@@ -76,43 +84,41 @@ struct Options {
   int positives = 12000, negatives = 12000, pool = 3000;
   double hitRate = 0.995;
   double nv21Share = 0;
+  bool fresh = false;  // a checkpoint in the work folder is set aside, not resumed
 };
 
 Options parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--data")
-      o.data = value();
-    else if (a == "--cascade")
-      o.cascade = value();
-    else if (a == "--work")
-      o.work = value();
-    else if (a == "--photos")
-      o.photos = value();
-    else if (a == "--preview")
-      o.preview = value();
-    else if (a == "--threads")
-      o.threads = std::stoi(value());
-    else if (a == "--seed")
-      o.seed = uint32_t(std::stoul(value()));
-    else if (a == "--positives")
-      o.positives = std::stoi(value());
-    else if (a == "--negatives")
-      o.negatives = std::stoi(value());
-    else if (a == "--pool")
-      o.pool = std::stoi(value());
-    else if (a == "--nv21-share")
-      o.nv21Share = std::stod(value());
+  OptionReader r(argc, argv);
+  while (r.next()) {
+    if (r.is("--data"))
+      o.data = r.text();
+    else if (r.is("--cascade"))
+      o.cascade = r.choice({"open", "closed", "coarse"});
+    else if (r.is("--work"))
+      o.work = r.text();
+    else if (r.is("--photos"))
+      o.photos = r.text();
+    else if (r.is("--preview"))
+      o.preview = r.text();
+    else if (r.is("--threads"))
+      o.threads = int(r.integer(1, 256));
+    else if (r.is("--seed"))
+      o.seed = r.seed();
+    else if (r.is("--positives"))
+      o.positives = int(r.integer(1, 10000000));
+    else if (r.is("--negatives"))
+      o.negatives = int(r.integer(1, 10000000));
+    else if (r.is("--pool"))
+      o.pool = int(r.integer(1, 10000000));
+    else if (r.is("--nv21-share"))
+      o.nv21Share = r.number(0, 1);
+    else if (r.is("--fresh"))
+      o.fresh = true;
     else
-      throw std::runtime_error("unknown option " + a);
+      r.unknown();
   }
   if (o.data.empty()) throw std::runtime_error("--data DIR is required");
-  if (!(o.nv21Share >= 0 && o.nv21Share <= 1)) throw std::runtime_error("--nv21-share lies in 0 .. 1");
   return o;
 }
 
@@ -214,10 +220,13 @@ struct Photo {
   const CameraFrame& in(FrameKind kind) const { return kind == FrameKind::kNv21 ? nv21 : bgr; }
 };
 
+constexpr const char* kPhotoNames[] = {"seeding_by_Clements_Engelhardt.jpg",
+                                       "picosdeeuropa_by_Aitzol_Berasategi.jpg",
+                                       "life_by_Aitzol_Berasategi.jpg", "sunset_by_Aitzol_Berasategi.jpg"};
+
 std::vector<Photo> loadPhotos(const std::string& folder) {
   std::vector<Photo> out;
-  for (const char* name : {"seeding_by_Clements_Engelhardt.jpg", "picosdeeuropa_by_Aitzol_Berasategi.jpg",
-                           "life_by_Aitzol_Berasategi.jpg", "sunset_by_Aitzol_Berasategi.jpg"}) {
+  for (const char* name : kPhotoNames) {
     const std::string path = folder + "/" + name;
     if (!std::filesystem::exists(path))
       throw std::runtime_error(path + " is missing (Debian's lomiri-wallpapers-16.04 holds it)");
@@ -663,6 +672,53 @@ void writePreview(const Options& o, const Sources& s) {
   std::printf("wrote %s\n", o.preview.c_str());
 }
 
+// What a run's cascade depends on: the threads only share the work out.
+RunKey runKey(const Options& o) {
+  RunKey key;
+  key.add("--cascade", o.cascade);
+  key.add("--seed", double(o.seed));
+  key.add("--positives", double(o.positives));
+  key.add("--negatives", double(o.negatives));
+  key.add("--pool", double(o.pool));
+  key.add("--nv21-share", o.nv21Share);
+  key.add("the faces' files", facesFingerprint(o.data));
+  std::vector<std::string> photos;
+  for (const char* name : kPhotoNames) photos.push_back(o.photos + "/" + name);
+  key.add("the photographs", filesFingerprint(photos));
+  return key;
+}
+
+// A checkpoint: the key's lines, "stages<TAB>N", "generator<TAB>" and the generator's state, a line
+// "cascade", then the stages in the family's stored form.
+void saveCheckpoint(const std::string& path, const RunKey& key, const Target& t, const Cascade& c,
+                    const std::mt19937& rng) {
+  std::ostringstream head;
+  head << key.text() << "stages\t" << c.stages.size() << "\ngenerator\t" << rng << "\ncascade\n";
+  const std::string text = head.str();
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  const auto stored = t.family == Family::kFine ? storeFine(c) : storeCoarse(c);
+  bytes.insert(bytes.end(), stored.begin(), stored.end());
+  writeBytes(path, bytes);
+}
+
+void loadCheckpoint(const std::string& path, const RunKey& key, const Target& t, Cascade& c,
+                    std::mt19937& rng) {
+  const std::vector<uint8_t> bytes = readFile(path);
+  const std::string all(bytes.begin(), bytes.end());
+  const size_t at = all.find("\ncascade\n");
+  const size_t stagesAt = all.find("stages\t"), generatorAt = all.find("\ngenerator\t");
+  if (at == std::string::npos || stagesAt == std::string::npos || generatorAt == std::string::npos ||
+      stagesAt > generatorAt || generatorAt > at)
+    throw std::runtime_error(path + " is no checkpoint of this trainer");
+  key.check(all.substr(0, stagesAt), path, "--fresh starts afresh");
+  std::istringstream generator(all.substr(generatorAt + 11, at - generatorAt - 11));
+  generator >> rng;
+  const long stages = std::strtol(all.c_str() + stagesAt + 7, nullptr, 10);
+  c = loadStored(t.family, std::vector<uint8_t>(bytes.begin() + long(at) + 9, bytes.end()));
+  if (generator.fail() || long(c.stages.size()) != stages || c.stages.size() > t.stageSizes.size())
+    throw std::runtime_error(path + " is damaged (--fresh starts afresh)");
+}
+
 int run(const Options& o) {
   const Target t = targetOf(o.cascade);
   std::vector<Face> all = loadFaces(o.data, Split::kTraining, o.threads);
@@ -687,9 +743,21 @@ int run(const Options& o) {
   Cascade c{t.family, t.windowW, t.windowH, {}};
   int featuresLeft = std::accumulate(t.stageSizes.begin(), t.stageSizes.end(), 0);
   int extraLeft = t.extraBudget, fourLeft = std::max(t.typeFour, 0);
-  // Resume: a checkpoint holds the stages trained so far in the family's stored form.
+  // An uninterrupted run draws the boosting's features from one generator through all stages; a
+  // checkpoint keeps its state.
+  std::mt19937 rng(mix(o.seed, 0));
+  const std::string checkpoint = stem + ".checkpoint";
   if (std::filesystem::exists(stem + ".partial")) {
-    c = loadStored(t.family, readFile(stem + ".partial"));
+    if (!o.fresh)
+      throw std::runtime_error(stem +
+                               ".partial holds stages of a run whose options it does not record: "
+                               "remove it, or give --fresh");
+    std::filesystem::remove(stem + ".partial");
+  }
+  const RunKey key = runKey(o);
+  if (o.fresh) std::filesystem::remove(checkpoint);
+  if (std::filesystem::exists(checkpoint)) {
+    loadCheckpoint(checkpoint, key, t, c, rng);
     for (const auto& st : c.stages) {
       for (const auto& f : st.features) {
         --featuresLeft;
@@ -697,9 +765,8 @@ int run(const Options& o) {
         fourLeft -= f.f.type == 4;
       }
     }
-    std::printf("resuming after %zu stages\n", c.stages.size());
+    std::printf("resuming from %s after %zu stages\n", checkpoint.c_str(), c.stages.size());
   }
-  std::mt19937 rng(mix(o.seed, uint32_t(c.stages.size())));
   for (size_t k = c.stages.size(); k < t.stageSizes.size(); ++k) {
     const auto start = std::chrono::steady_clock::now();
     const auto pos = collectPositives(s, c, o.positives, mix(o.seed, 1000 + uint32_t(k)), o);
@@ -724,7 +791,7 @@ int run(const Options& o) {
     std::printf("stage %zu: %d features, threshold %d, hit %.4f, false alarm %.4f (%.0f s)\n", k + 1,
                 t.stageSizes[k], r.stage.threshold, r.hit, r.falseAlarm, secs);
     std::fflush(stdout);
-    writeBytes(stem + ".partial", t.family == Family::kFine ? storeFine(c) : storeCoarse(c));
+    saveCheckpoint(checkpoint, key, t, c, rng);
   }
   const auto bytes = t.family == Family::kFine ? storeFine(c) : storeCoarse(c);
   if (bytes.size() != t.bytes)

@@ -7,7 +7,7 @@
 
 #include "tools/cascades/haar.h"
 #include "tools/support/camera.h"
-#include "tools/support/face_crop.h"
+#include "tools/support/bgr_frame.h"
 
 namespace praxon::tools {
 

@@ -36,6 +36,7 @@
 #include "tools/support/archive.h"
 #include "tools/support/camera.h"
 #include "tools/support/dataset.h"
+#include "tools/support/options.h"
 
 namespace praxon::tools {
 namespace {
@@ -419,22 +420,23 @@ int run(int argc, char** argv) {
   uint32_t seed = 11;
   bool estimatesOnly = false;
   std::string format;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--data")
-      data = argv[i + 1];
-    else if (a == "--trials")
-      trials = std::stoi(argv[i + 1]);
-    else if (a == "--sheet")
-      sheet = argv[i + 1];
-    else if (a == "--seed")
-      seed = uint32_t(std::stoul(argv[i + 1]));
-    else if (a == "--estimates-only" && argv[i + 1] == std::string("1"))
-      estimatesOnly = true;
-    else if (a == "--format")
-      format = argv[i + 1];
+  OptionReader r(argc, argv);
+  while (r.next()) {
+    if (r.is("--data"))
+      data = r.text();
+    else if (r.is("--trials"))
+      trials = int(r.integer(1, 1000000));
+    else if (r.is("--sheet"))
+      sheet = r.text();
+    else if (r.is("--seed"))
+      seed = r.seed();
+    else if (r.is("--estimates-only"))
+      estimatesOnly = r.integer(0, 1) == 1;
+    else if (r.is("--format"))
+      format = r.choice(
+          {frameKindName(FrameKind::kBgr), frameKindName(FrameKind::kNv21), frameKindName(FrameKind::kI420)});
     else
-      throw std::runtime_error("unknown option " + a);
+      r.unknown();
   }
   if (data.empty()) throw std::runtime_error("--data DIR is required");
   std::vector<uint8_t> block(size_t{24117248});

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/support/options.h"
+
 namespace praxon::tools {
 namespace {
 
@@ -446,39 +448,32 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
   try {
     praxon::tools::Options o;
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      auto value = [&]() -> std::string {
-        if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
-        return argv[++i];
-      };
-      if (a == "--data")
-        o.data = value();
-      else if (a == "--sheet")
-        o.sheet = value();
-      else if (a == "--photos")
-        o.photos = value();
-      else if (a == "--fixed")
+    praxon::tools::OptionReader r(argc, argv, {"--set"});
+    while (r.next()) {
+      if (r.is("--data"))
+        o.data = r.text();
+      else if (r.is("--sheet"))
+        o.sheet = r.text();
+      else if (r.is("--photos"))
+        o.photos = r.text();
+      else if (r.is("--fixed"))
         o.fixed = true;
-      else if (a == "--diagnose")
+      else if (r.is("--diagnose"))
         o.diagnose = true;
-      else if (a == "--quiet")
+      else if (r.is("--quiet"))
         o.quiet = true;
-      else if (a == "--scales") {
-        o.scales.clear();
-        std::string v = value();
-        for (size_t at = 0; at < v.size();) {
-          const size_t comma = v.find(',', at);
-          o.scales.push_back(std::stoi(v.substr(at, comma - at)));
-          at = comma == std::string::npos ? v.size() : comma + 1;
-        }
-      } else if (a == "--set") {
-        const std::string v = value();
+      else if (r.is("--scales")) {
+        o.scales = r.integers(1, 16);
+      } else if (r.is("--set")) {
+        const std::string v = r.text();
         const size_t eq = v.find('=');
         if (eq == std::string::npos) throw std::runtime_error("--set NAME=VALUE");
-        o.set.emplace_back(v.substr(0, eq), std::stod(v.substr(eq + 1)));
+        // Whole parameters take the value's integer part, as an int32_t holds it.
+        o.set.emplace_back(v.substr(0, eq),
+                           praxon::tools::parseFinite(v.substr(eq + 1), -2147483648.0, 2147483647.0,
+                                                      "--set " + v.substr(0, eq)));
       } else
-        throw std::runtime_error("unknown option " + a);
+        r.unknown();
     }
     if (o.data.empty()) throw std::runtime_error("--data DIR is required");
     return praxon::tools::run(o);

@@ -1,5 +1,6 @@
-// Checks the trainer against the engine on validation faces: the tools' crop against the engine's,
-// and the trainer's forward pass against the engine's interpreter on the same weights.
+// Checks the trainer against the engine on validation faces: the trainer's forward pass against the
+// engine's interpreter on the same weights and the engine's crop, class by class, in probability and
+// in the decoded age. Exits 1 when any of them differs.
 //
 //   praxon-check-networks --data DIR --gender FILE --age FILE [--faces N]
 
@@ -20,6 +21,7 @@
 #include "tools/networks/samples.h"
 #include "tools/support/archive.h"
 #include "tools/support/dataset.h"
+#include "tools/support/options.h"
 
 namespace praxon::tools {
 namespace {
@@ -27,18 +29,18 @@ namespace {
 int run(int argc, char** argv) {
   std::string data, genderPath, agePath;
   int count = 500;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--data")
-      data = argv[i + 1];
-    else if (a == "--gender")
-      genderPath = argv[i + 1];
-    else if (a == "--age")
-      agePath = argv[i + 1];
-    else if (a == "--faces")
-      count = std::stoi(argv[i + 1]);
+  OptionReader r(argc, argv);
+  while (r.next()) {
+    if (r.is("--data"))
+      data = r.text();
+    else if (r.is("--gender"))
+      genderPath = r.text();
+    else if (r.is("--age"))
+      agePath = r.text();
+    else if (r.is("--faces"))
+      count = int(r.integer(1, 1000000));
     else
-      throw std::runtime_error("unknown option " + a);
+      r.unknown();
   }
   if (data.empty() || genderPath.empty() || agePath.empty())
     throw std::runtime_error("--data DIR, --gender FILE and --age FILE are required");
@@ -52,8 +54,8 @@ int run(int argc, char** argv) {
     throw std::runtime_error("the engine cannot load the models");
   const auto faces = loadFaces(data, Split::kValidation, 3);
   NetWorkspace gws(gl), aws(al);
-  std::vector<uint8_t> mine(60 * 60 * 3), theirs(60 * 60 * 3);
-  long differing = 0, classDiffer = 0, ageDiffer = 0;
+  std::vector<uint8_t> crop(60 * 60 * 3);
+  long classDiffer = 0, ageDiffer = 0;
   double worstProb = 0;
   const int n = std::min<int>(count, int(faces.size()));
   for (int i = 0; i < n; ++i) {
@@ -62,17 +64,19 @@ int run(int argc, char** argv) {
     const BgrFrame frame = framedFace(faces[i], a);
     const int xA = 78 + int(rng() % 5) - 2, yA = 77 + int(rng() % 5) - 2, xB = 114 + int(rng() % 5) - 2,
               yB = 77 + int(rng() % 5) - 2;
-    cropEyeAligned(frame, xA, yA, xB, yB, 60, mine.data());
-    engineCrop(frame, xA, yA, xB, yB, 60, theirs.data());
-    for (size_t k = 0; k < mine.size(); ++k) differing += mine[k] != theirs[k];
-    loadInput(gws, theirs.data());
+    engineCrop(frame, xA, yA, xB, yB, 60, crop.data());
+    loadInput(gws, crop.data());
     forward(gl, gp.data(), gws, 0.0f, nullptr);
-    loadInput(aws, theirs.data());
+    loadInput(aws, crop.data());
     forward(al, ap.data(), aws, 0.0f, nullptr);
     int32_t gcls = -1, acls = -1, years = -1;
     float gprob = 0, aprob = 0;
-    vkq_caffecnn_predict_gender(gnet, theirs.data(), 60, 60, 180, 3, &gcls, &gprob, mem);
-    vkq_caffecnn_predict_age(nullptr, anet, theirs.data(), 60, 60, 180, 3, &acls, &aprob, &years, mem);
+    if (vkq_caffecnn_predict_gender(gnet, crop.data(), 60, 60, 180, 3, &gcls, &gprob, mem) != 0 ||
+        vkq_caffecnn_predict_age(nullptr, anet, crop.data(), 60, 60, 180, 3, &acls, &aprob, &years, mem) !=
+            0 ||
+        gcls < 0 || gcls >= gl.classes || acls < 0 || acls >= al.classes)
+      throw std::runtime_error("the engine's interpreter gives no class for validation face " +
+                               std::to_string(faces[size_t(i)].id));
     const int myG = int(std::max_element(gws.prob.begin(), gws.prob.end()) - gws.prob.begin());
     const int myA = int(std::max_element(aws.prob.begin(), aws.prob.end()) - aws.prob.begin());
     classDiffer += (myG != gcls) + (myA != acls);
@@ -80,14 +84,14 @@ int run(int argc, char** argv) {
         {worstProb, double(std::abs(gws.prob[gcls] - gprob)), double(std::abs(aws.prob[acls] - aprob))});
     ageDiffer += decodeAge(aws.prob.data(), myA) != years;
   }
-  std::printf("%d validation faces: crop bytes that differ from the engine's %ld of %ld\n", n, differing,
-              long(n) * 60 * 60 * 3);
-  std::printf("classes that differ %ld, decoded ages that differ %ld, largest probability difference %.3g\n",
-              classDiffer, ageDiffer, worstProb);
+  std::printf(
+      "%d validation faces: classes that differ %ld, decoded ages that differ %ld, largest probability "
+      "difference %.3g\n",
+      n, classDiffer, ageDiffer, worstProb);
   vkq_caffecnn_release(&gnet, mem);
   vkq_caffecnn_release(&anet, mem);
   MMemMgrDestroy(mem);
-  return differing == 0 && classDiffer == 0 && worstProb < 1e-4 ? 0 : 1;
+  return classDiffer == 0 && ageDiffer == 0 && worstProb < 1e-4 ? 0 : 1;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tools/support/face_crop.h"
+#include "tools/support/bgr_frame.h"
 
 namespace praxon::tools {
 

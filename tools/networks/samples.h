@@ -7,7 +7,7 @@
 #include <random>
 
 #include "tools/support/dataset.h"
-#include "tools/support/face_crop.h"
+#include "tools/support/bgr_frame.h"
 
 namespace praxon::tools {
 

@@ -5,7 +5,7 @@
 //                         [--measure] [--init FILE] [--aligned-share F] [--folds K --fold I]
 //                         [--measure-training] [--decoded-target W [--decoded-kind middle|margin]]
 //                         [--age-loss W] [--fold-models PATTERN] [--all-faces] [--widen N]
-//                         [--teacher PATTERN --distill W [--temperature T]]
+//                         [--teacher PATTERN --distill W [--temperature T]] [--fresh]
 //
 // DIR holds faces/ (archives, labels.csv, frontal.txt). Faces numbered by a multiple of ten are not
 // trained on unless --all-faces says so; they are measured after every epoch. Eyes are located by
@@ -44,9 +44,15 @@
 // cross-entropy against the label plus W T^2 times that against the teacher's softmax, the network's
 // own taken at T too.
 // --init FILE starts from a model trained before instead of random values. A checkpoint is written
-// to the work folder after every epoch and a run resumes from it. The model is written as
-// little-endian floats in the order the engine loads them. --measure only measures the model written
-// so far, by group; --locate-only only locates the eyes.
+// to the work folder after every epoch, with the options, data, located eyes and BLAS kernel that
+// the run depends on beside it (NET.checkpoint.key); a run resumes from a checkpoint only with the
+// same, and may be given more epochs to go on (the schedule then follows the new number). Anything
+// else is refused with the first entry that differs, unless --fresh starts afresh. Located eyes kept
+// in the work folder are located again when they were located on other faces or cascades. The model
+// is written as little-endian floats in the order the engine loads them.
+// Modes, one at a time: --measure only measures the model written so far, by group; --locate-only
+// only locates the eyes; --calibrate scales the age network's last weights; --check-gradient compares
+// the backward pass with central differences at the starting parameters; --preview draws crops.
 
 #include <omp.h>
 
@@ -64,6 +70,7 @@
 #include <cblas.h>
 #include <stb_image_write.h>
 
+#include "agegender/models/models.h"
 #include "tools/cascades/views.h"
 #include "tools/networks/age_classes.h"
 #include "tools/networks/network.h"
@@ -71,6 +78,8 @@
 #include "tools/support/archive.h"
 #include "tools/support/camera.h"
 #include "tools/support/dataset.h"
+#include "tools/support/options.h"
+#include "tools/support/run_key.h"
 
 namespace praxon::tools {
 namespace {
@@ -94,111 +103,104 @@ struct Options {
   std::string teacher;         // the teacher's model, "{net}" standing for the network
   float distill = 0.0f;        // weight of the teacher's soft label
   float temperature = 1.0f;    // of the teacher's and the network's softmax in distillation
+  bool fresh = false;          // a checkpoint in the work folder is set aside, not resumed
 };
 
 Options parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--data")
-      o.data = value();
-    else if (a == "--net") {
-      const std::string n = value();
-      if (n != "gender" && n != "age") throw std::runtime_error("--net is gender or age");
-      o.kind = n == "age" ? NetKind::kAge : NetKind::kGender;
-    } else if (a == "--work")
-      o.work = value();
-    else if (a == "--out")
-      o.out = value();
-    else if (a == "--preview")
-      o.preview = value();
-    else if (a == "--epochs")
-      o.epochs = std::stoi(value());
-    else if (a == "--threads")
-      o.threads = std::stoi(value());
-    else if (a == "--seed")
-      o.seed = uint32_t(std::stoul(value()));
-    else if (a == "--rate")
-      o.rate = std::stof(value());
-    else if (a == "--scatter")
-      o.scatter = std::stof(value());
-    else if (a == "--dropout")
-      o.dropout = std::stof(value());
-    else if (a == "--located")
+  OptionReader r(argc, argv);
+  int modes = 0;
+  while (r.next()) {
+    if (r.is("--data"))
+      o.data = r.text();
+    else if (r.is("--net"))
+      o.kind = r.choice({"gender", "age"}) == "age" ? NetKind::kAge : NetKind::kGender;
+    else if (r.is("--work"))
+      o.work = r.text();
+    else if (r.is("--out"))
+      o.out = r.text();
+    else if (r.is("--preview"))
+      o.preview = r.text(), ++modes;
+    else if (r.is("--epochs"))
+      o.epochs = int(r.integer(1, 100000));
+    else if (r.is("--threads"))
+      o.threads = int(r.integer(1, 256));
+    else if (r.is("--seed"))
+      o.seed = r.seed();
+    else if (r.is("--rate"))
+      o.rate = float(r.number(0, 10));
+    else if (r.is("--scatter"))
+      o.scatter = float(r.number(0, 10));
+    else if (r.is("--dropout"))
+      o.dropout = float(r.number(0, 0.95));
+    else if (r.is("--located"))
       o.located = true;
-    else if (a == "--camera")
+    else if (r.is("--camera"))
       o.camera = true;
-    else if (a == "--eyes")
-      o.eyes = value();
-    else if (a == "--folds")
-      o.folds = std::stoi(value());
-    else if (a == "--fold")
-      o.fold = std::stoi(value());
-    else if (a == "--fold-models")
-      o.foldModels = value();
-    else if (a == "--measure-training")
+    else if (r.is("--eyes"))
+      o.eyes = r.text();
+    else if (r.is("--folds"))
+      o.folds = int(r.integer(2, 1000));
+    else if (r.is("--fold"))
+      o.fold = int(r.integer(0, 999));
+    else if (r.is("--fold-models"))
+      o.foldModels = r.text(), ++modes;
+    else if (r.is("--measure-training"))
       o.measureTraining = true;
-    else if (a == "--all-faces")
+    else if (r.is("--all-faces"))
       o.allFaces = true;
-    else if (a == "--measure")
-      o.measureOnly = true;
-    else if (a == "--check-gradient")
-      o.gradientCheck = true;
-    else if (a == "--adam")
+    else if (r.is("--measure"))
+      o.measureOnly = true, ++modes;
+    else if (r.is("--check-gradient"))
+      o.gradientCheck = true, ++modes;
+    else if (r.is("--adam"))
       o.adam = true;
-    else if (a == "--locate-only")
-      o.locateOnly = true;
-    else if (a == "--calibrate")
-      o.calibrate = true;
-    else if (a == "--located-from")
-      o.locatedFrom = std::stoi(value());
-    else if (a == "--decay")
-      o.decay = std::stof(value());
-    else if (a == "--init")
-      o.init = value();
-    else if (a == "--aligned-share")
-      o.alignedShare = std::stof(value());
-    else if (a == "--decoded-target")
-      o.decodedTarget = std::stof(value());
-    else if (a == "--age-loss")
-      o.ageLoss = std::stof(value());
-    else if (a == "--clean-takes")
+    else if (r.is("--locate-only"))
+      o.locateOnly = true, ++modes;
+    else if (r.is("--calibrate"))
+      o.calibrate = true, ++modes;
+    else if (r.is("--located-from"))
+      o.locatedFrom = int(r.integer(0, 100000));
+    else if (r.is("--decay"))
+      o.decay = float(r.number(0, 1));
+    else if (r.is("--init"))
+      o.init = r.text();
+    else if (r.is("--aligned-share"))
+      o.alignedShare = float(r.number(0, 1));
+    else if (r.is("--decoded-target"))
+      o.decodedTarget = float(r.number(0, 1));
+    else if (r.is("--age-loss"))
+      o.ageLoss = float(r.number(0, 100));
+    else if (r.is("--clean-takes"))
       o.cleanTakes = true;
-    else if (a == "--widen")
-      o.widen = std::stoi(value());
-    else if (a == "--teacher")
-      o.teacher = value();
-    else if (a == "--distill")
-      o.distill = std::stof(value());
-    else if (a == "--temperature")
-      o.temperature = std::stof(value());
-    else if (a == "--decoded-kind") {
-      const std::string k = value();
-      if (k != "middle" && k != "margin") throw std::runtime_error("--decoded-kind is middle or margin");
-      o.marginTarget = k == "margin";
-    } else
-      throw std::runtime_error("unknown option " + a);
+    else if (r.is("--widen"))
+      o.widen = int(r.integer(1, 4));
+    else if (r.is("--teacher"))
+      o.teacher = r.text();
+    else if (r.is("--distill"))
+      o.distill = float(r.number(0, 1));
+    else if (r.is("--temperature"))
+      o.temperature = float(r.number(1, 20));
+    else if (r.is("--decoded-kind"))
+      o.marginTarget = r.choice({"middle", "margin"}) == "margin";
+    else if (r.is("--fresh"))
+      o.fresh = true;
+    else
+      r.unknown();
   }
+  if (modes > 1)
+    throw std::runtime_error(
+        "--preview, --locate-only, --fold-models, --check-gradient, --calibrate and --measure are modes: "
+        "give one");
   if (o.data.empty()) throw std::runtime_error("--data DIR is required");
-  if (o.folds == 1 || o.folds < 0 || (o.folds > 1 && (o.fold < 0 || o.fold >= o.folds)))
-    throw std::runtime_error("--folds K is at least 2 and --fold lies in 0 to K - 1");
+  if (o.fold >= std::max(o.folds, 1)) throw std::runtime_error("--fold I lies in 0 to K - 1 of --folds K");
   if (!o.foldModels.empty() && (o.folds < 2 || !o.camera || o.foldModels.find("{fold}") == std::string::npos))
     throw std::runtime_error("--fold-models PATTERN needs --folds K and --camera, and {fold} in PATTERN");
   if (o.allFaces && o.folds > 0) throw std::runtime_error("--all-faces leaves no fold to measure");
-  if (!(o.decodedTarget >= 0.0f && o.decodedTarget <= 1.0f))
-    throw std::runtime_error("--decoded-target lies in 0 to 1");
-  if (!(o.ageLoss >= 0.0f && o.ageLoss <= 100.0f)) throw std::runtime_error("--age-loss lies in 0 to 100");
-  if (o.widen < 1 || o.widen > 4) throw std::runtime_error("--widen lies in 1 to 4");
-  if (o.teacher.empty() != (o.distill == 0.0f) || !(o.distill >= 0.0f && o.distill <= 1.0f))
+  if (o.teacher.empty() != (o.distill == 0.0f))
     throw std::runtime_error("--teacher PATTERN and --distill W (0 to 1) go together");
   if (!o.teacher.empty() && (!o.located || o.camera || o.widen > 1 || o.ageLoss > 0.0f))
     throw std::runtime_error("--teacher distils into the engine's network, with --located alone");
-  if (!(o.temperature >= 1.0f && o.temperature <= 20.0f))
-    throw std::runtime_error("--temperature lies in 1 to 20");
   return o;
 }
 
@@ -317,12 +319,58 @@ void writeBytes(const std::string& path, const std::vector<CameraEyes>& all) {
     throw std::runtime_error("cannot write " + path);
 }
 
+void writeText(const std::string& path, const std::string& text) {
+  const std::string tmp = path + ".tmp";
+  FILE* out = std::fopen(tmp.c_str(), "wb");
+  if (!out) throw std::runtime_error("cannot write " + tmp);
+  const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !ok) throw std::runtime_error("cannot write " + tmp);
+  std::filesystem::rename(tmp, path);
+}
+
+// What eyes kept in a file were located on: the faces' files and the eye-location cascades compiled
+// into the tools, and with `faces` the faces in their order.
+RunKey eyesKey(const Options& o, const std::vector<const std::vector<Face>*>& faces) {
+  RunKey key;
+  key.add("the faces' files", facesFingerprint(o.data));
+  uint64_t h = fingerprint(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open,
+                           sizeof AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Open);
+  h = fingerprint(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close,
+                  sizeof AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Close, h);
+  h = fingerprint(AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location,
+                  sizeof AGEGENDER_TQEL_cascBlink_Save_Mem_Eye_Location, h);
+  h = fingerprint(cascade_eyelocation_v14, sizeof cascade_eyelocation_v14, h);
+  key.add("the cascades", hexText(h));
+  uint64_t ids = fingerprint(nullptr, 0);
+  for (const auto* list : faces)
+    for (const Face& f : *list) ids = fingerprint(&f.id, sizeof f.id, ids);
+  key.add("the faces located", hexText(ids));
+  return key;
+}
+
+// Whether the eyes kept in `cache` were located as `key` says (kept beside it in CACHE.key); a cache
+// without one, or of other faces or cascades, is located again.
+bool cacheFits(const std::string& cache, const RunKey& key) {
+  if (!std::filesystem::exists(cache)) return false;
+  try {
+    if (!std::filesystem::exists(cache + ".key"))
+      throw std::runtime_error(cache + " does not record what its eyes were located on");
+    const std::vector<uint8_t> stored = readFile(cache + ".key");
+    key.check(std::string(stored.begin(), stored.end()), cache, "");
+    return true;
+  } catch (const std::runtime_error& e) {
+    std::printf("%s: locating the eyes again\n", e.what());
+    return false;
+  }
+}
+
 uint32_t takeSeed(int id, int take) { return mix(uint32_t(id), uint32_t(take), 0xCA3Eu); }
 
 std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<Face>& faces) {
   const std::string cache = o.eyes.empty() ? o.work + "/camera-eyes.bin" : o.eyes;
   std::vector<CameraEyes> all;
-  if (std::filesystem::exists(cache)) {
+  const RunKey key = eyesKey(o, {});
+  if (cacheFits(cache, key)) {
     const auto bytes = readFile(cache);
     all.resize(bytes.size() / sizeof(CameraEyes));
     std::memcpy(all.data(), bytes.data(), all.size() * sizeof(CameraEyes));
@@ -355,6 +403,7 @@ std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<Face>& fa
                  e.plain[k].eyes);
   }
   writeBytes(cache, all);
+  writeText(cache + ".key", key.text());
   return all;
 }
 
@@ -402,7 +451,8 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
   const std::string cache = o.work + "/located-eyes.bin";
   const size_t want = train.size() * o.takes + valid.size();
   std::vector<Located> all(want);
-  if (std::filesystem::exists(cache) && std::filesystem::file_size(cache) == want * sizeof(Located)) {
+  const RunKey key = eyesKey(o, {&train, &valid});
+  if (cacheFits(cache, key) && std::filesystem::file_size(cache) == want * sizeof(Located)) {
     const auto bytes = readFile(cache);
     std::memcpy(all.data(), bytes.data(), bytes.size());
     std::printf("located eyes read from %s\n", cache.c_str());
@@ -416,11 +466,8 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
       const Face& f = isTrain ? train[i / o.takes] : valid[i - train.size() * o.takes];
       all[i] = locate(f, mix(o.seed, uint32_t(i), 0x1F0Cu), isTrain);
     }
-    FILE* out = std::fopen(cache.c_str(), "wb");
-    if (out) {
-      std::fwrite(all.data(), sizeof(Located), all.size(), out);
-      std::fclose(out);
-    }
+    writeText(cache, std::string(reinterpret_cast<const char*>(all.data()), all.size() * sizeof(Located)));
+    writeText(cache + ".key", key.text());
   }
   trainEyes.assign(all.begin(), all.begin() + long(train.size() * o.takes));
   validEyes.assign(all.begin() + long(train.size() * o.takes), all.end());
@@ -691,166 +738,200 @@ void writePreview(const Options& o, const std::vector<Face>& faces) {
   std::printf("wrote %s: plain and augmented crops in pairs\n", o.preview.c_str());
 }
 
-int run(const Options& o) {
-  openblas_set_num_threads(1);
-  const NetLayout layout = netLayout(o.kind, o.widen);
-  std::printf("%s network: %zu floats; loading faces from %s\n", netName(o.kind), layout.total,
-              o.data.c_str());
-  if (o.kind == NetKind::kAge) {
-    std::printf("age labels (classes 0 to 6):\n");
-    printAgeLabels(o);
-  }
-  std::fflush(stdout);
-  std::vector<Face> train =
-      loadFaces(o.data, (o.camera && o.locateOnly) || o.allFaces ? Split::kAll : Split::kTraining, o.threads);
-  if (!o.preview.empty()) {
-    writePreview(o, train);
-    return 0;
-  }
-  std::filesystem::create_directories(o.work);
+// The faces of a run, the eyes located in them and the camera takes' eyes.
+struct Faces {
+  std::vector<Face> train, valid;
+  std::vector<Located> trainEyes, validEyes;
   std::vector<CameraEyes> cam;
-  if (o.camera) cam = cameraEyes(o, train);
-  if (o.camera && o.locateOnly) return 0;
-  if (!o.foldModels.empty()) {
-    measureFolds(o, layout, std::move(train), cam);
-    return 0;
-  }
-  std::vector<Face> valid;
+};
+
+// Splits the faces loaded for training into those trained on and those measured, as the options say.
+void splitFaces(const Options& o, Faces& f) {
   if (o.folds > 1) {
     // Cross-validation on the training faces alone: fold `fold` is measured, the others trained on.
     std::vector<Face> rest;
-    for (Face& f : train) (foldOf(f, o.folds) == o.fold ? valid : rest).push_back(std::move(f));
-    train = std::move(rest);
+    for (Face& face : f.train) (foldOf(face, o.folds) == o.fold ? f.valid : rest).push_back(std::move(face));
+    f.train = std::move(rest);
     std::printf("fold %d of %d: ", o.fold, o.folds);
   } else if (o.measureTraining || o.allFaces) {
     // Every fifth training face: for the gap between training and held-out faces, or, with every face
     // trained on, for the progress alone.
-    for (size_t i = 0; i < train.size(); i += 5) valid.push_back(train[i]);
+    for (size_t i = 0; i < f.train.size(); i += 5) f.valid.push_back(f.train[i]);
     std::printf("measured on training faces: ");
   } else {
-    valid = loadFaces(o.data, Split::kValidation, o.threads);
+    f.valid = loadFaces(o.data, Split::kValidation, o.threads);
   }
-  std::printf("%zu training faces, %zu faces measured\n", train.size(), valid.size());
+  std::printf("%zu training faces, %zu faces measured\n", f.train.size(), f.valid.size());
+}
 
-  std::filesystem::create_directories(o.work);
-  std::vector<Located> trainEyes, validEyes;
-  if (o.located) locateAll(o, train, valid, trainEyes, validEyes);
-  if (o.locateOnly) return 0;
+// The starting parameters: from --init, else random values drawn from the seed.
+std::vector<float> startingParameters(const Options& o, const NetLayout& layout) {
+  std::vector<float> params;
+  initialiseParameters(layout, params, o.seed);
+  if (!o.init.empty()) {
+    // Goes on from a model trained before, with a schedule of its own.
+    params = readModel(o.init, layout.total);
+    std::printf("starting from %s\n", o.init.c_str());
+  }
+  return params;
+}
+
+void checkGradient(const Options& o, const NetLayout& layout, const Faces& f,
+                   const std::vector<float>& params) {
+  // Central differences in double against the backward pass, on a few weights of every layer.
+  NetWorkspace ws(layout);
+  std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
+  makeSample(f.train[0], Augment{}, kInputSide, crop.data());
+  loadInput(ws, crop.data());
+  const auto target = targetOf(o, f.train[0]);
+  std::vector<float> grad(layout.total, 0.0f);
+  forward(layout, params.data(), ws, 0.0f, nullptr);
+  backward(layout, params.data(), ws, target.data(), 0.0f, grad.data());
+  auto lossAt = [&](std::vector<float>& p) {
+    forward(layout, p.data(), ws, 0.0f, nullptr);
+    double l = 0;
+    for (int k = 0; k < layout.classes; ++k) {
+      if (target[k] > 0) l -= target[k] * std::log(double(ws.prob[k]));
+    }
+    return l;
+  };
+  std::mt19937 rng(o.seed);
+  for (size_t from : {layout.w1, layout.b1, layout.w2, layout.w3, layout.w4, layout.w5}) {
+    double worst = 0;
+    for (int k = 0; k < 8; ++k) {
+      const size_t i = from + rng() % 20;
+      std::vector<float> p = params;
+      const float h = 1e-2f;
+      p[i] = params[i] + h;
+      const double up = lossAt(p);
+      p[i] = params[i] - h;
+      const double down = lossAt(p);
+      const double numeric = (up - down) / (2 * h);
+      worst = std::max(worst,
+                       std::abs(numeric - grad[i]) / std::max(1e-4, std::abs(numeric) + std::abs(grad[i])));
+      if (k < 3) std::printf("    %zu: numeric %.6g backward %.6g\n", i, numeric, double(grad[i]));
+    }
+    std::printf("parameters from %zu: largest relative difference %.3g\n", from, worst);
+  }
+}
+
+void calibrate(const Options& o, const NetLayout& layout, const Faces& f, const std::string& out) {
+  // The age is read from the winning class and how sure the network is of it, so the spread of
+  // the output matters beside its order. One factor on the last weights (the output biases stay
+  // as they are) is fitted on the training faces, each in its first take.
+  if (o.kind != NetKind::kAge || f.trainEyes.empty() || o.widen > 1)
+    throw std::runtime_error("--calibrate is for the age network, with --located");
+  std::vector<float> params = readModel(out, layout.total);
+  const size_t n = f.train.size() / 3;
+  std::vector<float> hidden(n * 300);
+#pragma omp parallel num_threads(o.threads)
+  {
+    NetWorkspace ws(layout);
+    std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
+#pragma omp for schedule(static)
+    for (size_t i = 0; i < n; ++i) {
+      const size_t face = i * 3;
+      const Located& l = f.trainEyes[face * o.takes];
+      std::mt19937 take(l.seed);
+      makeSampleAt(f.train[face], drawAugment(take, 0.0f), l.eyes, kInputSide, crop.data());
+      loadInput(ws, crop.data());
+      forward(layout, params.data(), ws, 0.0f, nullptr);
+      std::copy(ws.r2.begin(), ws.r2.end(), hidden.begin() + long(i * 300));
+    }
+  }
+  const float* w = params.data() + layout.w6;
+  const float* b = params.data() + layout.b6;
+  double bestScore = -1, bestFactor = 1;
+  for (double factor = 0.6; factor <= 3.01; factor += 0.1) {
+    long inRange = 0, within = 0;
+    for (size_t i = 0; i < n; ++i) {
+      float z[7], p[7];
+      for (int k = 0; k < 7; ++k) {
+        float v = 0;
+        for (int j = 0; j < 300; ++j) v += w[k * 300 + j] * hidden[i * 300 + j];
+        z[k] = float(factor) * v + b[k];
+      }
+      softmax(z, 7, 1.0f, p);
+      const int cls = int(std::max_element(p, p + 7) - p);
+      const int age = decodeAge(p, cls);
+      inRange += ageWithin(age, f.train[i * 3].ageRange, 0);
+      within += ageWithin(age, f.train[i * 3].ageRange, 10);
+    }
+    const double score = double(inRange + within) / double(n);
+    std::printf("factor %.1f: in range %.2f%%, within 10 years %.2f%% of %zu training faces\n", factor,
+                100.0 * double(inRange) / double(n), 100.0 * double(within) / double(n), n);
+    if (score > bestScore) bestScore = score, bestFactor = factor;
+  }
+  for (size_t i = layout.w6; i < layout.b6; ++i) params[i] *= float(bestFactor);
+  writeFloats(out, params);
+  std::printf("last weights scaled by %.1f in %s; on the validation faces:\n", bestFactor, out.c_str());
+  printGroups(o.kind, measure(o, layout, params, f.valid, f.validEyes));
+}
+
+// What a training run's network depends on. The number of epochs is not part of it: a finished run
+// may be given more to go on, its schedule then following the new number from where it stopped.
+RunKey trainingKey(const Options& o, const Faces& f, const std::vector<SoftLabel>& soft) {
+  RunKey key;
+  key.add("--net", netName(o.kind));
+  key.add("--widen", double(o.widen));
+  key.add("--threads", double(o.threads));  // the gradients are summed thread by thread
+  key.add("--seed", double(o.seed));
+  key.add("--rate", o.rate);
+  key.add("--scatter", o.scatter);
+  key.add("--dropout", o.dropout);
+  key.add("--decay", o.decay);
+  key.add("--adam", o.adam ? "yes" : "no");
+  key.add("--located", o.located ? "yes" : "no");
+  key.add("--located-from", double(o.locatedFrom));
+  key.add("--aligned-share", o.alignedShare);
+  key.add("--camera", o.camera ? "yes" : "no");
+  key.add("--clean-takes", o.cleanTakes ? "yes" : "no");
+  key.add("--folds", double(o.folds));
+  key.add("--fold", double(o.fold));
+  key.add("--all-faces", o.allFaces ? "yes" : "no");
+  key.add("--decoded-target", o.decodedTarget);
+  key.add("--decoded-kind", o.marginTarget ? "margin" : "middle");
+  key.add("--age-loss", o.ageLoss);
+  key.add("--distill", o.distill);
+  key.add("--temperature", o.temperature);
+  key.add("--init", o.init.empty() ? std::string("none") : filesFingerprint({o.init}));
+  key.add("the teacher's labels", hexText(fingerprint(soft.data(), soft.size() * sizeof(SoftLabel))));
+  key.add("the faces' files", facesFingerprint(o.data));
+  uint64_t eyes = fingerprint(f.trainEyes.data(), f.trainEyes.size() * sizeof(Located));
+  eyes = fingerprint(f.cam.data(), f.cam.size() * sizeof(CameraEyes), eyes);
+  key.add("the located eyes", hexText(eyes));
+  key.add("the BLAS kernel", openblas_get_corename());
+  return key;
+}
+
+// Trains from the checkpoint in the work folder when its key is this run's, else afresh, and writes
+// the model after every epoch.
+void train(const Options& o, const NetLayout& layout, const Faces& f, const std::string& out) {
   const std::vector<SoftLabel> soft =
-      o.teacher.empty() ? std::vector<SoftLabel>{} : teacherLabels(o, train, trainEyes);
+      o.teacher.empty() ? std::vector<SoftLabel>{} : teacherLabels(o, f.train, f.trainEyes);
   const std::string checkpoint = o.work + "/" + netName(o.kind) + ".checkpoint";
+  const RunKey key = trainingKey(o, f, soft);
   Checkpoint c;
-  if (loadCheckpoint(checkpoint, layout.total, c)) {
+  if (!o.fresh && std::filesystem::exists(checkpoint)) {
+    if (!std::filesystem::exists(checkpoint + ".key"))
+      throw std::runtime_error(checkpoint +
+                               " holds a run whose options it does not record: remove it, or give --fresh");
+    const std::vector<uint8_t> stored = readFile(checkpoint + ".key");
+    key.check(std::string(stored.begin(), stored.end()), checkpoint, "--fresh starts afresh");
+    if (!loadCheckpoint(checkpoint, layout.total, c)) throw std::runtime_error("cannot read " + checkpoint);
+    if (c.epochsDone > o.epochs)
+      throw std::runtime_error(checkpoint + " has " + std::to_string(c.epochsDone) +
+                               " epochs done, more than --epochs " + std::to_string(o.epochs));
     std::printf("resuming from %s after epoch %d\n", checkpoint.c_str(), c.epochsDone);
   } else {
-    initialiseParameters(layout, c.params, o.seed);
-    if (!o.init.empty()) {
-      // Goes on from a model trained before, with a schedule of its own.
-      c.params = readModel(o.init, layout.total);
-      std::printf("starting from %s\n", o.init.c_str());
-    }
+    std::filesystem::remove(checkpoint);
+    writeText(checkpoint + ".key", key.text());
+    c.params = startingParameters(o, layout);
     c.velocity.assign(layout.total, 0.0f);
   }
   if (o.adam && c.second.empty()) c.second.assign(layout.total, 0.0f);
-  const std::string out = o.out.empty() ? o.work + "/" + netName(o.kind) + ".model" : o.out;
-  if (o.gradientCheck) {
-    // Central differences in double against the backward pass, on a few weights of every layer.
-    NetWorkspace ws(layout);
-    std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
-    makeSample(train[0], Augment{}, kInputSide, crop.data());
-    loadInput(ws, crop.data());
-    const auto target = targetOf(o, train[0]);
-    std::vector<float> grad(layout.total, 0.0f);
-    forward(layout, c.params.data(), ws, 0.0f, nullptr);
-    backward(layout, c.params.data(), ws, target.data(), 0.0f, grad.data());
-    auto lossAt = [&](std::vector<float>& p) {
-      forward(layout, p.data(), ws, 0.0f, nullptr);
-      double l = 0;
-      for (int k = 0; k < layout.classes; ++k) {
-        if (target[k] > 0) l -= target[k] * std::log(double(ws.prob[k]));
-      }
-      return l;
-    };
-    std::mt19937 rng(o.seed);
-    for (size_t from : {layout.w1, layout.b1, layout.w2, layout.w3, layout.w4, layout.w5}) {
-      double worst = 0;
-      for (int k = 0; k < 8; ++k) {
-        const size_t i = from + rng() % 20;
-        std::vector<float> p = c.params;
-        const float h = 1e-2f;
-        p[i] = c.params[i] + h;
-        const double up = lossAt(p);
-        p[i] = c.params[i] - h;
-        const double down = lossAt(p);
-        const double numeric = (up - down) / (2 * h);
-        worst = std::max(worst,
-                         std::abs(numeric - grad[i]) / std::max(1e-4, std::abs(numeric) + std::abs(grad[i])));
-        if (k < 3) std::printf("    %zu: numeric %.6g backward %.6g\n", i, numeric, double(grad[i]));
-      }
-      std::printf("parameters from %zu: largest relative difference %.3g\n", from, worst);
-    }
-    return 0;
-  }
-  if (o.calibrate) {
-    // The age is read from the winning class and how sure the network is of it, so the spread of
-    // the output matters beside its order. One factor on the last weights (the output biases stay
-    // as they are) is fitted on the training faces, each in its first take.
-    if (o.kind != NetKind::kAge || trainEyes.empty() || o.widen > 1)
-      throw std::runtime_error("--calibrate is for the age network, with --located");
-    c.params = readModel(out, layout.total);
-    const size_t n = train.size() / 3;
-    std::vector<float> hidden(n * 300);
-#pragma omp parallel num_threads(o.threads)
-    {
-      NetWorkspace ws(layout);
-      std::vector<uint8_t> crop(kInputSide * kInputSide * 3);
-#pragma omp for schedule(static)
-      for (size_t i = 0; i < n; ++i) {
-        const size_t face = i * 3;
-        const Located& l = trainEyes[face * o.takes];
-        std::mt19937 take(l.seed);
-        makeSampleAt(train[face], drawAugment(take, 0.0f), l.eyes, kInputSide, crop.data());
-        loadInput(ws, crop.data());
-        forward(layout, c.params.data(), ws, 0.0f, nullptr);
-        std::copy(ws.r2.begin(), ws.r2.end(), hidden.begin() + long(i * 300));
-      }
-    }
-    const float* w = c.params.data() + layout.w6;
-    const float* b = c.params.data() + layout.b6;
-    double bestScore = -1, bestFactor = 1;
-    for (double factor = 0.6; factor <= 3.01; factor += 0.1) {
-      long inRange = 0, within = 0;
-      for (size_t i = 0; i < n; ++i) {
-        float z[7], p[7];
-        for (int k = 0; k < 7; ++k) {
-          float v = 0;
-          for (int j = 0; j < 300; ++j) v += w[k * 300 + j] * hidden[i * 300 + j];
-          z[k] = float(factor) * v + b[k];
-        }
-        softmax(z, 7, 1.0f, p);
-        const int cls = int(std::max_element(p, p + 7) - p);
-        const int age = decodeAge(p, cls);
-        inRange += ageWithin(age, train[i * 3].ageRange, 0);
-        within += ageWithin(age, train[i * 3].ageRange, 10);
-      }
-      const double score = double(inRange + within) / double(n);
-      std::printf("factor %.1f: in range %.2f%%, within 10 years %.2f%% of %zu training faces\n", factor,
-                  100.0 * double(inRange) / double(n), 100.0 * double(within) / double(n), n);
-      if (score > bestScore) bestScore = score, bestFactor = factor;
-    }
-    for (size_t i = layout.w6; i < layout.b6; ++i) c.params[i] *= float(bestFactor);
-    writeFloats(out, c.params);
-    std::printf("last weights scaled by %.1f in %s; on the validation faces:\n", bestFactor, out.c_str());
-    printGroups(o.kind, measure(o, layout, c.params, valid, validEyes));
-    return 0;
-  }
-  if (o.measureOnly) {
-    c.params = readModel(out, layout.total);
-    measureAll(o, layout, c.params, valid, validEyes, out, cam);
-    return 0;
-  }
 
-  const int perEpoch = int(train.size()) / o.batch;
+  const int perEpoch = int(f.train.size()) / o.batch;
   const long totalSteps = long(perEpoch) * o.epochs;
   std::vector<std::vector<float>> grads(o.threads, std::vector<float>(layout.total));
   std::vector<double> losses(o.threads);
@@ -870,7 +951,7 @@ int run(const Options& o) {
   }
 
   for (int epoch = c.epochsDone; epoch < o.epochs; ++epoch) {
-    std::vector<int> order(train.size());
+    std::vector<int> order(f.train.size());
     std::iota(order.begin(), order.end(), 0);
     std::mt19937 shuffle(mix(o.seed, uint32_t(epoch), 0xABCDu));
     std::shuffle(order.begin(), order.end(), shuffle);
@@ -896,35 +977,35 @@ int run(const Options& o) {
         for (int k = 0; k < o.batch; ++k) {
           const int index = order[size_t(b) * o.batch + k];
           std::mt19937 rng(mix(o.seed, uint32_t(epoch), uint32_t(index)));
-          const bool aligned = (trainEyes.empty() && !o.camera) || epoch < o.locatedFrom ||
+          const bool aligned = (f.trainEyes.empty() && !o.camera) || epoch < o.locatedFrom ||
                                std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < o.alignedShare;
           if (o.camera && !aligned) {
-            const CameraEyes& e = cam[size_t(train[index].id)];
+            const CameraEyes& e = f.cam[size_t(f.train[index].id)];
             const Located& take = e.takes[rng() % kCameraTakes];
             if (o.cleanTakes)
-              cleanTakeSample(train[index], take, rng, kInputSide, crop.data());
+              cleanTakeSample(f.train[index], take, rng, kInputSide, crop.data());
             else
-              cameraSample(train[index], take, rng, kInputSide, crop.data());
+              cameraSample(f.train[index], take, rng, kInputSide, crop.data());
           } else if (aligned) {
-            makeSample(train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
+            makeSample(f.train[index], drawAugment(rng, o.scatter), kInputSide, crop.data());
           } else {
             // The take's eyes and mirroring, with a light change of the sample's own: the eyes
             // hardly move with the light, and three takes alone would repeat it.
-            const Located& l = trainEyes[size_t(index) * o.takes + rng() % uint32_t(o.takes)];
+            const Located& l = f.trainEyes[size_t(index) * o.takes + rng() % uint32_t(o.takes)];
             Augment a = drawAugment(rng, 0.0f);
             a.mirror = takeMirror(l);
             int eyes[4];
             for (int e = 0; e < 4; ++e) eyes[e] = l.eyes[e] + int(rng() % 3) - 1;
-            makeSampleAt(train[index], a, eyes, kInputSide, crop.data());
+            makeSampleAt(f.train[index], a, eyes, kInputSide, crop.data());
           }
           loadInput(*ws, crop.data());
           forward(layout, c.params.data(), *ws, o.dropout, &rng);
-          const auto target = targetOf(o, train[index]);
+          const auto target = targetOf(o, f.train[index]);
           if (o.kind == NetKind::kAge && o.ageLoss > 0.0f) {
             // The backward pass takes the softmax less the label as the logits' gradient: the loss on
             // the decoded age enters as a shift of the label.
             float dz[7] = {};
-            float loss = o.ageLoss * decodedAgeLoss(ws->prob.data(), train[index].ageRange, o.ageLoss, dz);
+            float loss = o.ageLoss * decodedAgeLoss(ws->prob.data(), f.train[index].ageRange, o.ageLoss, dz);
             std::array<float, 7> shifted = target;
             for (int k = 0; k < 7; ++k) {
               shifted[k] -= dz[k];
@@ -941,7 +1022,7 @@ int run(const Options& o) {
           }
           const int cls = int(std::max_element(ws->prob.begin(), ws->prob.end()) - ws->prob.begin());
           rights[t] += o.kind == NetKind::kGender
-                           ? cls == train[index].gender
+                           ? cls == f.train[index].gender
                            : target[cls] == *std::max_element(target.begin(), target.end());
         }
 #pragma omp for schedule(static)
@@ -969,7 +1050,7 @@ int run(const Options& o) {
       }
       if ((b + 1) % 50 == 0 || b + 1 == perEpoch) {
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("epoch %d/%d batch %d/%d rate %.5f loss %.4f train-acc %.3f  %.0f faces/s\n", epoch + 1,
+        std::printf("epoch %d/%d batch %d/%d rate %.5f loss %.4f f.train-acc %.3f  %.0f faces/s\n", epoch + 1,
                     o.epochs, b + 1, perEpoch, rate, epochLoss / ((b + 1) * o.batch),
                     double(epochRight) / ((b + 1) * o.batch), (b + 1) * o.batch / secs);
         std::fflush(stdout);
@@ -981,7 +1062,7 @@ int run(const Options& o) {
     c.epochsDone = epoch + 1;
     saveCheckpoint(checkpoint, c);
     const FrameKind nv21 = FrameKind::kNv21;
-    const Measure m = measure(o, layout, c.params, valid, validEyes, o.camera ? &nv21 : nullptr, &cam);
+    const Measure m = measure(o, layout, c.params, f.valid, f.validEyes, o.camera ? &nv21 : nullptr, &f.cam);
     if (o.kind == NetKind::kGender) {
       std::printf("epoch %d validation: loss %.4f gender right %.2f%%\n", epoch + 1, m.loss / m.count,
                   100.0 * m.right / m.count);
@@ -992,8 +1073,47 @@ int run(const Options& o) {
     std::fflush(stdout);
     writeFloats(out, c.params);
   }
+  writeFloats(out, c.params);
   std::printf("model written to %s\n", out.c_str());
-  measureAll(o, layout, c.params, valid, validEyes, out, cam);
+  measureAll(o, layout, c.params, f.valid, f.validEyes, out, f.cam);
+}
+
+int run(const Options& o) {
+  openblas_set_num_threads(1);
+  const NetLayout layout = netLayout(o.kind, o.widen);
+  std::printf("%s network: %zu floats; loading faces from %s\n", netName(o.kind), layout.total,
+              o.data.c_str());
+  if (o.kind == NetKind::kAge) {
+    std::printf("age labels (classes 0 to 6):\n");
+    printAgeLabels(o);
+  }
+  std::fflush(stdout);
+  Faces f;
+  f.train =
+      loadFaces(o.data, (o.camera && o.locateOnly) || o.allFaces ? Split::kAll : Split::kTraining, o.threads);
+  if (!o.preview.empty()) {
+    writePreview(o, f.train);
+    return 0;
+  }
+  std::filesystem::create_directories(o.work);
+  if (o.camera) f.cam = cameraEyes(o, f.train);
+  if (o.camera && o.locateOnly) return 0;
+  if (!o.foldModels.empty()) {
+    measureFolds(o, layout, std::move(f.train), f.cam);
+    return 0;
+  }
+  splitFaces(o, f);
+  if (o.located) locateAll(o, f.train, f.valid, f.trainEyes, f.validEyes);
+  if (o.locateOnly) return 0;
+  const std::string out = o.out.empty() ? o.work + "/" + netName(o.kind) + ".model" : o.out;
+  if (o.gradientCheck)
+    checkGradient(o, layout, f, startingParameters(o, layout));
+  else if (o.calibrate)
+    calibrate(o, layout, f, out);
+  else if (o.measureOnly)
+    measureAll(o, layout, readModel(out, layout.total), f.valid, f.validEyes, out, f.cam);
+  else
+    train(o, layout, f, out);
   return 0;
 }
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "tools/support/face_crop.h"
+#include "tools/support/bgr_frame.h"
 
 namespace praxon::tools {
 

@@ -10,6 +10,7 @@
 #include <stb_image.h>
 
 #include "tools/support/archive.h"
+#include "tools/support/run_key.h"
 
 namespace praxon::tools {
 
@@ -116,6 +117,13 @@ std::vector<Face> loadFaces(const std::string& dataFolder, Split split, int thre
   for (const auto& [id, f] : byId) expected += wanted(f);
   if (out.size() != expected) throw std::runtime_error("archives lack some labelled faces");
   return out;
+}
+
+std::string facesFingerprint(const std::string& dataFolder) {
+  const std::string faces = dataFolder + "/faces/";
+  std::vector<std::string> paths{faces + "labels.csv", faces + "frontal.txt"};
+  for (int part = 0; part < 4; ++part) paths.push_back(faces + "train-" + std::to_string(part) + ".tar.gz");
+  return filesFingerprint(paths);
 }
 
 }  // namespace praxon::tools

@@ -40,12 +40,16 @@ struct Face {
   std::vector<uint8_t> rgb;  // 96 x 96 x 3, R, G, B
 };
 
-// Faces whose number is a multiple of ten are the validation split: no trainer reads their pixels.
+// Faces whose number is a multiple of ten are the validation split: the trainers measure on them and
+// train on them only when asked to train on every face.
 inline bool isValidationFace(int id) { return id % 10 == 0; }
 
 enum class Split { kTraining, kValidation, kAll };
 
 // Loads the faces of the split (decoding only those), in ascending number. Throws on missing files.
 std::vector<Face> loadFaces(const std::string& dataFolder, Split split, int threads);
+
+// A fingerprint of the collection's files (archives, labels, frontal list), for the keys of checkpoints.
+std::string facesFingerprint(const std::string& dataFolder);
 
 }  // namespace praxon::tools
