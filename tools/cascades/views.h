@@ -6,8 +6,8 @@
 #include <random>
 
 #include "tools/cascades/haar.h"
-#include "tools/support/camera.h"
 #include "tools/support/bgr_frame.h"
+#include "tools/support/camera.h"
 
 namespace praxon::tools {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <random>
 
-#include "tools/support/dataset.h"
 #include "tools/support/bgr_frame.h"
+#include "tools/support/dataset.h"
 
 namespace praxon::tools {
 

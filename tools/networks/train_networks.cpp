@@ -1081,8 +1081,8 @@ void train(const Options& o, const NetLayout& layout, const Faces& f, const std:
 int run(const Options& o) {
   openblas_set_num_threads(1);
   const NetLayout layout = netLayout(o.kind, o.widen);
-  std::printf("%s network: %zu floats; loading faces from %s\n", netName(o.kind), layout.total,
-              o.data.c_str());
+  std::printf("%s network: %zu floats, BLAS kernel %s; loading faces from %s\n", netName(o.kind),
+              layout.total, openblas_get_corename(), o.data.c_str());
   if (o.kind == NetKind::kAge) {
     std::printf("age labels (classes 0 to 6):\n");
     printAgeLabels(o);

@@ -76,7 +76,7 @@ std::vector<int> OptionReader::integers(int lowest, int highest) {
 }
 
 std::string OptionReader::choice(const std::vector<std::string>& choices) {
-  const std::string t = text();
+  std::string t = text();
   if (std::find(choices.begin(), choices.end(), t) != choices.end()) return t;
   std::string list;
   for (size_t i = 0; i < choices.size(); ++i)
