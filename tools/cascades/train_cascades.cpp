@@ -639,12 +639,7 @@ std::vector<Sample> mineNegatives(const Sources& s, const Cascade& c, int want, 
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + tmp);
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + tmp);
-  std::filesystem::rename(tmp, path);
+  writeFile(path, bytes.data(), bytes.size());
 }
 
 void writePreview(const Options& o, const Sources& s) {

@@ -312,20 +312,8 @@ struct CameraEyes {
   Located takes[kCameraTakes], plain[2];
 };
 
-void writeBytes(const std::string& path, const std::vector<CameraEyes>& all) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out || std::fwrite(all.data(), sizeof(CameraEyes), all.size(), out) != all.size() ||
-      std::fclose(out) != 0)
-    throw std::runtime_error("cannot write " + path);
-}
-
 void writeText(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".tmp";
-  FILE* out = std::fopen(tmp.c_str(), "wb");
-  if (!out) throw std::runtime_error("cannot write " + tmp);
-  const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !ok) throw std::runtime_error("cannot write " + tmp);
-  std::filesystem::rename(tmp, path);
+  writeFile(path, text.data(), text.size());
 }
 
 // What eyes kept in a file were located on: the faces' files and the eye-location cascades compiled
@@ -402,7 +390,7 @@ std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<Face>& fa
       engineEyes(threadLocator(), plainFrame(f, k ? FrameKind::kNv21 : FrameKind::kBgr), kWholePicture,
                  e.plain[k].eyes);
   }
-  writeBytes(cache, all);
+  writeFile(cache, all.data(), all.size() * sizeof(CameraEyes));
   writeText(cache + ".key", key.text());
   return all;
 }
@@ -466,7 +454,7 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
       const Face& f = isTrain ? train[i / o.takes] : valid[i - train.size() * o.takes];
       all[i] = locate(f, mix(o.seed, uint32_t(i), 0x1F0Cu), isTrain);
     }
-    writeText(cache, std::string(reinterpret_cast<const char*>(all.data()), all.size() * sizeof(Located)));
+    writeFile(cache, all.data(), all.size() * sizeof(Located));
     writeText(cache + ".key", key.text());
   }
   trainEyes.assign(all.begin(), all.begin() + long(train.size() * o.takes));
@@ -549,12 +537,7 @@ struct Checkpoint {
 };
 
 void writeFloats(const std::string& path, const std::vector<float>& v) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + tmp);
-  const bool ok = std::fwrite(v.data(), sizeof(float), v.size(), f) == v.size();
-  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + tmp);
-  std::filesystem::rename(tmp, path);
+  writeFile(path, v.data(), v.size() * sizeof(float));
 }
 
 void saveCheckpoint(const std::string& path, const Checkpoint& c) {

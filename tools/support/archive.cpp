@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -18,6 +19,15 @@ std::vector<uint8_t> readFile(const std::string& path) {
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
   return bytes;
+}
+
+void writeFile(const std::string& path, const void* bytes, size_t size) {
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + tmp);
+  const bool ok = std::fwrite(bytes, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + tmp);
+  std::filesystem::rename(tmp, path);
 }
 
 namespace {
