@@ -17,6 +17,8 @@
 namespace praxon::host {
 namespace {
 
+constexpr int kNarrowFace = 100;  // faces up to this wide may have eye windows below minRoiSide
+
 // Each eye must lie inside the picture, and inside the face's box or near it: within half the face's
 // width or height of the box.
 void checkFace(const Rect& face, const std::vector<int>& eyes, int width, int height) {
@@ -47,13 +49,22 @@ int runFlashEyes(const Args& args) {
   const auto raw = statedSize(args);
   const auto [w, h] = inputSize(args.positional()[0], raw);
   checkFace(box, eyes, w, h);
-  Frame frame = readFrame(args.positional()[0], raw);
-
   // The starting parameters documented with ZanFlashEyes.h for the distance between the eye points
   // (checked above to lie inside the picture, so well inside 32 bits).
   const double eyeDistance = std::hypot(double(eyes[2]) - eyes[0], double(eyes[3]) - eyes[1]);
   flashEyeInputParams_t params = flashEyeStartingParams(static_cast<int32_t>(eyeDistance));
   if (args.has("white")) params.whiteEyeCorrectiEnable = 1;
+  // The eye windows are roiRatio of the eye distance, at least minRoiSide on faces wider than
+  // kNarrowFace: a window without pixels leaves the corrector nothing to search.
+  if (box.width <= kNarrowFace &&
+      static_cast<int>(static_cast<float>(static_cast<int32_t>(eyeDistance)) * params.roiRatio) < 1) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%g", static_cast<double>(params.roiRatio));
+    throw UsageError("the eye points lie too close together: on a face up to " + std::to_string(kNarrowFace) +
+                     " pixels wide the eye windows are " + ratio +
+                     " of their distance, which leaves them no pixel");
+  }
+  Frame frame = readFrame(args.positional()[0], raw);
   Vq_faceEyes_t face{box.top, box.left, box.width, box.height, eyes[0], eyes[1], eyes[2], eyes[3]};
   Vq_frameFaces_t faces{};
   faces.count = 1;
