@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -50,18 +52,23 @@ void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Every name in `dir` and its sub-folders, relative to it.
+// Every name in `dir` and its sub-folders, relative to it; a folder that cannot be listed fails the
+// test, which would otherwise compare two empty listings.
 std::set<std::string> listing(const std::string& dir, const std::string& prefix = "") {
   std::set<std::string> names;
   DIR* d = opendir((dir + "/" + prefix).c_str());
-  if (!d) return names;
-  while (dirent* e = readdir(d)) {
+  if (!d) {
+    ADD_FAILURE() << "cannot list " << dir << "/" << prefix << ": " << std::strerror(errno);
+    return names;
+  }
+  for (errno = 0; dirent* e = readdir(d); errno = 0) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     names.insert(prefix + name);
     if (e->d_type == DT_DIR)
       for (const std::string& inner : listing(dir, prefix + name + "/")) names.insert(inner);
   }
+  if (errno != 0) ADD_FAILURE() << "cannot list " << dir << "/" << prefix << ": " << std::strerror(errno);
   closedir(d);
   return names;
 }
