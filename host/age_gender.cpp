@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "frame_io.h"
+#include "input_size.h"
 
 namespace praxon::host {
 
@@ -32,14 +33,12 @@ const char* genderWord(int32_t gender) {
 }  // namespace
 
 int runAgeGender(const Args& args) {
-  args.allowOnly({"face", "orientation", "size"});
-  if (args.positional().size() != 1 || !args.has("face"))
-    throw UsageError("needs IN and --face LEFT,TOP,WIDTH,HEIGHT");
+  args.expectPositional(1, 1, "IN");
+  args.require("face", "--face LEFT,TOP,WIDTH,HEIGHT");
   const Rect face = args.rect("face");
   int32_t orientation = args.integer("orientation", 1, 1, 12);
-  std::optional<std::pair<int, int>> raw;
-  if (args.has("size")) raw = args.size("size");
-  const auto [w, h] = frameSize(args.positional()[0], raw);
+  const auto raw = statedSize(args);
+  const auto [w, h] = inputSize(args.positional()[0], raw);
   if (face.left < 0 || face.top < 0 || face.right() > w || face.bottom() > h || face.width < 2 ||
       face.height < 2)
     throw UsageError("the face must lie inside the " + sizeText(w, h) +
@@ -58,7 +57,7 @@ int runAgeGender(const Args& args) {
   TQAE_AGEGENDERRESULT result{};
   android::TellanAgeGenderPreview estimator;
   int status = estimator.init();
-  if (status != 0) throw UsageError("cannot start the estimator: code " + std::to_string(status));
+  if (status != 0) throw UsageError("cannot start the estimator: " + statusText(status));
   // The estimates arrive a few preview frames late: offer the same frame until the face is decided.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
@@ -66,7 +65,7 @@ int runAgeGender(const Args& args) {
     if (status == 4)
       throw UsageError("the estimator ran out of memory: a " + sizeText(w, h) +
                        " frame does not fit its block beside the engine (about 8.5 megapixels at most)");
-    if (status != 0) throw UsageError("the estimator failed: code " + std::to_string(status));
+    if (status != 0) throw UsageError("the estimator failed: " + statusText(status));
     if (result.gender[0] != -1) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);

@@ -3,6 +3,7 @@
 #include <praxon/QuorviTrivane.h>
 #include <praxon/quorvi_image_stabilizer4.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "commands.h"
 #include "frame_io.h"
+#include "input_size.h"
 #include "records.h"
 
 namespace praxon::host {
@@ -18,23 +20,29 @@ namespace {
 using Trivane = android::QuorviTrivane;
 
 constexpr int kMostFrames = 10;
-constexpr int kLeastPixels = 138240;  // the engine's smallest frame
+// The engine tracks quarter-size copies of the frames, which must hold this many pixels (480x288
+// frames do), and takes no frame with a side of kMostRefusedSide pixels or less.
+constexpr int kLeastQuarterPixels = 8640;
+constexpr int kMostRefusedSide = 24;
 
 // The frames' common size, from their headers or lengths, checked against what the engine takes
 // before any frame is read.
 std::pair<int, int> burstSize(const Args& args) {
-  std::optional<std::pair<int, int>> raw;
-  if (args.has("size")) raw = args.size("size");
+  const auto raw = statedSize(args);
   const std::vector<std::string>& paths = args.positional();
-  const auto first = frameSize(paths[0], raw);
+  const auto first = inputSize(paths[0], raw);
   for (const std::string& path : paths)
-    if (frameSize(path, raw) != first)
+    if (inputSize(path, raw) != first)
       throw UsageError(path + " is not the size of " + paths[0] + " (" + sizeText(first.first, first.second) +
                        ")");
   const auto [w, h] = first;
-  if (static_cast<long long>(w) * h < kLeastPixels)
-    throw UsageError("frames of " + sizeText(w, h) + " are too small: the engine takes frames of at least " +
-                     std::to_string(kLeastPixels) + " pixels");
+  const std::string tooSmall = "frames of " + sizeText(w, h) + " are too small: the engine takes ";
+  if (w <= kMostRefusedSide || h <= kMostRefusedSide)
+    throw UsageError(tooSmall + "no frame with a side of " + std::to_string(kMostRefusedSide) +
+                     " pixels or less");
+  if (static_cast<long long>(w / 4) * (h / 4) < kLeastQuarterPixels)
+    throw UsageError(tooSmall + "frames whose quarter-size copy (here " + sizeText(w / 4, h / 4) +
+                     ") holds at least " + std::to_string(kLeastQuarterPixels) + " pixels, as 480x288 does");
   if (quorvi_ImageStabilizer4_getBufferSize(w, h, static_cast<int32_t>(paths.size()), "YVU420_SEMIPLANAR") ==
       0)
     throw UsageError("frames of " + sizeText(w, h) + " are too large: their work buffer would exceed 2 GiB");
@@ -95,9 +103,8 @@ void printFrameStatus(const std::vector<std::string>& paths,
 }  // namespace
 
 int runBurst(const Args& args) {
-  args.allowOnly(
-      {"o", "size", "ghost", "luma", "chroma", "sharpness", "no-auto-scaling", "threads", "records"});
-  if (args.positional().empty() || !args.has("o")) throw UsageError("needs FRAME... and -o OUT");
+  args.expectPositional(1, SIZE_MAX, "FRAME...");
+  args.require("o", "-o OUT");
   const int count = static_cast<int>(args.positional().size());
   if (count > kMostFrames)
     throw UsageError("takes at most " + std::to_string(kMostFrames) + " frames, not " +
@@ -106,8 +113,7 @@ int runBurst(const Args& args) {
   checkOutputName(out);
   const auto size = burstSize(args);
   Trivane::quorvi_input_t request = requestOf(args, size, count);
-  std::optional<std::pair<int, int>> raw;
-  if (args.has("size")) raw = size;
+  const auto raw = statedSize(args);
   std::vector<Frame> frames;
   for (const std::string& path : args.positional()) frames.push_back(readFrame(path, raw));
 

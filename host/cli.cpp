@@ -9,23 +9,59 @@
 
 namespace praxon::host {
 
-Args::Args(int argc, char** argv, const std::vector<std::string>& flags) {
+namespace {
+
+bool among(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+Args::Args(int argc, char** argv, const std::vector<std::string>& flags,
+           const std::vector<std::string>& options) {
+  bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && (std::isdigit(static_cast<unsigned char>(a[1]))))) {
-      std::string name = a.substr(a.find_first_not_of('-'));
-      const bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
-      if (options_.count(name)) throw UsageError("option " + a + " is given twice");
-      if (isFlag) {
-        options_[name] = "";
-      } else {
-        if (i + 1 >= argc) throw UsageError("option " + a + " needs a value");
-        options_[name] = argv[++i];
-      }
-    } else {
+    if (optionsEnded || a.size() < 2 || a[0] != '-' || std::isdigit(static_cast<unsigned char>(a[1]))) {
       positional_.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t start = a[1] == '-' ? 2 : 1, equals = a.find('=', start);
+    const std::string name =
+        a.substr(start, equals == std::string::npos ? std::string::npos : equals - start);
+    const std::string shown = a.substr(0, equals);
+    if (!among(flags, name) && !among(options, name))
+      throw UsageError("unknown option " + shown +
+                       (name == "raw" ? "; a raw frame's size is --size WxH" : ""));
+    if (options_.count(name)) throw UsageError("option " + shown + " is given twice");
+    if (among(flags, name)) {
+      if (equals != std::string::npos) throw UsageError("option " + shown + " takes no value");
+      options_[name] = "";
+    } else if (equals != std::string::npos) {
+      options_[name] = a.substr(equals + 1);
+    } else {
+      if (i + 1 >= argc) throw UsageError("option " + shown + " needs a value");
+      options_[name] = argv[++i];
     }
   }
+}
+
+void Args::expectPositional(size_t least, size_t most, const std::string& what) const {
+  const size_t n = positional_.size();
+  if (n >= least && n <= most) return;
+  if (n < least) throw UsageError("needs " + what);
+  std::string given;
+  for (const std::string& p : positional_) given += (given.empty() ? "" : " ") + p;
+  throw UsageError("takes " + (most == 1 ? std::string("one ") : "at most " + std::to_string(most) + " ") +
+                   what + ", not " + std::to_string(n) + ": " + given);
+}
+
+void Args::require(const std::string& name, const std::string& form) const {
+  if (!has(name)) throw UsageError("needs " + form);
 }
 
 std::string Args::text(const std::string& name, const std::string& fallback) const {
@@ -111,17 +147,10 @@ std::string sizeText(long long width, long long height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-void Args::allowOnly(const std::vector<std::string>& names) const {
-  for (const auto& [name, value] : options_)
-    if (std::find(names.begin(), names.end(), name) == names.end())
-      throw UsageError("unknown option --" + name +
-                       (name == "raw" ? "; a raw frame's size is --size WxH" : ""));
-}
-
-std::vector<std::string> splitFlags(const char* flags) {
+std::vector<std::string> splitNames(const char* names) {
   std::vector<std::string> out;
   std::string current;
-  for (const char* p = flags ? flags : "";; ++p) {
+  for (const char* p = names ? names : "";; ++p) {
     if (*p == ',' || *p == '\0') {
       if (!current.empty()) out.push_back(current);
       current.clear();

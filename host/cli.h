@@ -20,10 +20,13 @@ struct Rect {
   long long bottom() const { return static_cast<long long>(top) + height; }
 };
 
-// Positional arguments and `--name value` options; `--flag` alone has an empty value.
+// Positional arguments and options: `--name value` or `--name=value` for the names in `options`,
+// `--flag` alone (an empty value) for those in `flags`; one dash does as well as two. Any other name
+// is refused, and so is an option given twice. A lone `--` ends the options: what follows is
+// positional, also when it starts with a dash.
 class Args {
  public:
-  Args(int argc, char** argv, const std::vector<std::string>& flags);
+  Args(int argc, char** argv, const std::vector<std::string>& flags, const std::vector<std::string>& options);
 
   const std::vector<std::string>& positional() const { return positional_; }
   bool has(const std::string& name) const { return options_.count(name) != 0; }
@@ -38,8 +41,10 @@ class Args {
   std::pair<int, int> size(const std::string& name) const;
   // "LEFT,TOP,WIDTH,HEIGHT", width and height at least 1.
   Rect rect(const std::string& name) const;
-  // Fails on an option that the command does not know.
-  void allowOnly(const std::vector<std::string>& names) const;
+  // Fails unless there are `least` to `most` positional arguments, which the usage calls `what`.
+  void expectPositional(size_t least, size_t most, const std::string& what) const;
+  // Fails unless the option is given; `form` is how the usage writes it, such as "-o OUT".
+  void require(const std::string& name, const std::string& form) const;
 
  private:
   std::vector<std::string> positional_;
@@ -55,12 +60,13 @@ std::string statusText(int status);
 struct Command {
   const char* name;
   const char* summary;
-  const char* usage;  // printed by `praxon <name> --help`
-  const char* flags;  // options that take no value, separated by commas
+  const char* usage;    // printed by `praxon <name> --help`
+  const char* flags;    // options that take no value, separated by commas
+  const char* options;  // options that take a value, separated by commas
   int (*run)(const Args& args);
 };
 
 // "a,b" -> {"a", "b"}
-std::vector<std::string> splitFlags(const char* flags);
+std::vector<std::string> splitNames(const char* names);
 
 }  // namespace praxon::host

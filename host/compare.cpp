@@ -11,12 +11,16 @@
 
 #include "commands.h"
 #include "frame_io.h"
+#include "input_size.h"
 
 namespace praxon::host {
 namespace {
 
+// The band along the frames' edges that the PSNR leaves out; frames need more than twice it.
+constexpr int kBorder = 32;
+
 double lumaPsnr(const Frame& a, const Frame& b) {
-  const int border = 32;
+  const int border = kBorder;
   double sum = 0;
   long n = 0;
   for (int y = border; y < a.height - border; ++y)
@@ -61,14 +65,20 @@ Rect cropOf(const Args& args, std::pair<int, int> size) {
 }  // namespace
 
 int runCompare(const Args& args) {
-  args.allowOnly({"o", "dir", "frames", "size", "side", "crop"});
-  if (args.positional().size() != 1 || !args.has("dir") || !args.has("size"))
-    throw UsageError("needs RESULT, --dir DIR and --size WxH");
+  args.expectPositional(1, 1, "RESULT");
+  args.require("dir", "--dir DIR");
+  args.require("size", "--size WxH");
   const auto size = args.size("size");
+  if (size.first <= 2 * kBorder || size.second <= 2 * kBorder)
+    throw UsageError("frames of " + sizeText(size.first, size.second) +
+                     " leave nothing to measure: the PSNR leaves out " + std::to_string(kBorder) +
+                     " pixels along each edge, so the frames need sides above " +
+                     std::to_string(2 * kBorder));
   const int frames = args.integer("frames", 6, 1, 10);
   const Rect crop = cropOf(args, size);
   if (args.has("o")) checkOutputName(args.text("o"));
   const std::string dir = args.text("dir");
+  inputSize(args.positional()[0], size);
   for (int k = 0; k < frames; ++k) {
     frameSize(dir + "/clean-" + std::to_string(k) + ".nv21", size);
     frameSize(dir + "/frame-" + std::to_string(k) + ".nv21", size);

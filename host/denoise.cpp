@@ -9,10 +9,14 @@
 
 #include "commands.h"
 #include "frame_io.h"
+#include "input_size.h"
 #include "records.h"
 
 namespace praxon::host {
 namespace {
+
+constexpr int kLeastSide = 10;
+constexpr int kLeastSideWithChroma = 40;
 
 // "Y,C,S": luma level 0-4, chroma level 0-3, spike removal 0 or 1.
 android::QuorviSpatialNR::quorvi_pass_t passOption(const Args& args, const std::string& name,
@@ -27,16 +31,23 @@ android::QuorviSpatialNR::quorvi_pass_t passOption(const Args& args, const std::
 }  // namespace
 
 int runDenoise(const Args& args) {
-  args.allowOnly({"o", "pass1", "pass2", "pass3", "size", "records"});
-  if (args.positional().size() != 1 || !args.has("o")) throw UsageError("needs IN and -o OUT");
+  args.expectPositional(1, 1, "IN");
+  args.require("o", "-o OUT");
   const std::string out = args.text("o");
   checkOutputName(out);
   android::QuorviSpatialNR::quorvi_input_t params{0, 0, 0, 1, {}};
   params.pass[0] = passOption(args, "pass1", {2, 2, 1});
   if (args.has("pass2")) params.pass[params.numPasses++] = passOption(args, "pass2", {});
   if (args.has("pass3")) params.pass[params.numPasses++] = passOption(args, "pass3", {});
-  std::optional<std::pair<int, int>> raw;
-  if (args.has("size")) raw = args.size("size");
+  const auto raw = statedSize(args);
+  const auto [w, h] = inputSize(args.positional()[0], raw);
+  // The denoiser's filters need a side of 40 pixels when any pass filters the chroma, else of 10.
+  bool chroma = false;
+  for (int k = 0; k < params.numPasses; ++k) chroma = chroma || params.pass[k].clevel > 0;
+  const int least = chroma ? kLeastSideWithChroma : kLeastSide;
+  if (w < least || h < least)
+    throw UsageError("frames of " + sizeText(w, h) + " are too small: the denoiser takes sides of at least " +
+                     std::to_string(least) + " pixels" + (chroma ? " when a pass filters the chroma" : ""));
   Frame frame = readFrame(args.positional()[0], raw);
   params.width = frame.width;
   params.height = frame.height;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "cli.h"
+#include "replace_file.h"
 
 namespace praxon::host {
 namespace {
@@ -31,12 +32,6 @@ std::string extensionOf(const std::string& path) {
       dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext;
-}
-
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string reason() { return std::strerror(errno); }
@@ -60,44 +55,6 @@ long long inputLength(const std::string& path) {
   if (S_ISDIR(st.st_mode)) throw UsageError(path + " is a directory, not a picture");
   if (!S_ISREG(st.st_mode)) throw UsageError(path + " is not a regular file");
   return st.st_size;
-}
-
-// Writes all of `bytes` to `fd`, resuming after interruptions and short writes.
-bool writeAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The file's bytes go to a new file beside the target; it is flushed to the disk, closed, and renamed
-// over the target only when all of that succeeded. On any failure the new file is removed and the
-// target left as it was.
-void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw UsageError("cannot write " + path + ": " + reason());
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes.data(), bytes.size());
-  // A file system that cannot flush (EINVAL) keeps the bytes all the same.
-  ok = ok && (fsync(fd) == 0 || errno == EINVAL);
-  const int error = errno;
-  if (close(fd) != 0 && ok)
-    ok = false;
-  else if (!ok)
-    errno = error;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return;
-  const std::string why = reason();
-  unlink(temporary.c_str());
-  throw UsageError("cannot write " + path + ": " + why);
 }
 
 // What makes a JPEG unsafe for the decoder, or nullptr. The decoder takes a Huffman table's counts
@@ -287,22 +244,13 @@ Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawS
   return fromRgb(cropped.data(), evenW, evenH);
 }
 
-void checkOutputFolder(const std::string& folder) {
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0) throw UsageError("cannot write into " + folder + ": " + reason());
-  if (!S_ISDIR(st.st_mode)) throw UsageError("cannot write into " + folder + ": it is not a folder");
-  if (access(folder.c_str(), W_OK | X_OK) != 0)
-    throw UsageError("cannot write into " + folder + ": " + reason());
-}
+bool isRawFrameName(const std::string& path) { return extensionOf(path) == "nv21"; }
 
 void checkOutputName(const std::string& path) {
   const std::string ext = extensionOf(path);
   if (ext != "png" && ext != "jpg" && ext != "jpeg" && ext != "nv21")
     throw UsageError(path + ": the output must end in .png, .jpg or .nv21");
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw UsageError("cannot write " + path + ": it is a directory");
-  checkOutputFolder(folderOf(path));
+  checkReplaceable(path);
 }
 
 void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height) {
@@ -318,13 +266,13 @@ void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height
                           : stbi_write_jpg_to_func(appendBytes, &bytes, width, height, 3, rgb, 95);
   if (!encoded || bytes.empty())
     throw UsageError("cannot write " + path + ": the picture could not be encoded");
-  writeWhole(path, bytes);
+  replaceFile(path, bytes);
 }
 
 void writeFrame(const std::string& path, const Frame& frame) {
   checkOutputName(path);
   if (extensionOf(path) == "nv21") {
-    writeWhole(path, frame.bytes);
+    replaceFile(path, frame.bytes);
     return;
   }
   const std::vector<uint8_t> rgb = toRgb(frame);

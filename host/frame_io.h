@@ -36,16 +36,15 @@ std::pair<int, int> frameSize(const std::string& path,
 // frames pair rows and columns.
 Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize = std::nullopt);
 
-// Fails unless the name ends in an extension that writeFrame knows, names no directory and lies in a
-// folder that exists and can be written; call it before any work is done.
-void checkOutputName(const std::string& path);
-// Fails unless `path` is a folder that exists and can be written.
-void checkOutputFolder(const std::string& path);
+// Whether the name is that of a raw .nv21 frame, which has no size of its own.
+bool isRawFrameName(const std::string& path);
 
-// Writes by the name's extension: .png, .jpg/.jpeg or .nv21. The bytes go to a new file in the same
-// folder, which replaces `path` only once every write, the flush to the disk and the close have
-// succeeded; on any failure `path` stays as it was, the new file is removed, and the error names the
-// reason.
+// Fails unless the name ends in an extension that writeFrame knows and the file could be replaced
+// (replace_file.h); call it before any work is done.
+void checkOutputName(const std::string& path);
+
+// Writes by the name's extension: .png, .jpg/.jpeg or .nv21, replacing `path` whole or not at all
+// (replace_file.h); the error names the reason.
 void writeFrame(const std::string& path, const Frame& frame);
 
 // Interleaved 8-bit RGB of a frame and back, for pictures that the program composes.

@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "frame_io.h"
+#include "replace_file.h"
 
 namespace praxon::host {
 namespace {
@@ -47,16 +48,24 @@ uint8_t toByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v)
 }  // namespace
 
 int runShake(const Args& args) {
-  args.allowOnly({"o", "frames", "size", "noise", "shift", "roll", "seed"});
-  if (args.positional().size() != 1 || !args.has("o")) throw UsageError("needs PICTURE and -o DIR");
+  args.expectPositional(1, 1, "PICTURE");
+  args.require("o", "-o DIR");
   const std::string dir = args.text("o");
   const auto [w, h] = args.has("size") ? args.size("size") : std::pair{1920, 1080};
   const int frames = args.integer("frames", 6, 1, 10);
   const double noise = args.number("noise", 8, 0, 255), shift = args.number("shift", 8, 0, 1000),
                roll = args.number("roll", 0.3, 0, 45);
   const int seed = args.integer("seed", 1, INT_MIN, INT_MAX);
+  const std::string& photograph = args.positional()[0];
+  if (isRawFrameName(photograph))
+    throw UsageError(photograph +
+                     ": the burst is made from a PNG or JPEG photograph, not a raw frame "
+                     "(--size is the size of the frames made)");
   checkOutputFolder(dir);
-  const auto [pictureW, pictureH] = frameSize(args.positional()[0]);
+  for (int k = 0; k < frames; ++k)
+    for (const char* kind : {"/clean-", "/frame-"})
+      checkReplaceable(dir + kind + std::to_string(k) + ".nv21");
+  const auto [pictureW, pictureH] = frameSize(photograph);
   // The frames see the middle of the picture, with room for the shifts and a margin of 32 pixels.
   if (w + 2 * shift + 64 > pictureW || h + 2 * shift + 64 > pictureH) {
     const auto margin = static_cast<long long>(std::ceil(2 * shift)) + 64;
@@ -64,7 +73,9 @@ int runShake(const Args& args) {
                      sizeText(w, h) + " shifted by up to " + args.text("shift", "8") + " pixels: they need " +
                      sizeText(w + margin, h + margin));
   }
-  const Frame picture = readFrame(args.positional()[0]);
+  const Frame picture = readFrame(photograph);
+  // Every frame of the burst replaces its old file, or none does.
+  Replacement burst;
   std::mt19937 random(static_cast<uint32_t>(seed));
   std::uniform_real_distribution<double> unit(-1, 1);
   std::normal_distribution<double> gauss(0, 1);
@@ -94,9 +105,10 @@ int runShake(const Args& args) {
           noisy.chroma()[static_cast<size_t>(y) * w + 2 * x + c] = toByte(v + noise / 2 * gauss(random));
         }
       }
-    writeFrame(dir + "/clean-" + std::to_string(k) + ".nv21", clean);
-    writeFrame(dir + "/frame-" + std::to_string(k) + ".nv21", noisy);
+    burst.add(dir + "/clean-" + std::to_string(k) + ".nv21", clean.bytes);
+    burst.add(dir + "/frame-" + std::to_string(k) + ".nv21", noisy.bytes);
   }
+  burst.commit();
   return 0;
 }
 
