@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/evaluate/seen_red.h"
+
 namespace praxon::tools {
 namespace {
 
@@ -61,40 +63,12 @@ bool isReddish(double y, double cr, double cb) {
   return r >= 90 && r >= 1.8 * std::max(g, b);
 }
 
-// How a person sees a colour: CIELAB lightness (0 to 100), chroma and hue angle (degrees, -180 to
-// 180) of the sRGB colour that a full-range BT.601 pixel shows, for a D65 white.
-struct Seen {
-  double lightness, chroma, hue;
-};
-
-Seen seen(double y, double cr, double cb) {
-  const double rgb[3] = {y + 1.402 * (cr - 128), y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128),
-                         y + 1.772 * (cb - 128)};
-  double lin[3];
-  for (int c = 0; c < 3; ++c) {
-    const double v = std::clamp(rgb[c], 0.0, 255.0) / 255;
-    lin[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  }
-  const double xyz[3] = {(0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.95047,
-                         0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2],
-                         (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.08883};
-  double f[3];
-  for (int c = 0; c < 3; ++c)
-    f[c] = xyz[c] > 216.0 / 24389 ? std::cbrt(xyz[c]) : (24389.0 / 27 * xyz[c] + 16) / 116;
-  const double a = 500 * (f[0] - f[1]), b = 200 * (f[1] - f[2]);
-  return {116 * f[1] - 16, std::hypot(a, b), std::atan2(b, a) * 180 / 3.14159265358979};
-}
-
-// A pixel that a person sees as red, bright or dark: a hue between crimson (-30 degrees) and scarlet
-// (45; the sRGB primary lies at 40), a chroma of at least 20 and at least 0.85 times the lightness.
-// The last keeps out most skin, sclera and iris: of the pixels 0.2 to 0.4 eye distances from the
-// pupils of the photographs, under 3 % pass on every face but one with dark skin (14 %), and the
-// pupil is taken as the red connected to its centre (see judge). The pink and dark-red rims that a
-// repainted pupil may keep pass (186, 85, 103 and 95, 44, 51 in RGB); a repainted grey pupil has
-// hardly any chroma.
+// A pixel that a person sees as red (see looksRed). Of the pixels 0.2 to 0.4 eye distances from the
+// pupils of the photographs, under 3 % pass on every face but one with dark skin (14 %); judge takes
+// a pupil as the red connected to its centre, which keeps those out.
 bool isRed(double y, double cr, double cb) {
-  const Seen s = seen(y, cr, cb);
-  return s.hue >= -30 && s.hue <= 45 && s.chroma >= 20 && s.chroma >= 0.85 * s.lightness;
+  return looksRed(y + 1.402 * (cr - 128), y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128),
+                  y + 1.772 * (cb - 128));
 }
 
 // Frontal photographs have their eyes near these points; the pupil is the centre of the red pixels
