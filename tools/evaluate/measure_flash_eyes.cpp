@@ -64,8 +64,8 @@ bool isReddish(double y, double cr, double cb) {
 }
 
 // A pixel that a person sees as red (see looksRed). Of the pixels 0.2 to 0.4 eye distances from the
-// pupils of the photographs, under 3 % pass on every face but one with dark skin (14 %); judge takes
-// a pupil as the red connected to its centre, which keeps those out.
+// pupils of the photographs, at their size and twice it, under 3 % pass on every face but one with
+// dark skin (14 %); judge takes a pupil as the red connected to its centre, which keeps those out.
 bool isRed(double y, double cr, double cb) {
   return looksRed(y + 1.402 * (cr - 128), y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128),
                   y + 1.772 * (cb - 128));
@@ -298,9 +298,11 @@ EyeJudgement judge(const Frame& before, const Frame& after, double ex, double ey
 // trace on the edge of the painted disc (a ring a pixel wide about a pupil 10 pixels in radius
 // would be 20 %). A rim: more stay about or beside the dark disc painted on the pupil (a ring, or a
 // crescent where the disc is off its centre). Else the red pupil, which the corrector left alone
-// (it painted under a tenth of it).
+// (it painted under a tenth of it); so is an eye with no red seen before, which cannot be judged and
+// must not pass as corrected.
 enum class RedLeft { none, rim, pupil };
 RedLeft redLeft(const EyeJudgement& j) {
+  if (j.redBefore == 0) return RedLeft::pupil;
   if (j.redAfter * 100 <= j.redBefore * 5) return RedLeft::none;
   return j.painted * 10 >= j.redBefore ? RedLeft::rim : RedLeft::pupil;
 }
