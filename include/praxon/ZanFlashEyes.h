@@ -34,27 +34,64 @@
 // Cr above 144, Cr - Y above 29, Cr - Cb above 38; red on blue-bright faces: 145, 32, 31; blue: Cb
 // above 146, Cb - Cr above 30; maxLumaHistIntensity 51 (faces whose eye windows are lit throughout
 // take the second red test). roiRatio and maxDetectThreshold were chosen among 0.25 to 0.56 and 110
-// to 230, with windows never capped by maxRoiSide, on those photographs; the blue-bright Cr - Cb of
-// 31 is the middle of the 30 to 32 that measure best at every scale (24 lets pink skin join the red
-// pupil, so that the region grows past the largest red area allowed; 28 and 34 each lose a face at
-// one scale). The ordinary red tests change nothing on those photographs between 130 and 150 (Cr),
-// 10 and 40 (Cr - Y) and 24 and 38 (Cr - Cb).
+// to 230, with windows never capped by maxRoiSide, on those photographs, and the blue-bright Cr - Cb
+// of 31 as the middle of the 30 to 32 that measured best at every scale, by a count that took an eye
+// as corrected when under 15 % of its bright red (red at least twice green and blue) was left, so
+// that a dark disc inside a pink or dark-red rim passed: by that count 24 corrected one face fewer at
+// 2 and 4 times the size (pink skin joins the red pupil, so that the region grows past the largest
+// red area allowed), 28 and 34 one fewer at two scales each. Counted by the red that a person sees
+// (below), a blue-bright Cr - Cb of 24, 28, 30, 32 or 34, or ordinary red tests of 130 or 150 (Cr),
+// 10 or 40 (Cr - Y) or 24 (Cr - Cb), change by at most one the faces repainted at a scale and the
+// eyes that lose all their red, and make no face lose all its red.
 //
-// Memory: process() holds 15 buffers of maxRoiSide x maxRoiSide bytes (6 per eye, two scratch
-// buffers and one of labels), and while it labels a window up to 8 bytes per window pixel of blob
-// points; roiSelectAndConvertTo444() holds two full-resolution chroma planes of the region, which
-// covers the faces and is at least maxRoiSide on a side. With the table: 0.25 MB of buffers up to d = 320,
-// 0.38 MB at d = 400, 1.2 MB at d = 700 (window 280, maxRoiSide 288) and 2.4 MB at d = 1000.
+// Memory: process() holds 15 buffers of b x b bytes, b the smaller of maxRoiSide and the region's
+// shorter side less one (6 per eye, two scratch buffers and one of labels), and the blob points of
+// both eyes' windows, 8 bytes a point with up to half as much again spare (at most some 24 bytes a
+// window pixel, where a whole window lies above the pupil threshold); roiSelectAndConvertTo444()
+// holds two full-resolution chroma planes of the region, which is the faces' box widened by 16
+// pixels on the left, 32 on the right and 4 above and below, and at least maxRoiSide on a side:
+// about 2 (w + 48) (h + 8) bytes for a box w x h inside the frame, some 8 d^2 for a box 2 d on a
+// side. With
+// the table the buffers take 0.25 MB up to d = 320, 0.38 MB at d = 400, 1.2 MB at d = 700 (window
+// 280, maxRoiSide 288) and 2.4 MB at d = 1000. The whole, measured on the heap on the 11 photographs
+// below enlarged, with face boxes 2 d on a side (cut by the frame at their own size):
+//
+//   eye distance d   buffers        chroma planes   blob points    whole
+//   73 to 90         0.25 MB        0.06 to 0.08    0.01 to 0.03   0.32 to 0.35 MB
+//   146 to 180       0.25           0.21 to 0.30    0.01 to 0.06   0.47 to 0.60
+//   220 to 270       0.25           0.43 to 0.62    0.02 to 0.13   0.73 to 1.00
+//   293 to 359       0.25 to 0.31   0.76 to 1.11    0.03 to 0.24   1.10 to 1.65
+//   440 to 538       0.47 to 0.75   1.64 to 2.42    0.08 to 0.54   2.32 to 3.69
+//   586 to 717       0.86 to 1.24   2.91 to 4.23    0.13 to 0.98   4.09 to 6.42
+//   879 to 1076      1.86 to 2.80   6.39 to 9.51    0.29 to 2.21   9.15 to 14.3
+//
+// The most is taken on a pale face whose eye windows lie much above the pupil threshold (6.4 MB at
+// d = 710, of which 0.98 MB blob points, against 4.1 to 6.1 MB on the other faces from d = 586 to
+// 717).
 //
 // The pupil is found through its glint: eyes whose glint is under 5 pixels, merged into a larger
 // reflection, or much brighter or redder than the other eye's find no pair and are left as they
 // were. The pair also needs glints of like area (within 80 % of the smaller one, or 8 pixels): on
 // small faces the 8 pixels forgive glints of different shape, on large ones only the share counts.
 // Measured on 11 frontal flash photographs (eye points on the centres of the red pupils) at 1, 2, 4
-// and 8 times their size, these parameters take the red from 4, 3, 3 and 3 of them, of which 3, 2, 2
-// and 2 with nothing dark painted outside the pupil (with a blue-bright Cr - Cb of 24: 4, 2, 2, 3 and
-// 3, 1, 1, 2); no window or threshold tried reached more than 4 at any scale. Per scale 2 to 3 faces
-// have glints of unlike area, 1 to 3 a glint merged into the white or the skin.
+// and 8 times their size, counting the red that a person sees, pink and dark red included, in the
+// red of each pupil that is connected to its centre: these parameters paint a dark disc on both
+// pupils of 6, 5, 5 and 6 faces and leave the others as they were, and no face loses all its red.
+// Each repainted face keeps a red or dark-red rim about the disc, or a red crescent beside a disc off
+// the pupil's centre; 2 of the 22 eyes lose all their red at each scale. One face, the same at every
+// scale, also has a dark disc larger than its pupil, painted over the iris. The single starting point
+// chosen before (roiRatio 0.56, maxRoiSide 128, detection thresholds 76 to 110, blue-bright Cr - Cb
+// 24) repaints 6, 4, 2 and 4 faces, with no face losing all its red either. By the count that the
+// parameters were chosen with (above) these parameters corrected 4, 3, 3 and 3 faces, 3, 2, 2 and 2
+// with nothing dark outside the pupil, against 3, 1, 2, 1 and 2, 1, 2, 0 for that single point; at 1
+// and 2 times the size the gain comes from the blue-bright Cr - Cb of 31 alone (with 31 the single
+// point also corrects 4 and 3 faces, 3 and 2 with nothing dark outside), at 4 and 8 times from the
+// windows and thresholds by eye distance. Of the windows (roiRatio 0.25 to 0.56, never capped) and
+// thresholds (maxDetectThreshold 110 to 230) tried, some take all the red from one face, always the
+// same, at one to three scales: roiRatio 0.25 with every threshold at 8 times and with 200 or more at
+// 2 and 4 times, 0.5 and 0.56 with 110 to 170 at 8 times, 0.56 with 110 to 170 at 2 times; none
+// takes it from two faces. Per scale 2 to 3 faces have glints of unlike area, 1 to 3 a glint merged
+// into the white or the skin.
 //
 // What the parameters cannot change, measured on the same photographs: the red region is the
 // dilated red mask joined with the pupil's blobs, cut to q = d / 12 on either side of the glint, and

@@ -1,19 +1,22 @@
 // Measures the flash-eye corrector on the flash photographs of red-eye/, at their own size and scaled
 // up as a phone's photograph shows a face: the eye points are the centres of the red pupils, found in
 // the photograph; each scale runs the corrector with the starting parameters for its eye distance (or
-// a fixed set, or with one parameter changed), and each eye is judged by its red pixels before and
-// after and by the pixels darkened outside its red region.
+// a fixed set, or with one parameter changed), and each eye is judged by the pixels of its pupil
+// that a person sees as red before and after, bright or dark, and by the pixels darkened outside its
+// pupil. A face loses all its red, keeps a red rim or crescent by the dark disc painted on a pupil,
+// or keeps a red pupil left alone; dark painted outside the pupil is counted apart from these.
 //
 //   praxon-measure-flash-eyes --data DIR [--scales 1,2,4,8] [--fixed] [--set NAME=VALUE ...]
 //                             [--sheet PREFIX] [--diagnose] [--quiet]
 //
 // --fixed runs the single starting point chosen before for some 85 pixels between the eyes (roiRatio
-// 0.56, maxRoiSide 128, detection thresholds 76 to 110) at every scale;
+// 0.56, maxRoiSide 128, detection thresholds 76 to 110, blue-bright Cr - Cb 24) at every scale;
 // --set changes one parameter after the starting point is made (roiRatio, maxRoiSide, minRoiSide,
 // maxDetectThreshold, minDetectThreshold, minCRDetectRED, minDeltaYCRRED, minDeltaCBCRRED, the same
 // three for blue-bright faces (minCRDetectionRED2, minDeltaYCRRED2, minDeltaCBCRRED2), minCBDetectBLUE,
 // minDeltaCBCRBLUE, maxLumaHistIntensity, blueBrightDetectEnable);
-// --sheet writes PREFIX-<scale>x.png, a row per face: each eye before and after;
+// --sheet writes PREFIX-<scale>x.png, a row per face: each eye before, after, and after with the red
+// that is left marked cyan and the dark outside the pupil yellow;
 // --diagnose adds, per face, what the corrector's steps find in each eye's window and where the red
 // that is left lies: inside the painted disc (its ring took the colour of red pixels beside it) or
 // outside it.
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/evaluate/seen_red.h"
 #include "tools/support/options.h"
 
 namespace praxon::tools {
@@ -60,12 +64,12 @@ bool isReddish(double y, double cr, double cb) {
   return r >= 90 && r >= 1.8 * std::max(g, b);
 }
 
-// A pixel that looks red: bright red well above green and blue, as in a flash-red pupil (a pupil
-// repainted dark keeps some of its chroma but no longer looks red).
+// A pixel that a person sees as red (see looksRed). Of the pixels 0.2 to 0.4 eye distances from the
+// pupils of the photographs, at their size and twice it, under 3 % pass on every face but one with
+// dark skin (14 %); judge takes a pupil as the red connected to its centre, which keeps those out.
 bool isRed(double y, double cr, double cb) {
-  const double r = y + 1.402 * (cr - 128), g = y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128),
-               b = y + 1.772 * (cb - 128);
-  return r >= 90 && r >= 2.0 * std::max(g, b);
+  return looksRed(y + 1.402 * (cr - 128), y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128),
+                  y + 1.772 * (cb - 128));
 }
 
 // Frontal photographs have their eyes near these points; the pupil is the centre of the red pixels
@@ -211,55 +215,101 @@ void apply(flashEyeInputParams_t& p, const std::string& name, double v) {
     throw std::runtime_error("--set does not know " + name);
 }
 
-// One eye judged: red pixels within 0.15 eye distances of its point before and after, and pixels
-// darkened by more than 30 levels outside its red region grown by a thirtieth of the eye distance.
-// Of the red left, redInDisc lies where the corrector painted (a ring that took its colour from red
-// pixels beside it); the rest lies outside what it painted.
+// One eye judged in a disc of 0.15 eye distances about its point. Its pupil is the red seen there
+// before that belongs to the eye: the pixels 8-connected through red ones to the red within 0.05 eye
+// distances of the point (the glint at the centre is not red), so that reddish skin or an eyelid's
+// rim beside the eye is not counted. redAfter counts the pupil's pixels still red after, redInDisc
+// those of them that the corrector painted (a ring that took the colour of red pixels beside it);
+// painted counts the pupil's pixels whose luma it changed.
+// darkOutside counts the pixels of the eye's window, 0.4 eye distances about the point, darkened by
+// more than 30 levels outside the pupil grown by a thirtieth of the eye distance. `marks` covers the
+// window from (left, top): 1 where red is left, 2 where it was darkened outside the pupil.
 struct EyeJudgement {
-  int redBefore = 0, redAfter = 0, redInDisc = 0, darkOutside = 0;
+  int redBefore = 0, redAfter = 0, redInDisc = 0, darkOutside = 0, painted = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<uint8_t> marks;
+  uint8_t mark(int x, int y) const {
+    return x < left || y < top || x >= left + width || y >= top + height
+               ? 0
+               : marks[size_t(y - top) * width + x - left];
+  }
 };
 
 EyeJudgement judge(const Frame& before, const Frame& after, double ex, double ey, double d) {
   EyeJudgement j;
-  const int r = int(std::ceil(0.15 * d)), grow = std::max(2, int(std::lround(d / 30)));
-  const int x0 = std::max(0, int(ex) - r - grow), x1 = std::min(before.width - 1, int(ex) + r + grow);
-  const int y0 = std::max(0, int(ey) - r - grow), y1 = std::min(before.height - 1, int(ey) + r + grow);
-  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-  std::vector<uint8_t> red(size_t(w) * h, 0), grown(size_t(w) * h, 0);
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      const bool inside = (x - ex) * (x - ex) + (y - ey) * (y - ey) <= double(r) * r;
-      const bool was = isRed(before.y(x, y), before.cr(x, y), before.cb(x, y));
-      red[size_t(y - y0) * w + x - x0] = was;
-      if (!inside) continue;
-      j.redBefore += was;
-      const bool still = isRed(after.y(x, y), after.cr(x, y), after.cb(x, y));
-      j.redAfter += still;
-      j.redInDisc += still && after.y(x, y) != before.y(x, y);
-    }
-  }
+  const int wr = int(std::ceil(0.4 * d));
+  j.left = std::max(0, int(ex) - wr), j.top = std::max(0, int(ey) - wr);
+  j.width = std::min(before.width - 1, int(ex) + wr) - j.left + 1;
+  j.height = std::min(before.height - 1, int(ey) + wr) - j.top + 1;
+  const int w = j.width, h = j.height;
+  j.marks.assign(size_t(w) * h, 0);
+  const double r = std::ceil(0.15 * d), seed = std::max(1.5, 0.05 * d);
+  auto within = [&](int x, int y, double radius) {
+    const double dx = j.left + x - ex, dy = j.top + y - ey;
+    return dx * dx + dy * dy <= radius * radius;
+  };
+  // 1: red before inside the disc; 2: of the pupil.
+  std::vector<uint8_t> pupil(size_t(w) * h, 0);
+  std::vector<int> todo;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (!red[size_t(y) * w + x]) continue;
+      const int fx = j.left + x, fy = j.top + y;
+      if (!within(x, y, r) || !isRed(before.y(fx, fy), before.cr(fx, fy), before.cb(fx, fy))) continue;
+      pupil[size_t(y) * w + x] = 1;
+      if (within(x, y, seed)) todo.push_back(y * w + x);
+    }
+  for (int at : todo) pupil[size_t(at)] = 2;
+  while (!todo.empty()) {
+    const int at = todo.back(), x = at % w, y = at / w;
+    todo.pop_back();
+    for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+      for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx)
+        if (pupil[size_t(yy) * w + xx] == 1) pupil[size_t(yy) * w + xx] = 2, todo.push_back(yy * w + xx);
+  }
+  const int grow = std::max(2, int(std::lround(d / 30)));
+  std::vector<uint8_t> grown(size_t(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (pupil[size_t(y) * w + x] != 2) continue;
+      const int fx = j.left + x, fy = j.top + y;
+      ++j.redBefore;
+      j.painted += after.y(fx, fy) != before.y(fx, fy);
+      if (isRed(after.y(fx, fy), after.cr(fx, fy), after.cb(fx, fy))) {
+        ++j.redAfter;
+        j.redInDisc += after.y(fx, fy) != before.y(fx, fy);
+        j.marks[size_t(y) * w + x] = 1;
+      }
       for (int yy = std::max(0, y - grow); yy <= std::min(h - 1, y + grow); ++yy)
         for (int xx = std::max(0, x - grow); xx <= std::min(w - 1, x + grow); ++xx)
           grown[size_t(yy) * w + xx] = 1;
     }
   // Darkening anywhere in the eye's window, not only near the pupil.
-  const int wr = int(std::ceil(0.4 * d));
-  for (int y = std::max(0, int(ey) - wr); y <= std::min(before.height - 1, int(ey) + wr); ++y)
-    for (int x = std::max(0, int(ex) - wr); x <= std::min(before.width - 1, int(ex) + wr); ++x) {
-      const bool inGrown = x >= x0 && x <= x1 && y >= y0 && y <= y1 && grown[size_t(y - y0) * w + x - x0];
-      if (!inGrown && after.y(x, y) < before.y(x, y) - 30) ++j.darkOutside;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int fx = j.left + x, fy = j.top + y;
+      if (!grown[size_t(y) * w + x] && after.y(fx, fy) < before.y(fx, fy) - 30) {
+        ++j.darkOutside;
+        j.marks[size_t(y) * w + x] = 2;
+      }
     }
   return j;
 }
 
-// Red lost: at most 15 % of the eye's red pixels stay red.
-bool redLost(const EyeJudgement& j, int) { return j.redAfter * 100 <= j.redBefore * 15; }
-// Nothing dark outside the pupil: what was darkened outside the grown red region is at most a tenth of
-// the red region (a thin edge of the painted disc).
-bool nothingDarkOutside(const EyeJudgement& j, int) { return j.darkOutside * 10 <= j.redBefore; }
+// What a person sees left of an eye's red. None: at most 5 % of its pupil's red pixels stay red, a
+// trace on the edge of the painted disc (a ring a pixel wide about a pupil 10 pixels in radius
+// would be 20 %). A rim: more stay about or beside the dark disc painted on the pupil (a ring, or a
+// crescent where the disc is off its centre). Else the red pupil, which the corrector left alone
+// (it painted under a tenth of it); so is an eye with no red seen before, which cannot be judged and
+// must not pass as corrected.
+enum class RedLeft { none, rim, pupil };
+RedLeft redLeft(const EyeJudgement& j) {
+  if (j.redBefore == 0) return RedLeft::pupil;
+  if (j.redAfter * 100 <= j.redBefore * 5) return RedLeft::none;
+  return j.painted * 10 >= j.redBefore ? RedLeft::rim : RedLeft::pupil;
+}
+// Dark painted outside the pupil: more than a tenth of the pupil's red pixels (more than a thin edge
+// of the painted disc) darkened outside it.
+bool darkOutside(const EyeJudgement& j) { return j.darkOutside * 10 > j.redBefore; }
 
 // What the corrector's steps find in each eye's window of the frame before: the pupil threshold, the
 // blobs above it, the pupil candidates among them, the blob nearest the eye point and the red pixels
@@ -365,9 +415,11 @@ int run(const Options& o) {
   }
   std::printf("%zu frontal photographs\n", photos.size());
   for (int s : o.scales) {
-    int corrected = 0, lost = 0;
-    constexpr int kCell = 96;
-    std::vector<uint8_t> sheet(size_t(4 * kCell) * kCell * photos.size() * 3, 255);
+    // Faces by what is left of their red (none, a rim, a pupil), those with dark outside the pupil, and
+    // those whose red is gone with nothing dark outside.
+    int left[3] = {0, 0, 0}, dark = 0, corrected = 0, eyesClean = 0;
+    constexpr int kCell = 96, kCells = 6;
+    std::vector<uint8_t> sheet(size_t(kCells * kCell) * kCell * photos.size() * 3, 255);
     for (size_t i = 0; i < photos.size(); ++i) {
       const Photo& ph = photos[i];
       const int w = ph.width * s, h = ph.height * s;
@@ -377,7 +429,10 @@ int run(const Options& o) {
       Frame after = before;
       const double d = std::hypot(eyes[2] - eyes[0], eyes[3] - eyes[1]);
       flashEyeInputParams_t params = flashEyeStartingParams(o.fixed ? 85 : int32_t(std::lround(d)));
-      if (o.fixed) params.roiRatio = 0.56f;  // the single starting point of before
+      if (o.fixed) {  // the single starting point of before
+        params.roiRatio = 0.56f;
+        params.minDeltaCBCRRED2 = 24;
+      }
       for (const auto& [name, v] : o.set) apply(params, name, v);
       Vq_faceEyes_t face{0,
                          0,
@@ -404,38 +459,55 @@ int run(const Options& o) {
                 out2 = faces.outcomes.size() > 1 ? faces.outcomes[1] : -1;
       const EyeJudgement a = judge(before, after, eyes[0], eyes[1], d),
                          b = judge(before, after, eyes[2], eyes[3], d);
-      const bool ok = redLost(a, s) && redLost(b, s) && nothingDarkOutside(a, s) && nothingDarkOutside(b, s);
-      corrected += ok;
-      lost += redLost(a, s) && redLost(b, s);
+      const RedLeft seen = std::max(redLeft(a), redLeft(b));
+      const bool spilt = darkOutside(a) || darkOutside(b);
+      ++left[int(seen)];
+      eyesClean += (redLeft(a) == RedLeft::none) + (redLeft(b) == RedLeft::none);
+      dark += spilt;
+      corrected += seen == RedLeft::none && !spilt;
+      static const char* const kLeft[3] = {"red gone", "RED RIM", "RED PUPIL"};  // by RedLeft
       if (!o.quiet)
         std::printf(
             "  %dx %-12s d %5.1f window %3d  status %d (eyes %d %d)  red %4d->%-4d %4d->%-4d  dark outside "
-            "%4d %4d  %s %s\n",
+            "%4d %4d  %s%s %s\n",
             s, ph.name.c_str(), d,
             std::min(params.maxRoiSide, std::max(int(d * params.roiRatio), params.minRoiSide)), status, out1,
             out2, a.redBefore, a.redAfter, b.redBefore, b.redAfter, a.darkOutside, b.darkOutside,
-            ok ? "red lost" : "KEPT", why.c_str());
+            kLeft[int(seen)], spilt ? ", DARK OUTSIDE" : "", why.c_str());
       if (o.diagnose && !o.quiet)
-        std::printf("      red left in the painted disc / outside it: eye 1 %d / %d, eye 2 %d / %d\n",
-                    a.redInDisc, a.redAfter - a.redInDisc, b.redInDisc, b.redAfter - b.redInDisc);
-      // Each eye before and after, a square of half the eye distance about its point.
-      for (int cell = 0; cell < 4; ++cell) {
-        const Frame& f = cell % 2 ? after : before;
-        const double cx = eyes[2 * (cell / 2)], cy = eyes[2 * (cell / 2) + 1], side = 0.5 * d;
+        std::printf(
+            "      red left in the painted disc / outside it: eye 1 %d / %d, eye 2 %d / %d; pupil painted: "
+            "eye 1 %d, eye 2 %d\n",
+            a.redInDisc, a.redAfter - a.redInDisc, b.redInDisc, b.redAfter - b.redInDisc, a.painted,
+            b.painted);
+      // Each eye before, after, and after with what was counted marked (red left cyan, dark outside the
+      // pupil yellow), a square of half the eye distance about its point.
+      for (int cell = 0; cell < kCells; ++cell) {
+        const Frame& f = cell % 3 ? after : before;
+        const EyeJudgement& judged = cell < 3 ? a : b;
+        const double cx = eyes[2 * (cell / 3)], cy = eyes[2 * (cell / 3) + 1], side = 0.5 * d;
         for (int y = 0; y < kCell; ++y)
           for (int x = 0; x < kCell; ++x) {
             const int sx = std::clamp(int(cx - side / 2 + (x + 0.5) * side / kCell), 0, w - 1);
             const int sy = std::clamp(int(cy - side / 2 + (y + 0.5) * side / kCell), 0, h - 1);
-            toRgb(f, sx, sy, &sheet[((i * kCell + y) * 4 * kCell + cell * kCell + x) * 3]);
+            uint8_t* px = &sheet[((i * kCell + y) * kCells * kCell + cell * kCell + x) * 3];
+            toRgb(f, sx, sy, px);
+            static const uint8_t kMarked[3][3] = {{0, 0, 0}, {0, 255, 255}, {255, 255, 0}};
+            const uint8_t m = cell % 3 == 2 ? judged.mark(sx, sy) : 0;
+            if (m) std::memcpy(px, kMarked[m], 3);
           }
       }
     }
-    std::printf("%dx: %d of %zu faces lose their red, %d of them with nothing dark outside the pupil\n", s,
-                lost, photos.size(), corrected);
+    std::printf(
+        "%dx: of %zu faces %d lose all their red, %d keep a red rim by a dark disc, %d keep a red pupil left "
+        "alone; "
+        "%d have dark outside the pupil; %d lose all their red with nothing dark outside (eyes: %d of %zu "
+        "lose all their red)\n",
+        s, photos.size(), left[0], left[1], left[2], dark, corrected, eyesClean, 2 * photos.size());
     if (!o.sheet.empty()) {
       const std::string path = o.sheet + "-" + std::to_string(s) + "x.png";
-      if (!stbi_write_png(path.c_str(), 4 * kCell, int(kCell * photos.size()), 3, sheet.data(),
-                          4 * kCell * 3))
+      if (!stbi_write_png(path.c_str(), kCells * kCell, int(kCell * photos.size()), 3, sheet.data(),
+                          kCells * kCell * 3))
         throw std::runtime_error("cannot write " + path);
     }
   }
