@@ -20,17 +20,18 @@ using Trivane = android::QuorviTrivane;
 constexpr int kMostFrames = 10;
 constexpr int kLeastPixels = 138240;  // the engine's smallest frame
 
-// The frames' common size, from their headers or lengths, checked against what the engine takes
-// before any frame is read.
-std::pair<int, int> burstSize(const Args& args) {
+// The frames' files, opened into `files`, and their common size from their headers or lengths,
+// checked against what the engine takes before any frame is read.
+std::pair<int, int> burstSize(const Args& args, std::vector<FrameReader>& files) {
   std::optional<std::pair<int, int>> raw;
   if (args.has("size")) raw = args.size("size");
   const std::vector<std::string>& paths = args.positional();
-  const auto first = frameSize(paths[0], raw);
-  for (const std::string& path : paths)
-    if (frameSize(path, raw) != first)
-      throw UsageError(path + " is not the size of " + paths[0] + " (" + sizeText(first.first, first.second) +
-                       ")");
+  for (const std::string& path : paths) files.emplace_back(path, raw);
+  const auto first = files[0].size();
+  for (size_t i = 1; i < paths.size(); ++i)
+    if (files[i].size() != first)
+      throw UsageError(paths[i] + " is not the size of " + paths[0] + " (" +
+                       sizeText(first.first, first.second) + ")");
   const auto [w, h] = first;
   if (static_cast<long long>(w) * h < kLeastPixels)
     throw UsageError("frames of " + sizeText(w, h) + " are too small: the engine takes frames of at least " +
@@ -104,12 +105,11 @@ int runBurst(const Args& args) {
                      std::to_string(count));
   const std::string out = args.text("o");
   checkOutputName(out);
-  const auto size = burstSize(args);
+  std::vector<FrameReader> files;
+  const auto size = burstSize(args, files);
   Trivane::quorvi_input_t request = requestOf(args, size, count);
-  std::optional<std::pair<int, int>> raw;
-  if (args.has("size")) raw = size;
   std::vector<Frame> frames;
-  for (const std::string& path : args.positional()) frames.push_back(readFrame(path, raw));
+  for (FrameReader& file : files) frames.push_back(file.read());
 
   Trivane engine(nullptr, nullptr, nullptr, nullptr);
   int status = engine.init(request);

@@ -44,9 +44,10 @@ int runFlashEyes(const Args& args) {
   const std::vector<int> eyes = args.integers("eyes", 4);
   std::optional<std::pair<int, int>> raw;
   if (args.has("size")) raw = args.size("size");
-  const auto [w, h] = frameSize(args.positional()[0], raw);
+  FrameReader input(args.positional()[0], raw);
+  const auto [w, h] = input.size();
   checkFace(box, eyes, w, h);
-  Frame frame = readFrame(args.positional()[0], raw);
+  Frame frame = input.read();
 
   // The starting parameters documented with ZanFlashEyes.h for the distance between the eye points
   // (checked above to lie inside the picture, so well inside 32 bits).

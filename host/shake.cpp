@@ -56,7 +56,8 @@ int runShake(const Args& args) {
                roll = args.number("roll", 0.3, 0, 45);
   const int seed = args.integer("seed", 1, INT_MIN, INT_MAX);
   checkOutputFolder(dir);
-  const auto [pictureW, pictureH] = frameSize(args.positional()[0]);
+  FrameReader input(args.positional()[0]);
+  const auto [pictureW, pictureH] = input.size();
   // The frames see the middle of the picture, with room for the shifts and a margin of 32 pixels.
   if (w + 2 * shift + 64 > pictureW || h + 2 * shift + 64 > pictureH) {
     const auto margin = static_cast<long long>(std::ceil(2 * shift)) + 64;
@@ -64,7 +65,7 @@ int runShake(const Args& args) {
                      sizeText(w, h) + " shifted by up to " + args.text("shift", "8") + " pixels: they need " +
                      sizeText(w + margin, h + margin));
   }
-  const Frame picture = readFrame(args.positional()[0]);
+  const Frame picture = input.read();
   std::mt19937 random(static_cast<uint32_t>(seed));
   std::uniform_real_distribution<double> unit(-1, 1);
   std::normal_distribution<double> gauss(0, 1);
