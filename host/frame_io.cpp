@@ -186,18 +186,23 @@ class PngDecoder final : public PictureDecoder {
   PngDecoder(std::string path, FileHandle file) : path_(std::move(path)), file_(std::move(file)) {
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
     if (png_) info_ = png_create_info_struct(png_);
-    if (!info_) unreadable(path_, kNoMemory);
-    attempt([&] {
-      png_set_read_fn(png_, this, onRead);
-      png_set_sig_bytes(png_, 8);
-      // The program's own limits on the size are applied to what the header states.
-      png_set_user_limits(png_, 0x7fffffff, 0x7fffffff);
-      png_read_info(png_, info_);
-      width_ = png_get_image_width(png_, info_);
-      height_ = png_get_image_height(png_, info_);
-    });
+    try {
+      if (!info_) unreadable(path_, kNoMemory);
+      attempt([&] {
+        png_set_read_fn(png_, this, onRead);
+        png_set_sig_bytes(png_, 8);
+        // The program's own limits on the size are applied to what the header states.
+        png_set_user_limits(png_, 0x7fffffff, 0x7fffffff);
+        png_read_info(png_, info_);
+        width_ = png_get_image_width(png_, info_);
+        height_ = png_get_image_height(png_, info_);
+      });
+    } catch (...) {
+      release();
+      throw;
+    }
   }
-  ~PngDecoder() override { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
+  ~PngDecoder() override { release(); }
 
   std::pair<long long, long long> size() const { return {width_, height_}; }
 
@@ -217,6 +222,7 @@ class PngDecoder final : public PictureDecoder {
       unreadable(path_, "the PNG's samples could not be made 8-bit RGB");
     // Rows come one pair at a time, unless the picture is interlaced: then each pass adds to every row.
     const size_t rows = passes == 1 ? 2 : static_cast<size_t>(height_);
+    if (static_cast<unsigned long long>(rows) * rowBytes > PTRDIFF_MAX) throw std::bad_alloc();
     std::vector<uint8_t> rgb(rows * rowBytes);
     std::vector<png_bytep> pointers(rows);
     for (size_t r = 0; r < rows; ++r) pointers[r] = rgb.data() + r * rowBytes;
@@ -247,6 +253,12 @@ class PngDecoder final : public PictureDecoder {
       return;
     }
     unreadable(path_, why_.text);
+  }
+
+  void release() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    png_ = nullptr;
+    info_ = nullptr;
   }
 
   static PngDecoder& of(png_structp png) { return *static_cast<PngDecoder*>(png_get_error_ptr(png)); }
@@ -309,18 +321,12 @@ class JpegDecoder final : public PictureDecoder {
     errors_.owner = this;
     attempt([&] { jpeg_create_decompress(&info_); });
     created_ = true;
-    std::copy_n(start, startSize, buffer_);
-    source_.next_input_byte = buffer_;
-    source_.bytes_in_buffer = startSize;
-    source_.init_source = [](j_decompress_ptr) {};
-    source_.fill_input_buffer = onFill;
-    source_.skip_input_data = onSkip;
-    source_.resync_to_restart = jpeg_resync_to_restart;
-    source_.term_source = [](j_decompress_ptr) {};
-    info_.src = &source_;
-    int header = 0;
-    attempt([&] { header = jpeg_read_header(&info_, FALSE); });
-    if (header != JPEG_HEADER_OK) unreadable(path_, "the JPEG holds tables but no picture");
+    try {
+      readHeader(start, startSize);
+    } catch (...) {
+      jpeg_destroy_decompress(&info_);
+      throw;
+    }
   }
   ~JpegDecoder() override {
     if (created_) jpeg_destroy_decompress(&info_);
@@ -357,6 +363,21 @@ class JpegDecoder final : public PictureDecoder {
     jpeg_error_mgr manager;
     JpegDecoder* owner;
   };
+
+  void readHeader(const uint8_t* start, size_t startSize) {
+    std::copy_n(start, startSize, buffer_);
+    source_.next_input_byte = buffer_;
+    source_.bytes_in_buffer = startSize;
+    source_.init_source = [](j_decompress_ptr) {};
+    source_.fill_input_buffer = onFill;
+    source_.skip_input_data = onSkip;
+    source_.resync_to_restart = jpeg_resync_to_restart;
+    source_.term_source = [](j_decompress_ptr) {};
+    info_.src = &source_;
+    int header = 0;
+    attempt([&] { header = jpeg_read_header(&info_, FALSE); });
+    if (header != JPEG_HEADER_OK) unreadable(path_, "the JPEG holds tables but no picture");
+  }
 
   static void multiplyOutBlack(const uint8_t* cmyk, uint8_t* rgb, size_t width) {
     for (size_t x = 0; x < width; ++x) {
