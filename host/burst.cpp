@@ -109,6 +109,7 @@ int runBurst(const Args& args) {
   const auto size = burstSize(args, files);
   Trivane::quorvi_input_t request = requestOf(args, size, count);
   std::vector<Frame> frames;
+  frames.reserve(files.size());
   for (FrameReader& file : files) frames.push_back(file.read());
 
   Trivane engine(nullptr, nullptr, nullptr, nullptr);
