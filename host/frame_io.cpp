@@ -355,7 +355,9 @@ class JpegDecoder final : public PictureDecoder {
           rgbRowsIntoFrame(pair[0], pair[1], static_cast<int>(y / 2), frame);
       }
     });
-    // What follows the last row (its end marker) is not needed.
+    // A scan that ended before its data did went astray in it (JPEG has no checksum to tell): its
+    // rows are not those of the picture. What follows the end marker is not needed.
+    if (!jpeg_input_complete(&info_) && info_.unread_marker == 0) checkNoDataLeftOver();
   }
 
  private:
@@ -377,6 +379,26 @@ class JpegDecoder final : public PictureDecoder {
     int header = 0;
     attempt([&] { header = jpeg_read_header(&info_, FALSE); });
     if (header != JPEG_HEADER_OK) unreadable(path_, "the JPEG holds tables but no picture");
+  }
+
+  // Reads on to the next marker. Bytes other than 0xFF before it pass (padding), but a stuffed 0xFF
+  // or a restart marker is coded data that the scan did not take.
+  void checkNoDataLeftOver() {
+    attempt([&] {
+      bool marker = false;
+      for (;;) {
+        if (source_.bytes_in_buffer == 0) onFill(&info_);
+        const uint8_t c = *source_.next_input_byte++;
+        --source_.bytes_in_buffer;
+        if (!marker) {
+          marker = c == 0xFF;
+        } else if (c == 0x00 || (c >= 0xD0 && c <= 0xD7)) {
+          fail(*this, "its pixel data is damaged: coded data is left over after the picture");
+        } else if (c != 0xFF) {
+          return;
+        }
+      }
+    });
   }
 
   static void multiplyOutBlack(const uint8_t* cmyk, uint8_t* rgb, size_t width) {

@@ -340,6 +340,9 @@ const Case kCases[] = {
     {"jpeg_cut_short",
      {"denoise", "cut.jpg", "-o", "keep.png"},
      "cut.jpg: the file ends before its picture does"},
+    {"jpeg_data_left_over",
+     {"denoise", "left_over.jpg", "-o", "keep.png"},
+     "its pixel data is damaged: coded data is left over after the picture"},
     {"text_as_jpeg", {"denoise", "text.jpg", "-o", "keep.png"}, "text.jpg: not a PNG or JPEG picture"},
     {"huge_non_picture",
      {"burst", "huge.png", "-o", "keep.png"},
@@ -397,6 +400,11 @@ class ProgramTest : public testing::TestWithParam<Case> {
     ASSERT_GT(jpeg.size(), 1000u);
     writeFile(dir_ + "/sound.jpg", jpeg);
     writeFile(dir_ + "/cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    // Coded bytes (a stuffed 0xFF among them) between the picture's data and its end marker, as a scan
+    // that went astray in damaged data leaves them.
+    std::string leftOver;
+    for (int k = 1; k <= 64; ++k) leftOver += k == 33 ? std::string("\xFF\x00", 2) : std::string(1, char(k));
+    writeFile(dir_ + "/left_over.jpg", jpeg.substr(0, jpeg.size() - 2) + leftOver + "\xFF\xD9");
     writeFile(dir_ + "/text.jpg", "not a picture\n");
     // 3 GiB, of which nothing is stored: frames of 32768x66 hold zeros.
     const auto sparse = [](const std::string& path, off_t size) {
@@ -491,12 +499,15 @@ TEST_F(ProgramTest, ReadsPicturesOfEveryLayoutAsTheirColour) {
   }
 }
 
-// A picture's kind is told by its first bytes, and a JPEG's start marker may follow fill bytes.
+// A picture's kind is told by its first bytes, a JPEG's start marker may follow fill bytes, and padding
+// before its end marker is no damage.
 TEST_F(ProgramTest, ReadsSoundPicturesByTheirContent) {
   const std::string jpeg = readFile(dir_ + "/sound.jpg");
   writeFile(dir_ + "/named.png", jpeg);
   writeFile(dir_ + "/behind_fill.jpg", "\xFF\xFF" + jpeg);
-  for (const char* input : {"sound.png", "sound.jpg", "named.png", "behind_fill.jpg"}) {
+  // Zeros before the end marker, as some cameras pad their files.
+  writeFile(dir_ + "/padded.jpg", jpeg.substr(0, jpeg.size() - 2) + std::string(300, '\0') + "\xFF\xD9");
+  for (const char* input : {"sound.png", "sound.jpg", "named.png", "behind_fill.jpg", "padded.jpg"}) {
     const Outcome out = run(dir_, {"denoise", input, "-o", "out.png"}, 0);
     EXPECT_EQ(out.exitCode, 0) << input << ": " << out.err;
   }
