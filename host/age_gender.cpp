@@ -37,13 +37,13 @@ int runAgeGender(const Args& args) {
   args.require("face", "--face LEFT,TOP,WIDTH,HEIGHT");
   const Rect face = args.rect("face");
   int32_t orientation = args.integer("orientation", 1, 1, 12);
-  const auto raw = statedSize(args);
-  const auto [w, h] = inputSize(args.positional()[0], raw);
+  FrameReader input = openInput(args.positional()[0], statedSize(args));
+  const auto [w, h] = input.size();
   if (face.left < 0 || face.top < 0 || face.right() > w || face.bottom() > h || face.width < 2 ||
       face.height < 2)
     throw UsageError("the face must lie inside the " + sizeText(w, h) +
                      " picture and be at least 2 pixels wide and high");
-  Frame frame = readFrame(args.positional()[0], raw);
+  Frame frame = input.read();
 
   TQVL_OFFSCREEN offscreen{TQAE_FORMAT_NV21,
                            frame.width,

@@ -25,16 +25,17 @@ constexpr int kMostFrames = 10;
 constexpr int kLeastQuarterPixels = 8640;
 constexpr int kMostRefusedSide = 24;
 
-// The frames' common size, from their headers or lengths, checked against what the engine takes
-// before any frame is read.
-std::pair<int, int> burstSize(const Args& args) {
+// The frames' files, opened into `files`, and their common size from their headers or lengths,
+// checked against what the engine takes before any frame is read.
+std::pair<int, int> burstSize(const Args& args, std::vector<FrameReader>& files) {
   const auto raw = statedSize(args);
   const std::vector<std::string>& paths = args.positional();
-  const auto first = inputSize(paths[0], raw);
-  for (const std::string& path : paths)
-    if (inputSize(path, raw) != first)
-      throw UsageError(path + " is not the size of " + paths[0] + " (" + sizeText(first.first, first.second) +
-                       ")");
+  for (const std::string& path : paths) files.push_back(openInput(path, raw));
+  const auto first = files[0].size();
+  for (size_t i = 1; i < paths.size(); ++i)
+    if (files[i].size() != first)
+      throw UsageError(paths[i] + " is not the size of " + paths[0] + " (" +
+                       sizeText(first.first, first.second) + ")");
   const auto [w, h] = first;
   const std::string tooSmall = "frames of " + sizeText(w, h) + " are too small: the engine takes ";
   if (w <= kMostRefusedSide || h <= kMostRefusedSide)
@@ -111,11 +112,12 @@ int runBurst(const Args& args) {
                      std::to_string(count));
   const std::string out = args.text("o");
   checkOutputName(out);
-  const auto size = burstSize(args);
+  std::vector<FrameReader> files;
+  const auto size = burstSize(args, files);
   Trivane::quorvi_input_t request = requestOf(args, size, count);
-  const auto raw = statedSize(args);
   std::vector<Frame> frames;
-  for (const std::string& path : args.positional()) frames.push_back(readFrame(path, raw));
+  frames.reserve(files.size());
+  for (FrameReader& file : files) frames.push_back(file.read());
 
   Trivane engine(nullptr, nullptr, nullptr, nullptr);
   int status = engine.init(request);

@@ -78,24 +78,26 @@ int runCompare(const Args& args) {
   const Rect crop = cropOf(args, size);
   if (args.has("o")) checkOutputName(args.text("o"));
   const std::string dir = args.text("dir");
-  inputSize(args.positional()[0], size);
+  // Every file is opened and sized before any is read.
+  FrameReader resultFile = openInput(args.positional()[0], size);
+  std::vector<FrameReader> cleanFiles, noisyFiles;
   for (int k = 0; k < frames; ++k) {
-    frameSize(dir + "/clean-" + std::to_string(k) + ".nv21", size);
-    frameSize(dir + "/frame-" + std::to_string(k) + ".nv21", size);
+    cleanFiles.emplace_back(dir + "/clean-" + std::to_string(k) + ".nv21", size);
+    noisyFiles.emplace_back(dir + "/frame-" + std::to_string(k) + ".nv21", size);
   }
-  const Frame result = readFrame(args.positional()[0], size);
+  const Frame result = resultFile.read();
   int best = 0;
   double bestPsnr = -1;
   std::vector<Frame> clean;
   for (int k = 0; k < frames; ++k) {
-    clean.push_back(readFrame(dir + "/clean-" + std::to_string(k) + ".nv21", size));
+    clean.push_back(cleanFiles[static_cast<size_t>(k)].read());
     const double p = lumaPsnr(clean.back(), result);
     if (p > bestPsnr) {
       bestPsnr = p;
       best = k;
     }
   }
-  const Frame noisy = readFrame(dir + "/frame-" + std::to_string(best) + ".nv21", size);
+  const Frame noisy = noisyFiles[static_cast<size_t>(best)].read();
   const double before = lumaPsnr(clean[static_cast<size_t>(best)], noisy);
   std::printf("base frame %d: luma PSNR %.2f dB -> %.2f dB, a gain of %.2f dB\n", best, before, bestPsnr,
               bestPsnr - before);

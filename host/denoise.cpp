@@ -39,8 +39,8 @@ int runDenoise(const Args& args) {
   params.pass[0] = passOption(args, "pass1", {2, 2, 1});
   if (args.has("pass2")) params.pass[params.numPasses++] = passOption(args, "pass2", {});
   if (args.has("pass3")) params.pass[params.numPasses++] = passOption(args, "pass3", {});
-  const auto raw = statedSize(args);
-  const auto [w, h] = inputSize(args.positional()[0], raw);
+  FrameReader input = openInput(args.positional()[0], statedSize(args));
+  const auto [w, h] = input.size();
   // The denoiser's filters need a side of 40 pixels when any pass filters the chroma, else of 10.
   bool chroma = false;
   for (int k = 0; k < params.numPasses; ++k) chroma = chroma || params.pass[k].clevel > 0;
@@ -48,7 +48,7 @@ int runDenoise(const Args& args) {
   if (w < least || h < least)
     throw UsageError("frames of " + sizeText(w, h) + " are too small: the denoiser takes sides of at least " +
                      std::to_string(least) + " pixels" + (chroma ? " when a pass filters the chroma" : ""));
-  Frame frame = readFrame(args.positional()[0], raw);
+  Frame frame = input.read();
   params.width = frame.width;
   params.height = frame.height;
 

@@ -46,8 +46,8 @@ int runFlashEyes(const Args& args) {
   checkOutputName(out);
   const Rect box = args.rect("face");
   const std::vector<int> eyes = args.integers("eyes", 4);
-  const auto raw = statedSize(args);
-  const auto [w, h] = inputSize(args.positional()[0], raw);
+  FrameReader input = openInput(args.positional()[0], statedSize(args));
+  const auto [w, h] = input.size();
   checkFace(box, eyes, w, h);
   // The starting parameters documented with ZanFlashEyes.h for the distance between the eye points
   // (checked above to lie inside the picture, so well inside 32 bits).
@@ -64,7 +64,7 @@ int runFlashEyes(const Args& args) {
                      " pixels wide the eye windows are " + ratio +
                      " of their distance, which leaves them no pixel");
   }
-  Frame frame = readFrame(args.positional()[0], raw);
+  Frame frame = input.read();
   Vq_faceEyes_t face{box.top, box.left, box.width, box.height, eyes[0], eyes[1], eyes[2], eyes[3]};
   Vq_frameFaces_t faces{};
   faces.count = 1;

@@ -3,6 +3,7 @@
 // plane of interleaved V, U pairs at half height, both with the same stride.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,16 +25,39 @@ struct Frame {
 
 Frame makeFrame(int width, int height);
 
-// The size of the frame that readFrame would make of a file, found from the file's length (a raw
-// .nv21 of `rawSize`) or the picture's header, before any pixel is read. Fails with the reason for a
-// missing or unreadable file, a directory, a raw file of another length, or a picture too large to
-// hand to the library (its bytes beyond 2^31 - 1).
+// How an opened file's pixels are read (PNG, JPEG or raw); frame_io.cpp has the kinds.
+struct PictureDecoder;
+
+// A file opened to be read as a frame. Opening reads only what gives the frame's size: the length of a
+// raw .nv21 file (of `rawSize`) or the picture's header, so a file that is no picture is refused at
+// once, however long. read() then decodes the pixels of the same open file, once, and the frame is of
+// that size. PNG and JPEG are told apart by their first bytes, not by the name; they are converted with
+// full-range BT.601, and pictures of odd width or height lose their last column or row, since the
+// frames pair rows and columns.
+//
+// Fails with one line that names the file and the reason: a missing or unreadable file, a directory,
+// a raw file of another length, a picture too large to hand to the library (its bytes beyond 2^31 - 1,
+// or a side beyond 65535), a file that ends early, damaged pixel data (a checksum that does not match,
+// data that does not decode), or too little memory.
+class FrameReader {
+ public:
+  explicit FrameReader(const std::string& path, std::optional<std::pair<int, int>> rawSize = std::nullopt);
+  ~FrameReader();
+  FrameReader(FrameReader&&) noexcept;
+  FrameReader& operator=(FrameReader&&) noexcept;
+
+  std::pair<int, int> size() const { return size_; }
+  Frame read();  // once
+
+ private:
+  std::string path_;
+  std::pair<int, int> size_{};
+  std::unique_ptr<PictureDecoder> decoder_;
+};
+
+// FrameReader's size alone, and its frame, for a file that is sized or read once.
 std::pair<int, int> frameSize(const std::string& path,
                               std::optional<std::pair<int, int>> rawSize = std::nullopt);
-
-// Reads a PNG or JPEG (converted with full-range BT.601) or, with a size, a raw .nv21 file, after the
-// checks of frameSize. Pictures of odd width or height lose their last column or row, since the
-// frames pair rows and columns.
 Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize = std::nullopt);
 
 // Whether the name is that of a raw .nv21 frame, which has no size of its own.
@@ -50,6 +74,7 @@ void writeFrame(const std::string& path, const Frame& frame);
 // Interleaved 8-bit RGB of a frame and back, for pictures that the program composes.
 std::vector<uint8_t> toRgb(const Frame& frame);
 Frame fromRgb(const uint8_t* rgb, int width, int height);
+// As writeFrame; a JPEG wider or taller than 65535, which its header cannot state, is refused.
 void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height);
 
 }  // namespace praxon::host

@@ -1,7 +1,5 @@
 #include "input_size.h"
 
-#include "frame_io.h"
-
 namespace praxon::host {
 
 std::optional<std::pair<int, int>> statedSize(const Args& args) {
@@ -9,12 +7,13 @@ std::optional<std::pair<int, int>> statedSize(const Args& args) {
   return args.size("size");
 }
 
-std::pair<int, int> inputSize(const std::string& path, const std::optional<std::pair<int, int>>& stated) {
-  const auto size = frameSize(path, stated);
+FrameReader openInput(const std::string& path, const std::optional<std::pair<int, int>>& stated) {
+  FrameReader input(path, stated);
+  const auto size = input.size();
   if (stated && size != *stated)
     throw UsageError(path + " gives frames of " + sizeText(size.first, size.second) + ", not of --size " +
                      sizeText(stated->first, stated->second));
-  return size;
+  return input;
 }
 
 }  // namespace praxon::host

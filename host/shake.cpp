@@ -65,7 +65,8 @@ int runShake(const Args& args) {
   for (int k = 0; k < frames; ++k)
     for (const char* kind : {"/clean-", "/frame-"})
       checkReplaceable(dir + kind + std::to_string(k) + ".nv21");
-  const auto [pictureW, pictureH] = frameSize(photograph);
+  FrameReader input(photograph);
+  const auto [pictureW, pictureH] = input.size();
   // The frames see the middle of the picture, with room for the shifts and a margin of 32 pixels.
   if (w + 2 * shift + 64 > pictureW || h + 2 * shift + 64 > pictureH) {
     const auto margin = static_cast<long long>(std::ceil(2 * shift)) + 64;
@@ -73,7 +74,7 @@ int runShake(const Args& args) {
                      sizeText(w, h) + " shifted by up to " + args.text("shift", "8") + " pixels: they need " +
                      sizeText(w + margin, h + margin));
   }
-  const Frame picture = readFrame(photograph);
+  const Frame picture = input.read();
   // Every frame of the burst replaces its old file, or none does.
   Replacement burst;
   std::mt19937 random(static_cast<uint32_t>(seed));

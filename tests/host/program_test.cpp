@@ -116,6 +116,86 @@ Outcome run(const std::string& dir, const std::vector<std::string>& args, long f
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errPath)};
 }
 
+// Pictures made here byte by byte, so that a case can damage any part of one on purpose: PNG chunks
+// with their checksums, the pixels in stored (uncompressed) deflate blocks.
+uint32_t crc32(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (const unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+std::string bigEndian(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  return bigEndian(static_cast<uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A zlib stream of `raw` in stored blocks, with its Adler-32.
+std::string zlibStored(const std::string& raw) {
+  std::string out("\x78\x01", 2);
+  for (size_t at = 0; at == 0 || at < raw.size(); at += 65535) {
+    const size_t n = std::min<size_t>(65535, raw.size() - at);
+    const bool last = at + n >= raw.size();
+    out += static_cast<char>(last ? 1 : 0);
+    out +=
+        {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(~n), static_cast<char>(~n >> 8)};
+    out += raw.substr(at, n);
+  }
+  uint32_t a = 1, b = 0;
+  for (const unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+  return out + bigEndian(b << 16 | a);
+}
+
+// A PNG of one colour: each pixel `pixel` (its bytes as stored; for depths below 8, index or grey 0),
+// unfiltered rows, interlaced or not; `extra` chunks (a palette, transparency) go before the pixels.
+std::string flatPng(int width, int height, int colourType, int depth, bool interlaced,
+                    const std::string& pixel, const std::string& extra = "") {
+  const auto rows = [&](int w, int h) {
+    const size_t bytes = depth < 8 ? (static_cast<size_t>(w) * depth + 7) / 8 : w * pixel.size();
+    std::string row(1, '\0');  // no filter
+    for (size_t i = 0; row.size() <= bytes; ++i) row += depth < 8 ? '\0' : pixel[i % pixel.size()];
+    std::string all;
+    for (int y = 0; y < h; ++y) all += row;
+    return all;
+  };
+  std::string raw;
+  if (!interlaced) {
+    raw = rows(width, height);
+  } else {
+    const int x0[] = {0, 4, 0, 2, 0, 1, 0}, y0[] = {0, 0, 4, 0, 2, 0, 1};
+    const int dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    for (int p = 0; p < 7; ++p) {
+      const int w = width > x0[p] ? (width - x0[p] + dx[p] - 1) / dx[p] : 0;
+      const int h = height > y0[p] ? (height - y0[p] + dy[p] - 1) / dy[p] : 0;
+      if (w > 0 && h > 0) raw += rows(w, h);
+    }
+  }
+  const std::string header = bigEndian(width) + bigEndian(height) +
+                             std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0,
+                                         static_cast<char>(interlaced)};
+  return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + extra + pngChunk("IDAT", zlibStored(raw)) +
+         pngChunk("IEND", "");
+}
+
+// The IDAT chunk of a flatPng without extra chunks: after the signature and the header chunk.
+constexpr size_t kPixelChunk = 8 + 25;
+constexpr size_t kPixelData = kPixelChunk + 8;  // its zlib stream: 2 bytes, then a block's 5
+
+// The chunk at `at` with its checksum made right again.
+std::string withChunkChecksum(std::string png, size_t at) {
+  const size_t length = static_cast<size_t>(static_cast<unsigned char>(png[at])) << 24 |
+                        static_cast<unsigned char>(png[at + 1]) << 16 |
+                        static_cast<unsigned char>(png[at + 2]) << 8 |
+                        static_cast<unsigned char>(png[at + 3]);
+  return png.replace(at + 8 + length, 4, bigEndian(crc32(png.substr(at + 4, 4 + length))));
+}
+
 struct Case {
   const char* name;
   std::vector<std::string> args;
@@ -128,12 +208,30 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+// A JPEG that the program wrote of `frame` (480x288), made once.
+const std::string& programJpeg(const std::string& frame) {
+  static const std::string jpeg = [&] {
+    char pattern[] = "/tmp/praxon-jpeg-XXXXXX";
+    if (!mkdtemp(pattern)) return std::string();
+    const std::string dir = std::string(pattern) + "/work";
+    mkdir(dir.c_str(), 0755);
+    writeFile(dir + "/in.nv21", frame);
+    run(dir, {"denoise", "in.nv21", "--size", "480x288", "-o", "out.jpg"}, 0);
+    std::string bytes = readFile(dir + "/out.jpg");
+    const std::string command = "rm -rf '" + std::string(pattern) + "'";
+    if (std::system(command.c_str()) != 0) return std::string();
+    return bytes;
+  }();
+  return jpeg;
+}
+
 // The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), small.png
 // (a 4x4 picture), damaged.jpg (a table the decoder cannot hold), undefined.jpg and filled.jpg (a scan
-// with a table that the file never defines, the second behind fill bytes), keep.png, keep.jpg and
-// keep.nv21 (earlier outputs that a failed write must leave as they are), the same in read-only.nv21
-// (mode 0444) and in twin.nv21 and twin-link.nv21 (two hard links of one file), a FIFO fifo.nv21, a
-// folder sub/ and a read-only folder locked/.
+// with a Huffman table that the file never defines, the second behind fill bytes), unquantized.jpg (the
+// same without its quantization table), pictures damaged on purpose, keep.png, keep.jpg and keep.nv21
+// (earlier outputs that a failed write must leave as they are), the same in read-only.nv21 (mode 0444)
+// and in twin.nv21 and twin-link.nv21 (two hard links of one file), a FIFO fifo.nv21, a folder sub/ and
+// a read-only folder locked/.
 const Case kCases[] = {
     {"png_on_full_disk",
      {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.png"},
@@ -180,12 +278,17 @@ const Case kCases[] = {
     {"jpeg_table_overruns",
      {"denoise", "damaged.jpg", "-o", "keep.png"},
      "Huffman table of the JPEG is damaged"},
+    // The decoder takes the standard table for the one that the file leaves undefined (as motion JPEG
+    // does), then finds too little data for the picture.
     {"jpeg_table_undefined",
-     {"denoise", "undefined.jpg", "-o", "keep.png"},
-     "uses a Huffman table that the file does not define"},
+     {"age-gender", "undefined.jpg", "--face", "0,0,8,8"},
+     "its pixel data is damaged"},
     {"jpeg_table_undefined_after_fill_bytes",
-     {"denoise", "filled.jpg", "-o", "keep.png"},
-     "uses a Huffman table that the file does not define"},
+     {"age-gender", "filled.jpg", "--face", "0,0,8,8"},
+     "its pixel data is damaged"},
+    {"jpeg_quantization_undefined",
+     {"age-gender", "unquantized.jpg", "--face", "0,0,8,8"},
+     "uses a quantization table that the file does not define"},
     {"missing_input", {"denoise", "none.png", "-o", "keep.png"}, "No such file or directory"},
     {"missing_folder",
      {"denoise", "in.nv21", "--size", "480x288", "-o", "none/out.png"},
@@ -309,6 +412,37 @@ const Case kCases[] = {
      {"flash-eyes", "in.nv21", "--size", "480x288", "--face", "-2147483648,0,2,2", "--eyes", "1,1,2,2", "-o",
       "keep.png"},
      "far outside the face"},
+    // Pictures that are damaged or cut short, named with the cause in words; a file that is no picture,
+    // known from its first bytes however long it is; a JPEG too wide for its header.
+    {"png_pixels_checksum",
+     {"denoise", "pixels_crc.png", "-o", "keep.png"},
+     "its pixel data is damaged: a checksum does not match"},
+    {"png_pixels_stream_checksum",
+     {"denoise", "pixels_adler.png", "-o", "keep.png"},
+     "its pixel data is damaged: a checksum does not match"},
+    {"png_pixels_undecodable",
+     {"denoise", "pixels_block.png", "-o", "keep.png"},
+     "its pixel data is damaged"},
+    {"png_cut_short",
+     {"denoise", "cut.png", "-o", "keep.png"},
+     "cut.png: the file ends before its picture does"},
+    {"jpeg_cut_short",
+     {"denoise", "cut.jpg", "-o", "keep.png"},
+     "cut.jpg: the file ends before its picture does"},
+    {"jpeg_data_left_over",
+     {"denoise", "left_over.jpg", "-o", "keep.png"},
+     "its pixel data is damaged: coded data is left over after the picture"},
+    {"text_as_jpeg", {"denoise", "text.jpg", "-o", "keep.png"}, "text.jpg: not a PNG or JPEG picture"},
+    {"huge_non_picture",
+     {"burst", "huge.png", "-o", "keep.png"},
+     "huge.png: not a PNG or JPEG picture",
+     0,
+     true,
+     true},
+    {"jpeg_beyond_its_header",
+     {"compare", "wide.nv21", "--dir", "wide", "--size", "32768x66", "--frames", "1", "--crop",
+      "0,0,32768,66", "-o", "side.jpg"},
+     "a JPEG is at most 65535 pixels wide and high, not 65540x66"},
 };
 
 // Every earlier output that the folder holds.
@@ -356,6 +490,38 @@ class ProgramFolder : public testing::Test {
     ASSERT_EQ(chmod((dir_ + "/read-only.nv21").c_str(), 0444), 0);
     ASSERT_EQ(link((dir_ + "/twin.nv21").c_str(), (dir_ + "/twin-link.nv21").c_str()), 0);
     ASSERT_EQ(mkfifo((dir_ + "/fifo.nv21").c_str(), 0644), 0);
+    writeFile(dir_ + "/unquantized.jpg", "\xFF\xD8" + frameHeader + dcTable + scan);
+    // Pictures to read: sound ones, and copies damaged on purpose.
+    const std::string sound = flatPng(71, 67, 2, 8, false, "\xC8\x64\x32");
+    writeFile(dir_ + "/sound.png", sound);
+    std::string flipped = sound;
+    flipped[kPixelData + 7 + 10] ^= 4;  // a byte of the first row's pixels
+    writeFile(dir_ + "/pixels_crc.png", flipped);
+    writeFile(dir_ + "/pixels_adler.png", withChunkChecksum(flipped, kPixelChunk));
+    std::string block = sound;
+    block[kPixelData + 2] = 7;  // a block of the reserved type
+    writeFile(dir_ + "/pixels_block.png", withChunkChecksum(block, kPixelChunk));
+    writeFile(dir_ + "/cut.png", sound.substr(0, sound.size() / 2));
+    const std::string jpeg = programJpeg(frame);
+    ASSERT_GT(jpeg.size(), 1000u);
+    writeFile(dir_ + "/sound.jpg", jpeg);
+    writeFile(dir_ + "/cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    // Coded bytes (a stuffed 0xFF among them) between the picture's data and its end marker, as a scan
+    // that went astray in damaged data leaves them.
+    std::string leftOver;
+    for (int k = 1; k <= 64; ++k) leftOver += k == 33 ? std::string("\xFF\x00", 2) : std::string(1, char(k));
+    writeFile(dir_ + "/left_over.jpg", jpeg.substr(0, jpeg.size() - 2) + leftOver + "\xFF\xD9");
+    writeFile(dir_ + "/text.jpg", "not a picture\n");
+    // 3 GiB, of which nothing is stored: frames of 32768x66 hold zeros.
+    const auto sparse = [](const std::string& path, off_t size) {
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+      return fd >= 0 && ftruncate(fd, size) == 0 && close(fd) == 0;
+    };
+    writeFile(dir_ + "/huge.png", "not a picture");
+    ASSERT_TRUE(sparse(dir_ + "/huge.png", off_t{3} << 30));
+    ASSERT_EQ(mkdir((dir_ + "/wide").c_str(), 0755), 0);
+    for (const char* name : {"wide.nv21", "wide/clean-0.nv21", "wide/frame-0.nv21"})
+      ASSERT_TRUE(sparse(dir_ + "/" + name, 32768 * 66 * 3 / 2));
     ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ + "/sub.png").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0555), 0);
@@ -389,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramTest, testing::ValuesIn(kCases),
                          });
 
 // The same write with room on the disk replaces the earlier output whole and leaves nothing beside it.
-TEST_F(ProgramTest, ReplacesAnOutputWholeWhenTheWriteSucceeds) {
+TEST_F(ProgramFolder, ReplacesAnOutputWholeWhenTheWriteSucceeds) {
   const std::set<std::string> before = listing(dir_);
   for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21"}) {
     const Outcome out = run(dir_, {"denoise", "in.nv21", "--size", "480x288", "-o", keep}, 0);
@@ -496,6 +662,59 @@ TEST_F(ProgramFolder, EndedWhileWritingLeavesTheFolderAsItWas) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
     EXPECT_EQ(listing(dir_), before) << "signal " << signal;
     EXPECT_EQ(readFile(dir_ + "/sub/frame-1.nv21"), "an earlier frame");
+  }
+}
+
+// Sound pictures are read whatever their layout: each of these pictures of one colour, 71x67 (so that
+// a column and a row are dropped), cut by `shake` into a 2x2 frame, gives the colour's full-range BT.601
+// luma and chroma. Samples of 16 bits keep their high byte, grey fills the three colours, a palette is
+// looked up, and transparency is dropped, not blended.
+TEST_F(ProgramFolder, ReadsPicturesOfEveryLayoutAsTheirColour) {
+  const std::string orange = "\xC8\x64\x32";  // (200, 100, 50): luma 124.2, V 182.07, U 86.13
+  const std::string palette = pngChunk("PLTE", orange + std::string(9, '\x10'));
+  const struct {
+    const char* name;
+    std::string png;
+    int y, v, u;
+  } layouts[] = {
+      {"rgb", flatPng(71, 67, 2, 8, false, orange), 124, 182, 86},
+      {"rgb_16_interlaced", flatPng(71, 67, 2, 16, true, std::string("\xC8\x07\x64\xFF\x32\x00", 6)), 124,
+       182, 86},
+      {"rgba_interlaced", flatPng(71, 67, 6, 8, true, orange + "\x0A"), 124, 182, 86},
+      {"palette_2_transparent", flatPng(71, 67, 3, 2, false, "", palette + pngChunk("tRNS", "\x00")), 124,
+       182, 86},
+      {"grey", flatPng(71, 67, 0, 8, false, "\x5A"), 90, 128, 128},
+      {"grey_16", flatPng(71, 67, 0, 16, false, "\x5A\xFF"), 90, 128, 128},
+      {"grey_alpha", flatPng(71, 67, 4, 8, false, std::string("\x5A\x00", 2)), 90, 128, 128},
+      {"grey_1_interlaced", flatPng(71, 67, 0, 1, true, ""), 0, 128, 128},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    writeFile(dir_ + "/flat.png", layout.png);
+    const Outcome out = run(dir_,
+                            {"shake", "flat.png", "-o", "sub", "--frames", "1", "--size", "2x2", "--noise",
+                             "0", "--shift", "0", "--roll", "0"},
+                            0);
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    const std::string frame = readFile(dir_ + "/sub/clean-0.nv21");
+    ASSERT_EQ(frame.size(), 6u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(static_cast<unsigned char>(frame[i]), layout.y);
+    EXPECT_EQ(static_cast<unsigned char>(frame[4]), layout.v);
+    EXPECT_EQ(static_cast<unsigned char>(frame[5]), layout.u);
+  }
+}
+
+// A picture's kind is told by its first bytes, a JPEG's start marker may follow fill bytes, and padding
+// before its end marker is no damage.
+TEST_F(ProgramFolder, ReadsSoundPicturesByTheirContent) {
+  const std::string jpeg = readFile(dir_ + "/sound.jpg");
+  writeFile(dir_ + "/named.png", jpeg);
+  writeFile(dir_ + "/behind_fill.jpg", "\xFF\xFF" + jpeg);
+  // Zeros before the end marker, as some cameras pad their files.
+  writeFile(dir_ + "/padded.jpg", jpeg.substr(0, jpeg.size() - 2) + std::string(300, '\0') + "\xFF\xD9");
+  for (const char* input : {"sound.png", "sound.jpg", "named.png", "behind_fill.jpg", "padded.jpg"}) {
+    const Outcome out = run(dir_, {"denoise", input, "-o", "out.png"}, 0);
+    EXPECT_EQ(out.exitCode, 0) << input << ": " << out.err;
   }
 }
 
