@@ -43,8 +43,11 @@ KitStatus colourDifferenceTask(ColourJob& job) {
   const qrv_istab4_Image &d = *job.dst, &a = *job.a, &b = *job.b;
   const int32_t w = d.width, h = d.height;
   const int u = job.vFirst ? 1 : 0, v = 1 - u;
-  for (int32_t y = job.y0; y < job.y1; y += 2) {
-    const int32_t y2 = y + 1 < h ? y + 1 : y;
+  if (w <= 0) return STATUS_OK;
+  // Row pairs counted in 64 bits: a step of two from INT32_MAX - 1 would wrap.
+  for (int64_t y64 = job.y0; y64 < job.y1; y64 += 2) {
+    const auto y = static_cast<int32_t>(y64);
+    const int32_t y2 = y64 + 1 < h ? y + 1 : y;
     const uint8_t* ca = rowOf<const uint8_t>(a, 1, y / 2);
     const uint8_t* cb = rowOf<const uint8_t>(b, 1, y / 2);
     const int32_t rows[2] = {y, y2};
