@@ -32,11 +32,11 @@ inline FloatGrid floatGridAround(float s) {
 }
 
 // s with `copies` more copies of v added one by one in single precision, found without adding them
-// all. On a stretch of evenly spaced floats, s + v rounds to the spacing the same way from every sum
-// whose position is of the same parity (only a tie depends on it), so after one step there the steps
-// repeat with a period of one or two; whole periods are taken at once as long as every sum they form
-// stays on the stretch. A sum that v no longer moves (v below half its last place, an infinity, a
-// NaN) stays as it is. The cost is a few steps a stretch, whatever the count.
+// all. On a stretch of evenly spaced floats, s + v rounds to the spacing the same way from every sum,
+// except that a tie goes to the even neighbour; every sum after a step there is even, so from then on
+// the steps repeat. Whole pairs of steps are taken at once as long as every sum they form stays on the
+// stretch. A sum that v no longer moves (v below half its last place, an infinity, a NaN) stays as it
+// is. The cost is a few steps a stretch, whatever the count.
 inline float addFloatCopies(float s, float v, uint64_t copies) {
   while (copies > 0) {
     const float t = s + v;
@@ -48,7 +48,7 @@ inline float addFloatCopies(float s, float v, uint64_t copies) {
       continue;
     }
     // t was formed from s on the grid of s when both sums lie inside it; then from t on the steps
-    // repeat every two.
+    // repeat.
     const FloatGrid g = floatGridAround(s);
     const double x = static_cast<double>(v) / g.ulp;  // v in grid steps, exact
     const double n0 = static_cast<double>(s) / g.ulp, n1 = static_cast<double>(t) / g.ulp;
