@@ -84,8 +84,8 @@ KitStatus plain(qrv_istab4_Image& dst, const qrv_istab4_Image& a, const qrv_ista
 KitStatus colourBand(void* payload, bool vFirst) {
   const auto* j = static_cast<const qrv_istab4_ImageProcColourJob*>(payload);
   if (!j || !usable(j->dst) || !usable(j->src1) || !usable(j->src2)) return STATUS_BAD_ARGUMENT;
-  if (!covers(*j->src1, *j->dst, 1) || !covers(*j->src2, *j->dst, 1) || !j->src1->planes[1].data ||
-      !j->src2->planes[1].data)
+  if (!covers(*j->src1, *j->dst, 1) || !covers(*j->src2, *j->dst, 1) || !holdsChromaPairs(*j->src1) ||
+      !holdsChromaPairs(*j->src2))
     return STATUS_BAD_ARGUMENT;
   ColourJob job{j->dst, j->src1, j->src2, vFirst, std::max(j->y0, 0) & ~1, std::min(j->y1, j->dst->height)};
   return job.y0 < job.y1 && j->dst->width > 0 ? colourDifferenceTask(job) : STATUS_OK;
@@ -121,7 +121,7 @@ extern "C" KitStatus qrv_istab4_ImageProc_abssub(qrv_istab4_ImageProc* ctx, qrv_
       return plain<float, float>(*dst, *src1, *src2);
     case key(FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR):
     case key(FORMAT_UINT8, FORMAT_YVU420_SEMIPLANAR): {
-      if (dst->height > 0 && dst->width > 0 && (!src1->planes[1].data || !src2->planes[1].data))
+      if (dst->height > 0 && dst->width > 0 && (!holdsChromaPairs(*src1) || !holdsChromaPairs(*src2)))
         return STATUS_BAD_ARGUMENT;
       const ColourJob job{dst, src1, src2, src1->format == FORMAT_YVU420_SEMIPLANAR, 0, 0};
       if (dst->width <= 0 || dst->height <= 0) return STATUS_OK;

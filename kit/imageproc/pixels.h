@@ -113,6 +113,15 @@ inline bool usable(const qrv_istab4_Image* image) {
          static_cast<uint32_t>(image->planes[0].pitch) % align == 0;
 }
 
+// Whether the chroma of `image` can be read or written as interleaved pairs, 2 ceil(w / 2) bytes a
+// row: a semiplanar layout with its chroma plane (a planar one has rows of half that), or an image
+// without pixels.
+inline bool holdsChromaPairs(const qrv_istab4_Image& image) {
+  if (image.width <= 0 || image.height <= 0) return true;
+  const FormatInfo* f = formatInfo(image.format);
+  return f && f->layout == PlaneLayout::Semiplanar && image.planes[1].data;
+}
+
 // The argument check of the exported entries: a context and images that can be read.
 template <class... Images>
 inline bool validArguments(const qrv_istab4_ImageProc* ctx, const Images*... images) {

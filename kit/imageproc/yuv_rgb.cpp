@@ -140,6 +140,7 @@ KitStatus splitTask(SplitJob& job) {
   return STATUS_OK;
 }
 
+// A chroma plane, or no pixels; whether it holds pairs is asked where they are read or written.
 bool hasChroma(const qrv_istab4_Image& image) {
   return image.planes[1].data || image.height == 0 || image.width == 0;
 }
@@ -159,7 +160,8 @@ KitStatus rowPairBand(void* payload, bool chromaIn, bool chromaOut, Make make) {
   const auto* j = static_cast<const qrv_istab4_ImageProcRowPairJob*>(payload);
   if (!j || !usable(j->dst) || !usable(j->src) || !coversDestination(*j->dst, *j->src))
     return STATUS_BAD_ARGUMENT;
-  if ((chromaIn && !hasChroma(*j->src)) || (chromaOut && !hasChroma(*j->dst))) return STATUS_BAD_ARGUMENT;
+  if ((chromaIn && !holdsChromaPairs(*j->src)) || (chromaOut && !holdsChromaPairs(*j->dst)))
+    return STATUS_BAD_ARGUMENT;
   Job job = make(*j);
   // The pixels that the rows hold: RGB of three or four bytes on the RGB side.
   if constexpr (std::is_same_v<Job, ToRgbJob>) {
@@ -214,7 +216,7 @@ KitStatus qrv_istab4_ImageProc_cvtImageRgb888WorkerYuv420(void* j) {
 }
 KitStatus qrv_istab4_ImageProc_split2rgb888Worker(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcSplitJob*>(payload);
-  if (!j || !usable(j->src) || !hasChroma(*j->src)) return STATUS_BAD_ARGUMENT;
+  if (!j || !usable(j->src) || !holdsChromaPairs(*j->src)) return STATUS_BAD_ARGUMENT;
   SplitJob job{{j->planes[0], j->planes[1], j->planes[2]},
                j->src,
                std::max(j->y0, 0),
@@ -234,7 +236,7 @@ KitStatus qrv_istab4_ImageProc_cvtImageYuv420(qrv_istab4_ImageProc* ctx, qrv_ist
     case FORMAT_BGRA8888:
     case FORMAT_RGBA8888:
     case FORMAT_ARGB8888:
-      return toRgb(ctx, dst, src, false);
+      return holdsChromaPairs(*src) ? toRgb(ctx, dst, src, false) : STATUS_BAD_ARGUMENT;
     default:
       return STATUS_UNSUPPORTED;
   }
@@ -245,14 +247,15 @@ KitStatus qrv_istab4_ImageProc_cvtImageYvu420(qrv_istab4_ImageProc* ctx, qrv_ist
   if (!validArguments(ctx, dst, src) || !hasChroma(*src) || !coversDestination(*dst, *src))
     return STATUS_BAD_ARGUMENT;
   if (dst->format != FORMAT_RGB888) return STATUS_UNSUPPORTED;
-  return toRgb(ctx, dst, src, true);
+  return holdsChromaPairs(*src) ? toRgb(ctx, dst, src, true) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_ImageProc_cvtImageRgb888(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                               const qrv_istab4_Image* src) {
   if (!validArguments(ctx, dst, src) || !coversDestination(*dst, *src)) return STATUS_BAD_ARGUMENT;
   if (dst->format != FORMAT_YUV420_SEMIPLANAR) return STATUS_UNSUPPORTED;
-  if (!hasChroma(*dst)) return STATUS_BAD_ARGUMENT;
+  // Three bytes a source pixel, as the band task asks.
+  if (!holdsChromaPairs(*dst) || !holdsElements<uint8_t>(*src, 3)) return STATUS_BAD_ARGUMENT;
   const ToYuvJob job{dst, src, 0, 0};
   return runRowBands<toYuvTask>(ctx->executor, BandPlan::fixedEven(dst->height), job);
 }
@@ -260,7 +263,7 @@ KitStatus qrv_istab4_ImageProc_cvtImageRgb888(qrv_istab4_ImageProc* ctx, qrv_ist
 KitStatus qrv_istab4_ImageProc_split2rgb888_yuv420semiplanar(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* r,
                                                              qrv_istab4_Image* g, qrv_istab4_Image* b,
                                                              const qrv_istab4_Image* src) {
-  if (!validArguments(ctx, r, g, b, src) || !hasChroma(*src)) return STATUS_BAD_ARGUMENT;
+  if (!validArguments(ctx, r, g, b, src) || !holdsChromaPairs(*src)) return STATUS_BAD_ARGUMENT;
   for (const qrv_istab4_Image* p : {r, g, b})
     if (!coversDestination(*src, *p)) return STATUS_BAD_ARGUMENT;
   const SplitJob job{{r, g, b}, src, 0, 0};

@@ -181,6 +181,45 @@ TEST(ElementAlignment, NumbersNeedTheirOwnAlignment) {
   }
 }
 
+// Interleaved chroma pairs are read and written only in semiplanar layouts: a planar 4:2:0 frame's
+// chroma rows hold half as many bytes, and its V plane is elsewhere. Each such case is refused with
+// nothing written.
+TEST(ElementAlignment, ChromaPairsOnlyInSemiplanarFrames) {
+  ProcContext pc;
+  const struct {
+    const char* name;
+    int32_t dstFormat, srcFormat;
+    Operation run;
+  } cases[] = {
+      {"RGB to a planar frame", FORMAT_YUV420_PLANAR, FORMAT_RGB888,
+       [](auto*, auto* d, auto* s) {
+         qrv_istab4_ImageProcRowPairJob job{d, s, 0, d->height};
+         return qrv_istab4_ImageProc_cvtImageRgb888WorkerYuv420(&job);
+       }},
+      {"a planar frame to RGB", FORMAT_RGB888, FORMAT_YUV420_PLANAR,
+       [](auto* c, auto* d, auto* s) { return qrv_istab4_ImageProc_cvtImageYuv420(c, d, s); }},
+      {"blend into a planar frame", FORMAT_YUV420_PLANAR, FORMAT_YUV420_SEMIPLANAR,
+       [](auto* c, auto* d, auto* s) {
+         PlacedImage weight(FORMAT_UINT8, s->width, s->height, 0, 0, 3);
+         qrv_istab4_BlendJob job{c, d, s, s, weight.get(), 0, 0, d->width, d->height};
+         return qrv_istab4_ImageProc_blendWorkerYuv420(&job);
+       }},
+      {"colour difference of planar frames", FORMAT_UINT8, FORMAT_YUV420_PLANAR,
+       [](auto* c, auto* d, auto* s) {
+         qrv_istab4_ImageProcColourJob job{c, 0, d->height, d, s, s};
+         return qrv_istab4_ImageProc_abssubWorkerYuv420(&job);
+       }},
+      {"RGB from two-byte pixels", FORMAT_YUV420_SEMIPLANAR, FORMAT_YUV422_YUYV,
+       [](auto* c, auto* d, auto* s) { return qrv_istab4_ImageProc_cvtImageRgb888(c, d, s); }},
+  };
+  for (const auto& c : cases) {
+    PlacedImage src(c.srcFormat, 6, 5, 0, 0, 1), dst(c.dstFormat, 6, 5, 0, 0, 2);
+    const auto before = dst.everything();
+    EXPECT_EQ(c.run(pc.ctx(), dst.get(), src.get()), STATUS_BAD_ARGUMENT) << c.name;
+    EXPECT_EQ(dst.everything(), before) << c.name;
+  }
+}
+
 // A descriptor of extents near INT32_MAX over a one-byte plane: nothing of it may be read or written.
 qrv_istab4_Image emptyFrame(int32_t format, int32_t width, int32_t height, uint8_t* byte) {
   qrv_istab4_Image image;
