@@ -74,6 +74,7 @@ KitStatus callerBlend(void* payload, bool yuv) {
   if (yuv && d.width > 0 && d.height > 0 &&
       (!holdsChromaPairs(d) || !holdsChromaPairs(*job->src1) || !holdsChromaPairs(*job->src2)))
     return STATUS_BAD_ARGUMENT;
+  if (d.width <= 0 || d.height <= 0) return STATUS_OK;  // no rows to step through
   qrv_istab4_BlendJob band = *job;
   band.y0 = std::max(band.y0, 0) & (yuv ? ~1 : ~0);
   return yuv ? blendYuvTask(band) : blendRgbTask(band);

@@ -261,6 +261,12 @@ TEST(ElementAlignment, FramesWithoutPixelsOfTheLargestExtents) {
       EXPECT_EQ(qrv_istab4_ImageProc_abssubWorkerYuv420(&colour), 0u);
       qrv_istab4_ImageProcFillJob uv{c, &pairs88, 0, 0, big, big};
       EXPECT_EQ(qrv_istab4_ImageProc_clearWorkerUvGray(&uv), 0u);
+      // A caller's pass over rows without elements, and a caller's blend band.
+      auto transposed = emptyFrame(FORMAT_UINT16, h, w, &byte);
+      qrv_istab4_ImageProcWindowJob window{c, &transposed, &luma, 3, 0, 0, w, big};
+      EXPECT_EQ(qrv_istab4_ImageProc_boxBlur2WorkerUint8T(&window), 0u);
+      qrv_istab4_BlendJob blend{c, &yuv, &yuv, &yuv, &luma, 0, 0, w, big};
+      EXPECT_EQ(qrv_istab4_ImageProc_blendWorkerYuv420(&blend), 0u);
     }
   }
   EXPECT_EQ(byte, 0x5A);

@@ -6,6 +6,9 @@
 // gives the same pixels (so that nothing outside was read either, as far as it shows); `hash` covers
 // every byte of every buffer of the first run. compare-sweeps compares the lines of two builds.
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +40,8 @@ struct Picture {
   uint8_t guard = 0;  // differs from image to image, so that a difference of two reads it too
   qrv_istab4_Image image{};
 
-  Picture(int32_t format, int32_t w, int32_t h, int32_t off, int32_t pad, uint32_t seed) : offset(off), guard(static_cast<uint8_t>(kGuard + seed * kGuardStep)) {
+  Picture(int32_t format, int32_t w, int32_t h, int32_t off, int32_t pad, uint32_t seed)
+      : offset(off), guard(static_cast<uint8_t>(kGuard + seed * kGuardStep)) {
     extents = praxon::test::pixelExtents(format, w, h);
     qrv_istab4_PlaneSlot slots[6] = {};
     const size_t n = extents.size();
@@ -475,7 +479,57 @@ constexpr int32_t kPlacements[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 2}, {3
 
 }  // namespace
 
+// Images without pixels whose other extent is the largest int or one below, over a one-byte plane:
+// every entry over every pair of formats, each case timed. Prints the cases that took longer than
+// `limit` seconds (none should: an image without pixels has nothing to step through).
+int extents(qrv_istab4_ImageProc& ctx, const std::vector<Entry>& all, double limit, size_t first,
+            size_t last) {
+  const std::vector<Entry> list(all.begin() + std::min(first, all.size()),
+                                all.begin() + std::min(last, all.size()));
+  static uint8_t plane[64];
+  auto image = [](int32_t format, int64_t w, int64_t h) {
+    qrv_istab4_Image im{};
+    qrv_istab4_construct_Image(&im, nullptr);
+    im.width = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX));
+    im.height = static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
+    im.format = format;
+    im.external = 1;
+    for (auto& p : im.planes) p = {plane, 1};
+    return im;
+  };
+  int slow = 0;
+  for (const Entry& entry : list)
+    for (const int32_t df : kSweptFormats)
+      for (const int32_t sf : kSweptFormats)
+        for (const int32_t big : {INT32_MAX, INT32_MAX - 1})
+          for (const bool tall : {true, false}) {
+            const int64_t w = tall ? 0 : big, h = tall ? big : 0;
+            int64_t dw = w, dh = h;
+            if (entry.size == Size::Half) dw = (w + 1) / 2, dh = (h + 1) / 2;
+            if (entry.size == Size::Larger) dw = w ? w + 3 : 0, dh = h ? h + 2 : 0;
+            if (entry.size == Size::Transposed) dw = h, dh = w;
+            auto dst = image(df, dw, dh), src = image(sf, w, h), src2 = image(sf, w, h),
+                 weight = image(FORMAT_UINT8, w, h), p1 = image(df, w, h), p2 = image(df, w, h);
+            Images images{
+                &ctx, &dst, &src, &src2, &weight, &p1, &p2, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+            const auto t0 = std::chrono::steady_clock::now();
+            const praxon::KitStatus s = entry.run(images);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (seconds > limit) {
+              std::printf("%s|%d|%d|%lld x %lld|%08x|%.2f s\n", entry.name, df, sf, static_cast<long long>(w),
+                          static_cast<long long>(h), s, seconds);
+              std::fflush(stdout);
+              ++slow;
+            }
+          }
+  std::printf("%d slow cases\n", slow);
+  return slow ? 3 : 0;
+}
+
 // element_sweep [FIRST LAST]: the entries FIRST to LAST - 1 (all by default).
+// element_sweep extents [LIMIT [FIRST LAST]]: the timed cases of images without pixels (0.05 s by
+// default).
 int main(int argc, char** argv) {
   static std::vector<uint8_t> arena(8 << 20);
   qrv_istab4_Env env{};
@@ -484,6 +538,9 @@ int main(int argc, char** argv) {
   qrv_istab4_construct_ImageProc(&ctx, &env);
   qrv_istab4_ImageProc_init(&ctx);
   const auto list = entries();
+  if (argc > 1 && std::string(argv[1]) == "extents")
+    return extents(ctx, list, argc > 2 ? std::stod(argv[2]) : 0.05, argc > 4 ? std::stoul(argv[3]) : 0,
+                   argc > 4 ? std::stoul(argv[4]) : list.size());
   const size_t first = argc > 2 ? std::stoul(argv[1]) : 0,
                last = argc > 2 ? std::stoul(argv[2]) : list.size();
   constexpr int32_t kHeight = 5;
