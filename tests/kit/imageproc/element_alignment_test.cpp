@@ -220,6 +220,20 @@ TEST(ElementAlignment, ChromaPairsOnlyInSemiplanarFrames) {
   }
 }
 
+// The area shrink reads any four-byte pixels as 32-bit numbers: on their alignment only.
+TEST(ElementAlignment, FourBytePixelsShrunkAsNumbers) {
+  ProcContext pc;
+  for (const int32_t offset : {0, 1, 2}) {
+    PlacedImage src(FORMAT_RGBA8888, 6, 4, offset, 0, 1), dst(FORMAT_RGBA8888, 3, 2, 0, 0, 2);
+    const auto before = dst.everything();
+    const KitStatus s = qrv_istab4_ImageProc_shrinkaverageImageInt32Wrapper(pc.ctx(), dst.get(), src.get());
+    EXPECT_EQ(s, offset == 0 ? STATUS_OK : STATUS_BAD_ARGUMENT) << offset;
+    if (offset != 0) {
+      EXPECT_EQ(dst.everything(), before) << offset;
+    }
+  }
+}
+
 // A descriptor of extents near INT32_MAX over a one-byte plane: nothing of it may be read or written.
 qrv_istab4_Image emptyFrame(int32_t format, int32_t width, int32_t height, uint8_t* byte) {
   qrv_istab4_Image image;
