@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "kit/image/repack.h"
+#include "kit/image/rgb_to_yuv.h"
+#include "kit/image/yuv_to_rgb.h"
 #include "proc_fixture.h"
 
 namespace praxon {
@@ -281,6 +284,11 @@ TEST(ElementAlignment, FramesWithoutPixelsOfTheLargestExtents) {
       EXPECT_EQ(qrv_istab4_ImageProc_boxBlur2WorkerUint8T(&window), 0u);
       qrv_istab4_BlendJob blend{c, &yuv, &yuv, &yuv, &luma, 0, 0, w, big};
       EXPECT_EQ(qrv_istab4_ImageProc_blendWorkerYuv420(&blend), 0u);
+      // The image layer's conversions beneath.
+      auto yuyv = emptyFrame(FORMAT_YUV422_YUYV, w, h, &byte);
+      auto yuv422 = emptyFrame(FORMAT_YUV422_SEMIPLANAR, w, h, &byte);
+      EXPECT_EQ(qrv_istab4_ImageYuv422Interleaved_toRgb888(&rgb, &yuyv), 0u) << w << " x " << h;
+      EXPECT_EQ(qrv_istab4_ImageRgb888_toYuv422Semiplanar(&yuv422, &rgb), 0u) << w << " x " << h;
     }
   }
   EXPECT_EQ(byte, 0x5A);

@@ -1,4 +1,5 @@
-// Not a test: every image operation and band task of the kit over every pair of formats from a list,
+// Not a test: every image operation and band task of the kit, and the conversions, copies and fills of
+// the image layer beneath, over every pair of formats from a list,
 // widths 1 to 9, planes at even and odd addresses with even and odd pitches. One line a case:
 //   name|dst-format|src-format|width|offset|pad|status|inside|hash
 // `inside` is 1 when every byte around the pixels of every image (before a plane, after its rows'
@@ -18,8 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "kit/image/bayer_rgb.h"
+#include "kit/image/channel_map.h"
+#include "kit/image/fill.h"
 #include "kit/image/image.h"
 #include "kit/image/image_test_util.h"
+#include "kit/image/repack.h"
+#include "kit/image/rgb_to_yuv.h"
+#include "kit/image/shrink_to_luma.h"
+#include "kit/image/yuv_to_rgb.h"
 #include "kit/imageproc/image_proc.h"
 #include "kit/runtime/env.h"
 
@@ -126,6 +134,224 @@ void* clearedB() {
 }
 
 using Task = praxon::KitStatus (*)(void*);
+
+// The conversions, copies and fills of the image layer beneath, over the same cases.
+void imageEntries(std::vector<Entry>& e) {
+  e.push_back({"ImageUint8_toUint16", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8_toUint16(i.dst, i.src); }});
+  e.push_back({"ImageUint16_toUint8", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint16_toUint8(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toRgb161616", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toRgb161616(i.dst, i.src); }});
+  e.push_back({"ImageRgb565_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb565_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageRgb565_toUint8888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb565_toUint8888(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toRgb565", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toRgb565(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toUint8888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toUint8888(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toRgb565", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toRgb565(i.dst, i.src); }});
+  e.push_back({"Image_copy", Size::Same, [](Images& i) { return qrv_istab4_Image_copy(i.dst, i.src); }});
+  e.push_back({"ImageBayer16_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageBayer16_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageBayer8_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageBayer8_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toBayer8", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toBayer8(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toBayer16", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toBayer16(i.dst, i.src); }});
+  e.push_back({"Image_conv_Rgb888ToBayer16", Size::Same,
+               [](Images& i) { return qrv_istab4_Image_conv_Rgb888ToBayer16(i.dst, i.src); }});
+  e.push_back({"ImageYuv444Interleaved_toBayer8", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv444Interleaved_toBayer8(i.dst, i.src); }});
+  e.push_back({"ImageYuv420Planar_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv420Planar_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageYuv420Semiplanar_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv420Semiplanar_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageYuv420Planar_toUint8888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv420Planar_toUint8888(i.dst, i.src); }});
+  e.push_back({"ImageYuv420Semiplanar_toUint8888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv420Semiplanar_toUint8888(i.dst, i.src); }});
+  e.push_back({"ImageYuv422Interleaved_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv422Interleaved_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageYuv422Interleaved_toUint8888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv422Interleaved_toUint8888(i.dst, i.src); }});
+  e.push_back({"ImageYuv444Interleaved_toRgb888", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv444Interleaved_toRgb888(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYuv422Planar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYuv422Planar(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYuv422Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYuv422Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYvu422Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYvu422Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYuv420Planar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYuv420Planar(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYuv420Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYuv420Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYvu420Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYvu420Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYuv422Interleaved", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYuv422Interleaved(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYuv444Interleaved", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYuv444Interleaved(i.dst, i.src); }});
+  e.push_back({"ImageRgb888_toYuv444Planar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_toYuv444Planar(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYuv422Planar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYuv422Planar(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYuv422Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYuv422Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYvu422Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYvu422Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYuv420Planar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYuv420Planar(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYuv420Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYuv420Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYvu420Semiplanar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYvu420Semiplanar(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYuv444Interleaved", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYuv444Interleaved(i.dst, i.src); }});
+  e.push_back({"ImageUint8888_toYuv444Planar", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_toYuv444Planar(i.dst, i.src); }});
+  e.push_back({"Image_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_Image_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageRgb565_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb565_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageRgb888_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageUint8888_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageUint8888_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageYuv422Interleaved_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageYuv422Interleaved_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageYuvPlanarSemiplanar_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageYuvPlanarSemiplanar_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageYuv444Interleaved_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageYuv444Interleaved_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageUint8_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageUint8_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageBayer8_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageBayer8_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageBayer10Unpacked_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageBayer10Unpacked_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageBayer12Unpacked_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageBayer12Unpacked_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageBayer16_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageBayer16_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageBayer10M8L2Packed_toYUint8Shrink", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageBayer10M8L2Packed_toYUint8Shrink(i.dst, i.src, &r, 2);
+               }});
+  e.push_back({"ImageRgb888_toRgb565_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toRgb565_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toUint8888_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toUint8888_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageYuv420Planar_toRgb888_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageYuv420Planar_toRgb888_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageYuv420Semiplanar_toRgb888_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageYuv420Semiplanar_toRgb888_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageYuv444Interleaved_toRgb888_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageYuv444Interleaved_toRgb888_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toYuv422Planar_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYuv422Planar_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toYuv422Semiplanar_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYuv422Semiplanar_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toYvu422Semiplanar_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYvu422Semiplanar_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toYuv420Planar_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYuv420Planar_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toYuv420Semiplanar_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYuv420Semiplanar_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toYvu420Semiplanar_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYvu420Semiplanar_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb888_toYuv422Interleaved_withRect", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb888_toYuv422Interleaved_withRect(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageUint8888_toYuv422Interleaved", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageUint8888_toYuv422Interleaved(i.dst, i.src, &r);
+               }});
+  e.push_back({"ImageRgb565_toYuv422Interleaved", Size::Same, [](Images& i) {
+                 qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_ImageRgb565_toYuv422Interleaved(i.dst, i.src, &r);
+               }});
+  e.push_back(
+      {"ImageUint8_clear", Size::Same, [](Images& i) { return qrv_istab4_ImageUint8_clear(i.dst, 7); }});
+  e.push_back(
+      {"ImageRgb565_clear", Size::Same, [](Images& i) { return qrv_istab4_ImageRgb565_clear(i.dst, 7); }});
+  e.push_back({"ImageBayerUnpacked_clear", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageBayerUnpacked_clear(i.dst, 7); }});
+  e.push_back(
+      {"ImageUint16_clear", Size::Same, [](Images& i) { return qrv_istab4_ImageUint16_clear(i.dst, 7); }});
+  e.push_back(
+      {"ImageInt32_clear", Size::Same, [](Images& i) { return qrv_istab4_ImageInt32_clear(i.dst, 7); }});
+  e.push_back({"ImageFloat_clear", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageFloat_clear(i.dst, 0x40200000u); }});
+  e.push_back({"ImageRgb888_clear", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageRgb888_clear(i.dst, 1, 2, 3); }});
+  e.push_back({"ImageUint8888_clear", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8888_clear(i.dst, 1, 2, 3, 4); }});
+  e.push_back({"ImageYuv422Interleaved_clear_sub", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv422Interleaved_clear_sub(i.dst, 1, 2, 3, 4); }});
+  e.push_back({"ImageYuv444Interleaved_clear_sub", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv444Interleaved_clear_sub(i.dst, 1, 2, 3); }});
+  e.push_back({"ImageYuv420Planar_clear", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv420Planar_clear(i.dst, 1, 2, 3); }});
+  e.push_back({"ImageYuv420Semiplanar_clear", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageYuv420Semiplanar_clear(i.dst, 1, 2, 3); }});
+}
+
+// Entries before this index are the kit's operations and tasks; the image layer's follow.
+size_t gOperations = 0;
 
 std::vector<Entry> entries() {
   std::vector<Entry> e;
@@ -452,6 +678,8 @@ std::vector<Entry> entries() {
           qrv_istab4_ImageProcFillValueJob j{i.ctx, i.dst, 0x40200000u, 0, 0, i.w, i.h};
           return t(&j);
         });
+  gOperations = e.size();
+  imageEntries(e);
   return e;
 }
 
@@ -472,7 +700,12 @@ constexpr int32_t kSweptFormats[] = {FORMAT_UINT8,
                                      FORMAT_YUV420_PLANAR,
                                      FORMAT_YUV422_YUYV,
                                      FORMAT_YUV422_UYVY,
-                                     FORMAT_RGB565};
+                                     FORMAT_RGB565,
+                                     FORMAT_YUV422_PLANAR,
+                                     FORMAT_YUV422_SEMIPLANAR,
+                                     FORMAT_YUV444_YUV,
+                                     FORMAT_BAYER8_RGGB,
+                                     FORMAT_BAYER16_RGGB};
 // Plane addresses past a 16-byte boundary and row lengths past the pixels: even and odd, and 2 for
 // elements aligned to two bytes but not four.
 constexpr int32_t kPlacements[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 2}, {3, 5}};
@@ -527,7 +760,8 @@ int extents(qrv_istab4_ImageProc& ctx, const std::vector<Entry>& all, double lim
   return slow ? 3 : 0;
 }
 
-// element_sweep [FIRST LAST]: the entries FIRST to LAST - 1 (all by default).
+// element_sweep [FIRST LAST]: the entries FIRST to LAST - 1 (the kit's operations and tasks by default;
+// the image layer's conversions and fills follow them).
 // element_sweep extents [LIMIT [FIRST LAST]]: the timed cases of images without pixels (0.05 s by
 // default).
 int main(int argc, char** argv) {
@@ -542,7 +776,7 @@ int main(int argc, char** argv) {
     return extents(ctx, list, argc > 2 ? std::stod(argv[2]) : 0.05, argc > 4 ? std::stoul(argv[3]) : 0,
                    argc > 4 ? std::stoul(argv[4]) : list.size());
   const size_t first = argc > 2 ? std::stoul(argv[1]) : 0,
-               last = argc > 2 ? std::stoul(argv[2]) : list.size();
+               last = argc > 2 ? std::stoul(argv[2]) : gOperations;
   constexpr int32_t kHeight = 5;
   for (size_t n = first; n < last && n < list.size(); ++n) {
     const Entry& entry = list[n];
