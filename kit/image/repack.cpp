@@ -18,6 +18,7 @@ KitStatus repack(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const qrv_i
   if (!ordered(r) || !holdsPixels(src, r.x1, r.y1, -1, Reader::kBytes) ||
       !holdsPixels(dst, r.x1, r.y1, -1, Writer::kBytes))
     return STATUS_BAD_ARGUMENT;
+  if (r.x0 >= r.x1) return STATUS_OK;  // no columns: no row to step through
   for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
     uint8_t* d = mutableRowOf(*dst, 0, y);
@@ -53,6 +54,7 @@ KitStatus resample16(qrv_istab4_Image* dst, const qrv_istab4_Image* src, ptrdiff
       !holdsPixels(dst, w, h, -1, samplesPerPixel * (3 - inBytes)))
     return STATUS_BAD_ARGUMENT;
   const ptrdiff_t n = w * samplesPerPixel;
+  if (n <= 0) return STATUS_OK;  // no columns: no row to step through
   for (ptrdiff_t y = 0; y < h; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
     uint8_t* d = mutableRowOf(*dst, 0, y);

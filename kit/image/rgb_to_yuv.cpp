@@ -17,6 +17,7 @@ using bt601::Rgb;
 // (the 4:4:4 targets) takes every pixel singly; endRow is for the writers that finish a row.
 template <class Reader, class Writer>
 void convertRows(const Reader& in, const qrv_istab4_Image& src, Writer& out, const qrv_istab4_Rect& r) {
+  if (r.x0 >= r.x1) return;  // rows without columns write nothing: they are not stepped through
   for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* row = rowOf(src, 0, y);
     out.beginRow(y);

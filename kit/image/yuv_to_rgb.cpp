@@ -45,6 +45,7 @@ struct Yuv422Reader {
 
 template <class Reader, class Writer>
 void convertRows(Reader in, const Writer& out, const qrv_istab4_Image& dst, const qrv_istab4_Rect& r) {
+  if (r.x0 >= r.x1) return;  // rows without columns write nothing: they are not stepped through
   for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     in.beginRow(y);
     uint8_t* row = mutableRowOf(dst, 0, y);
@@ -135,6 +136,7 @@ KitStatus resample444(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const 
   const int64_t sh = src->height;
   const int64_t stepWhole = sw / outW;
   const int64_t stepRest = sw % outW;
+  if (r.x0 >= r.x1) return STATUS_OK;
   for (int64_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* in = rowOf(*src, 0, sh * y / outH);
     uint8_t* out = mutableRowOf(*dst, 0, y - r.y0);

@@ -30,7 +30,8 @@ void blendRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const uint8_t* w, 
 // the chroma row taking the weight of pixel x (the last pair of an odd width takes its pixel's twice).
 KitStatus blendYuvTask(qrv_istab4_BlendJob& job) {
   const qrv_istab4_Image &d = *job.dst, &a = *job.src1, &b = *job.src2, &w = *job.weight;
-  const int32_t width = d.width, chromaBytes = 2 * ((width + 1) / 2);
+  const int32_t width = d.width;
+  const int64_t chromaBytes = 2 * int64_t{halfUp(width)};
   for (int32_t y = std::max(job.y0, 0); y < std::min(job.y1, d.height); ++y) {
     const uint8_t* wr = rowOf<const uint8_t>(w, 0, y);
     blendRow(rowOf<uint8_t>(d, 0, y), rowOf<const uint8_t>(a, 0, y), rowOf<const uint8_t>(b, 0, y), wr, width,
@@ -39,8 +40,8 @@ KitStatus blendYuvTask(qrv_istab4_BlendJob& job) {
     uint8_t* dc = rowOf<uint8_t>(d, 1, y / 2);
     const uint8_t* ac = rowOf<const uint8_t>(a, 1, y / 2);
     const uint8_t* bc = rowOf<const uint8_t>(b, 1, y / 2);
-    for (int32_t x = 0; x < chromaBytes; ++x)
-      dc[x] = rounded(weightOf(wr[std::min(x, width - 1)]), ac[x], bc[x]);
+    for (int64_t x = 0; x < chromaBytes; ++x)
+      dc[x] = rounded(weightOf(wr[std::min<int64_t>(x, width - 1)]), ac[x], bc[x]);
   }
   return STATUS_OK;
 }
@@ -71,8 +72,9 @@ KitStatus callerBlend(void* payload, bool yuv) {
   for (const qrv_istab4_Image* p : {job->dst, job->src1, job->src2, job->weight})
     if (elementBytes(p->format) < bytes) return STATUS_BAD_ARGUMENT;
   if (yuv && d.width > 0 && d.height > 0 &&
-      (!d.planes[1].data || !job->src1->planes[1].data || !job->src2->planes[1].data))
+      (!holdsChromaPairs(d) || !holdsChromaPairs(*job->src1) || !holdsChromaPairs(*job->src2)))
     return STATUS_BAD_ARGUMENT;
+  if (d.width <= 0 || d.height <= 0) return STATUS_OK;  // no rows to step through
   qrv_istab4_BlendJob band = *job;
   band.y0 = std::max(band.y0, 0) & (yuv ? ~1 : ~0);
   return yuv ? blendYuvTask(band) : blendRgbTask(band);
@@ -99,7 +101,7 @@ KitStatus qrv_istab4_ImageProc_blendImageWrapper(qrv_istab4_BlendJob* job) {
   for (const qrv_istab4_Image* p : {job->src1, job->src2, job->weight})
     if (elementBytes(p->format) < bytes) return STATUS_BAD_ARGUMENT;
   if (yuv && d.width > 0 && d.height > 0 &&
-      (!d.planes[1].data || !job->src1->planes[1].data || !job->src2->planes[1].data))
+      (!holdsChromaPairs(d) || !holdsChromaPairs(*job->src1) || !holdsChromaPairs(*job->src2)))
     return STATUS_BAD_ARGUMENT;
   if (d.width <= 0 || d.height <= 0) return STATUS_OK;
   const BandPlan plan = BandPlan::fixed(d.height);

@@ -31,11 +31,18 @@ struct RoundedGain {
 };
 // Above this window the banded blur's integer sums no longer fit in 32 bits once the gains divide.
 constexpr int32_t kWideSums = 1024;
+// Windows longer than 32768, whose gain would be 0, divide their whole sum (held in 64 bits, see
+// kWideSums) with rounding, toward minus infinity, as the unsigned gains do.
 struct WrappingGain {
   uint32_t g;
-  explicit WrappingGain(int32_t window) : g(32768u / static_cast<uint32_t>(window)) {}
+  int64_t window;
+  explicit WrappingGain(int32_t w) : g(32768u / static_cast<uint32_t>(w)), window(w) {}
   template <class S>
   int32_t operator()(S wide) const {
+    if (window > 32768) {
+      const int64_t t = static_cast<int64_t>(static_cast<uint64_t>(wide)) + window / 2;
+      return static_cast<int32_t>(t >= 0 ? t / window : -((-t + window - 1) / window));
+    }
     const uint32_t s = static_cast<uint32_t>(wide);  // the sums wrap in 32 bits whatever holds them
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(s * g)) + 16384u) >> 15;
   }

@@ -54,7 +54,7 @@ KitStatus columnSums(ColumnJob<T>& job) {
   T* d0 = out(0);
   const int32_t inside = std::min(r, h - 1);  // rows below the first that the first window reaches
   for (int32_t x = job.x0; x < job.x1; ++x) {
-    S s = static_cast<S>(static_cast<S>(r + 1) * static_cast<S>(in(0)[x]));
+    S s = static_cast<S>(static_cast<S>(int64_t{r} + 1) * static_cast<S>(in(0)[x]));
     for (int32_t i = 1; i <= inside; ++i) s = static_cast<S>(s + static_cast<S>(in(i)[x]));
     d0[x] = static_cast<T>(addCopies(s, static_cast<S>(in(h - 1)[x]), static_cast<uint64_t>(r - inside)));
   }
@@ -147,7 +147,7 @@ template <class T>
 KitStatus rowBand(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcRadiusJob*>(payload);
   if (!j || j->r < 0 || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
-  if (!bandImagesFit(*j->dst, *j->src, int32_t{sizeof(T)})) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit<T>(*j->dst, *j->src)) return STATUS_BAD_ARGUMENT;
   RowJob<T> job{passPlane(*j->src), passPlane(*j->dst), j->r, std::max(j->y0, 0),
                 std::min(j->y1, j->src->height)};
   return job.y0 < job.y1 && job.in.width > 0 ? rowSums<T>(job) : STATUS_OK;

@@ -43,8 +43,11 @@ KitStatus colourDifferenceTask(ColourJob& job) {
   const qrv_istab4_Image &d = *job.dst, &a = *job.a, &b = *job.b;
   const int32_t w = d.width, h = d.height;
   const int u = job.vFirst ? 1 : 0, v = 1 - u;
-  for (int32_t y = job.y0; y < job.y1; y += 2) {
-    const int32_t y2 = y + 1 < h ? y + 1 : y;
+  if (w <= 0) return STATUS_OK;
+  // Row pairs counted in 64 bits: a step of two from INT32_MAX - 1 would wrap.
+  for (int64_t y64 = job.y0; y64 < job.y1; y64 += 2) {
+    const auto y = static_cast<int32_t>(y64);
+    const int32_t y2 = y64 + 1 < h ? y + 1 : y;
     const uint8_t* ca = rowOf<const uint8_t>(a, 1, y / 2);
     const uint8_t* cb = rowOf<const uint8_t>(b, 1, y / 2);
     const int32_t rows[2] = {y, y2};
@@ -81,8 +84,8 @@ KitStatus plain(qrv_istab4_Image& dst, const qrv_istab4_Image& a, const qrv_ista
 KitStatus colourBand(void* payload, bool vFirst) {
   const auto* j = static_cast<const qrv_istab4_ImageProcColourJob*>(payload);
   if (!j || !usable(j->dst) || !usable(j->src1) || !usable(j->src2)) return STATUS_BAD_ARGUMENT;
-  if (!covers(*j->src1, *j->dst, 1) || !covers(*j->src2, *j->dst, 1) || !j->src1->planes[1].data ||
-      !j->src2->planes[1].data)
+  if (!covers(*j->src1, *j->dst, 1) || !covers(*j->src2, *j->dst, 1) || !holdsChromaPairs(*j->src1) ||
+      !holdsChromaPairs(*j->src2))
     return STATUS_BAD_ARGUMENT;
   ColourJob job{j->dst, j->src1, j->src2, vFirst, std::max(j->y0, 0) & ~1, std::min(j->y1, j->dst->height)};
   return job.y0 < job.y1 && j->dst->width > 0 ? colourDifferenceTask(job) : STATUS_OK;
@@ -118,7 +121,7 @@ extern "C" KitStatus qrv_istab4_ImageProc_abssub(qrv_istab4_ImageProc* ctx, qrv_
       return plain<float, float>(*dst, *src1, *src2);
     case key(FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR):
     case key(FORMAT_UINT8, FORMAT_YVU420_SEMIPLANAR): {
-      if (dst->height > 0 && dst->width > 0 && (!src1->planes[1].data || !src2->planes[1].data))
+      if (dst->height > 0 && dst->width > 0 && (!holdsChromaPairs(*src1) || !holdsChromaPairs(*src2)))
         return STATUS_BAD_ARGUMENT;
       const ColourJob job{dst, src1, src2, src1->format == FORMAT_YVU420_SEMIPLANAR, 0, 0};
       if (dst->width <= 0 || dst->height <= 0) return STATUS_OK;

@@ -121,6 +121,13 @@ KitStatus greyToRgbTask(GreyToRgbJob& job) {
   return STATUS_OK;
 }
 
+struct Pair {
+  uint8_t v[2];
+};
+struct PairCopy {
+  Pair operator()(Pair p) const { return p; }
+};
+
 // Both planes of a 4:2:0 semiplanar frame, the chroma as 2 ceil(w / 2) bytes a row.
 KitStatus copySemiplanar(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst,
                          const qrv_istab4_Image& src) {
@@ -128,10 +135,10 @@ KitStatus copySemiplanar(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst,
       mapPlane<uint8_t, uint8_t>(ctx.executor, BandPlan::capacity(ctx, dst.height, BandPlan::Edges::Round4),
                                  planeAt(dst), planeAt(src), dst.width, Grey{});
   if (failed(luma)) return luma;
-  const int32_t rows = (dst.height + 1) / 2;
-  return luma | mapPlane<uint16_t, uint16_t>(
-                    ctx.executor, BandPlan::capacity(ctx, rows, BandPlan::Edges::Round4), planeAt(dst, 1),
-                    planeAt(src, 1), (dst.width + 1) / 2, Convert<uint16_t, uint16_t>{});
+  // The pairs are copied as bytes: a chroma plane may start at any address.
+  return luma | mapPlane<Pair, Pair>(ctx.executor,
+                                     BandPlan::capacity(ctx, halfUp(dst.height), BandPlan::Edges::Round4),
+                                     planeAt(dst, 1), planeAt(src, 1), halfUp(dst.width), PairCopy{});
 }
 
 template <class D, class S, class Rule = Convert<D, S>>
@@ -146,12 +153,6 @@ struct GreyPixel {
 };
 struct GreyToRgb {
   GreyPixel operator()(uint8_t s) const { return {{s, s, s}}; }
-};
-struct Pair {
-  uint8_t v[2];
-};
-struct PairCopy {
-  Pair operator()(Pair p) const { return p; }
 };
 
 }  // namespace

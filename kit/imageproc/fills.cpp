@@ -15,7 +15,7 @@ struct FillJob {
   const qrv_istab4_Image* image;
   uint8_t* plane;
   int32_t pitch;
-  int32_t elements;  // per row
+  int64_t elements;  // per row
   uint32_t value;    // the element's bits in the low bytes
   int32_t y0, y1;
 };
@@ -25,19 +25,17 @@ KitStatus fillRows(FillJob& job) {
   const T v = static_cast<T>(job.value);
   for (int32_t y = job.y0; y < job.y1; ++y) {
     T* row = reinterpret_cast<T*>(job.plane + ptrdiff_t{y} * job.pitch);
-    for (int32_t x = 0; x < job.elements; ++x) row[x] = v;
+    for (int64_t x = 0; x < job.elements; ++x) row[x] = v;
   }
   return STATUS_OK;
 }
 
-// Elements of T, `elements` a row, `rows` rows, on capacity bands rounded to four rows.
+// Elements of T, `elements` a row, `rows` rows, on capacity bands rounded to four rows; the caller has
+// checked that the plane holds elements of T.
 template <class T>
-KitStatus fillPlane(const qrv_istab4_ImageProc& ctx, uint8_t* plane, int32_t pitch, int32_t elements,
+KitStatus fillPlane(const qrv_istab4_ImageProc& ctx, uint8_t* plane, int32_t pitch, int64_t elements,
                     int32_t rows, uint32_t value) {
   if (elements <= 0 || rows <= 0) return STATUS_OK;
-  // Elements are stored on their own alignment (unaligned stores fault on the device).
-  if ((reinterpret_cast<uintptr_t>(plane) | static_cast<uint32_t>(pitch)) % sizeof(T) != 0)
-    return STATUS_BAD_ARGUMENT;
   const FillJob job{nullptr, plane, pitch, elements, value, 0, 0};
   return runRowBands<fillRows<T>>(ctx.executor, BandPlan::capacity(ctx, rows, BandPlan::Edges::Round4), job);
 }
@@ -46,7 +44,7 @@ uint32_t floatBits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // The neutral 4:2:0 frame: black luma, chroma 128 in every byte.
 KitStatus clearNeutral(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& image) {
-  const int32_t cw = (image.width + 1) / 2, ch = (image.height + 1) / 2;
+  const int32_t cw = halfUp(image.width), ch = halfUp(image.height);
   KitStatus s =
       fillPlane<uint8_t>(ctx, image.planes[0].data, image.planes[0].pitch, image.width, image.height, 0);
   if (failed(s)) return s;
@@ -55,7 +53,7 @@ KitStatus clearNeutral(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& image)
     if (failed(s)) return s;
     return s | fillPlane<uint8_t>(ctx, image.planes[2].data, image.planes[2].pitch, cw, ch, 0x80);
   }
-  return s | fillPlane<uint8_t>(ctx, image.planes[1].data, image.planes[1].pitch, 2 * cw, ch, 0x80);
+  return s | fillPlane<uint8_t>(ctx, image.planes[1].data, image.planes[1].pitch, 2 * int64_t{cw}, ch, 0x80);
 }
 
 bool chromaPresent(const qrv_istab4_Image& image) {
@@ -64,20 +62,18 @@ bool chromaPresent(const qrv_istab4_Image& image) {
   return image.format != FORMAT_YUV420_PLANAR || image.planes[2].data;
 }
 
-// A caller's band of `elementBytes`-byte elements set to `value`.
+// A caller's band of groups of `perElement` elements of T set to `value`.
 template <class T>
 KitStatus callerFill(qrv_istab4_Image* image, uint32_t value, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      int32_t perElement = 1) {
-  if (!usable(image) || elementBytes(image->format) < perElement * int32_t{sizeof(T)} ||
-      (image->width > 0 && image->height > 0 && !planeAlignedTo(*image, int32_t{sizeof(T)})))
-    return STATUS_BAD_ARGUMENT;
+  if (!usable(image) || !holdsElements<T>(*image, perElement)) return STATUS_BAD_ARGUMENT;
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, image->width), y1 = std::min(y1, image->height);
   if (x0 >= x1 || y0 >= y1) return STATUS_OK;
   FillJob job{image,
               image->planes[0].data + ptrdiff_t{x0} * perElement * int32_t{sizeof(T)},
               image->planes[0].pitch,
-              (x1 - x0) * perElement,
+              (int64_t{x1} - x0) * perElement,
               value,
               y0,
               y1};
@@ -158,8 +154,8 @@ KitStatus qrv_istab4_ImageProc_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Imag
 KitStatus qrv_istab4_ImageProc_ImageFloat_clearY(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* image,
                                                  float v) {
   if (!validArguments(ctx, image)) return STATUS_BAD_ARGUMENT;
-  // Four-byte elements: a plane of narrower ones would be overrun.
-  if (image->width > 0 && image->height > 0 && elementBytes(image->format) < 4) return STATUS_BAD_ARGUMENT;
+  // Four-byte elements on their alignment: a plane of narrower ones would be overrun.
+  if (image->width > 0 && image->height > 0 && !holdsElements<uint32_t>(*image)) return STATUS_BAD_ARGUMENT;
   return fillPlane<uint32_t>(*ctx, image->planes[0].data, image->planes[0].pitch, image->width, image->height,
                              floatBits(v));
 }

@@ -117,7 +117,7 @@ template <class Filter>
 KitStatus gauss7(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src, double sigma,
                  bool capacityBands) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  if (!bandImagesFit(*dst, *src, kElementBytes<Filter>)) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit<uint8_t>(*dst, *src, kElementBytes<Filter>)) return STATUS_BAD_ARGUMENT;
   int16_t taps[8] = {};
   const int32_t count = 7;
   qrv_istab4_ImageProc_makeGaussianKernelQ15(taps, &count, sigma);
@@ -133,7 +133,7 @@ KitStatus callerBand(void* payload) {
   const auto* job = static_cast<const qrv_istab4_ImageProcHaloJob*>(payload);
   if (!job || !job->kernel || !job->buffer || !usable(job->dst) || !usable(job->src))
     return STATUS_BAD_ARGUMENT;
-  if (!bandImagesFit(*job->dst, *job->src, kElementBytes<Filter>)) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit<uint8_t>(*job->dst, *job->src, kElementBytes<Filter>)) return STATUS_BAD_ARGUMENT;
   const Filter filter{job->dst, job->src, job->kernel, job->src->width, job->src->height};
   void* const buffers[1] = {job->buffer};
   return haloBandOf<Filter, Prepare>(filter, buffers, job->y0, job->y1);

@@ -139,14 +139,15 @@ KitStatus integerPasses(const qrv_istab4_ImageProc& ctx, const Kernel& k, const 
   return twoPasses(ctx.arena, ctx.executor, first, second, in, out, tempFormat);
 }
 
+// The chroma's views are formed before the luma is written, so that a refusal leaves the frame as it was.
 KitStatus delegateSemiplanar(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                              double s) {
-  KitStatus status = qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(ctx, dst, src, s);
-  if (failed(status)) return status;
   const PassPlane sc = chromaPlane(*src), dc = chromaPlane(*dst);
   ScopedView sv(ctx->arena), dv(ctx->arena);
-  status |= sv.overPlane(sc.data, sc.pitch, sc.width, sc.height, FORMAT_UINT88);
+  KitStatus status = sv.overPlane(sc.data, sc.pitch, sc.width, sc.height, FORMAT_UINT88);
   status |= dv.overPlane(dc.data, dc.pitch, dc.width, dc.height, FORMAT_UINT88);
+  if (failed(status)) return status;
+  status |= qrv_istab4_ImageProc_filterGaussianBlur7x7_uint8(ctx, dst, src, s);
   if (failed(status)) return status;
   return status | qrv_istab4_ImageProc_filterGaussianBlur7x7_uint88(ctx, dv.get(), sv.get(), s / 2);
 }

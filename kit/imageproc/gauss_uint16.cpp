@@ -74,7 +74,7 @@ template <int R>
 KitStatus gauss16(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                   double sigma) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  if (!bandImagesFit(*dst, *src, 2)) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit<uint16_t>(*dst, *src)) return STATUS_BAD_ARGUMENT;
   int16_t taps[8] = {};
   const int32_t count = 2 * R + 1;
   qrv_istab4_ImageProc_makeGaussianKernelQ15(taps, &count, sigma);
@@ -93,7 +93,7 @@ KitStatus callerBand(void* payload) {
   const auto* job = static_cast<const qrv_istab4_ImageProcHaloJob*>(payload);
   if (!job || !job->kernel || !job->buffer || !usable(job->dst) || !usable(job->src))
     return STATUS_BAD_ARGUMENT;
-  if (!bandImagesFit(*job->dst, *job->src, 2)) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit<uint16_t>(*job->dst, *job->src)) return STATUS_BAD_ARGUMENT;
   const Gauss16<R> filter{job->dst, job->src, job->kernel, job->src->width, job->src->height};
   void* const buffers[1] = {job->buffer};
   return haloBandOf<Gauss16<R>, Prepare>(filter, buffers, job->y0, job->y1);

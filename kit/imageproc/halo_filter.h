@@ -84,8 +84,8 @@ template <class F>
 KitStatus runHaloFilter(const qrv_istab4_ImageProc& ctx, const BandPlan& plan, const F& filter) {
   if (filter.height() <= 0 || filter.slotValues() <= 0) return STATUS_OK;
   const int64_t bandValues = int64_t{HaloLayout<F>::kSlots} * filter.slotValues();
-  WorkBlock block(ctx.arena,
-                  int64_t{F::kLayers} * plan.count() * bandValues * int64_t{sizeof(typename F::Slot)});
+  ArenaBlock block(ctx.arena,
+                   int64_t{F::kLayers} * plan.count() * bandValues * int64_t{sizeof(typename F::Slot)});
   if (!block) return STATUS_NO_MEMORY;
   auto* base = block.as<typename F::Slot>();
   auto make = [&](int32_t i, Rows rows) {

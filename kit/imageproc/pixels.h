@@ -1,6 +1,6 @@
 #pragma once
-// What every operation needs to reach pixels: rows through the pitch, the dispatch key, the checks of
-// the exported entries, and arena blocks that are given back when their scope ends.
+// What every operation needs to reach pixels: rows through the pitch, the dispatch key and the checks of
+// the exported entries.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "kit/image/image.h"
 #include "kit/image/pixel_format.h"
 #include "kit/imageproc/image_proc.h"
+#include "kit/runtime/arena_block.h"
 
 namespace praxon {
 
@@ -33,9 +34,12 @@ inline PassPlane passPlane(const qrv_istab4_Image& image, int plane = 0) {
   return {image.planes[plane].data, image.planes[plane].pitch, image.width, image.height};
 }
 
+// ceil(v / 2) of a caller's extent, formed without overflow: the chroma samples or rows of 4:2:0.
+constexpr int32_t halfUp(int32_t v) { return static_cast<int32_t>((int64_t{v} + 1) / 2); }
+
 // The interleaved chroma pairs of a 4:2:0 frame: ceil(w / 2) x ceil(h / 2), at the chroma pitch.
 inline PassPlane chromaPlane(const qrv_istab4_Image& image) {
-  return {image.planes[1].data, image.planes[1].pitch, (image.width + 1) / 2, (image.height + 1) / 2};
+  return {image.planes[1].data, image.planes[1].pitch, halfUp(image.width), halfUp(image.height)};
 }
 
 template <class T>
@@ -77,27 +81,25 @@ inline uintptr_t elementAlignment(int32_t format) {
   }
 }
 
-// Whether plane 0 and its rows start on multiples of `bytes` (a power of two), so that elements of
-// that width can be read from them (unaligned reads fault on the device).
-inline bool planeAlignedTo(const qrv_istab4_Image& image, int32_t bytes) {
-  const auto mask = static_cast<uintptr_t>(bytes - 1);
-  return (reinterpret_cast<uintptr_t>(image.planes[0].data) & mask) == 0 &&
-         (static_cast<uint32_t>(image.planes[0].pitch) & mask) == 0;
-}
-
-// Whether `image` can be read or written as groups of `count` elements of T: its elements are that
-// wide at least and its plane and rows are aligned to T.
+// The one element check of the operations and tasks: whether plane 0 of `image` can be read or written
+// as groups of `count` elements of T. Its elements are that wide at least, and its first row and pitch
+// keep T's own alignment (unaligned loads of numbers fault on the device); byte groups such as a pixel
+// of three bytes or an interleaved pair need none. An image without pixels is never read, so neither
+// its address nor its pitch is asked.
 template <class T>
 bool holdsElements(const qrv_istab4_Image& image, int32_t count = 1) {
-  return elementBytes(image.format) >= count * int32_t{sizeof(T)} &&
-         (image.width <= 0 || image.height <= 0 || planeAlignedTo(image, int32_t{sizeof(T)}));
+  constexpr uintptr_t mask = alignof(T) - 1;
+  if (elementBytes(image.format) < int64_t{count} * int64_t{sizeof(T)}) return false;
+  if (image.width <= 0 || image.height <= 0) return true;
+  return ((reinterpret_cast<uintptr_t>(image.planes[0].data) | static_cast<uint32_t>(image.planes[0].pitch)) &
+          mask) == 0;
 }
 
-// Whether a caller's band may read `src` and write `dst` as elements of `bytes` bytes: both that wide
-// at least and aligned to them, the destination at least as large as the source.
-inline bool bandImagesFit(const qrv_istab4_Image& dst, const qrv_istab4_Image& src, int32_t bytes) {
-  return elementBytes(dst.format) >= bytes && elementBytes(src.format) >= bytes &&
-         planeAlignedTo(dst, bytes) && planeAlignedTo(src, bytes) && dst.width >= src.width &&
+// Whether a caller's band may read `src` and write `dst` as groups of `count` elements of T, the
+// destination at least as large as the source.
+template <class T>
+bool bandImagesFit(const qrv_istab4_Image& dst, const qrv_istab4_Image& src, int32_t count = 1) {
+  return holdsElements<T>(dst, count) && holdsElements<T>(src, count) && dst.width >= src.width &&
          dst.height >= src.height;
 }
 
@@ -111,34 +113,20 @@ inline bool usable(const qrv_istab4_Image* image) {
          static_cast<uint32_t>(image->planes[0].pitch) % align == 0;
 }
 
+// Whether the chroma of `image` can be read or written as interleaved pairs, 2 ceil(w / 2) bytes a
+// row: a semiplanar layout with its chroma plane (a planar one has rows of half that), or an image
+// without pixels.
+inline bool holdsChromaPairs(const qrv_istab4_Image& image) {
+  if (image.width <= 0 || image.height <= 0) return true;
+  const FormatInfo* f = formatInfo(image.format);
+  return f && f->layout == PlaneLayout::Semiplanar && image.planes[1].data;
+}
+
 // The argument check of the exported entries: a context and images that can be read.
 template <class... Images>
 inline bool validArguments(const qrv_istab4_ImageProc* ctx, const Images*... images) {
   return ctx && (usable(images) && ...);
 }
-
-// A block of the context's arena, given back when the scope ends.
-class WorkBlock {
- public:
-  WorkBlock(qrv_istab4_Env* env, int64_t bytes) : env_(env) {
-    if (bytes >= 0 && bytes <= std::numeric_limits<int32_t>::max() && env)
-      data_ = qrv_istab4_Heap2_malloc(&env->heap, static_cast<int32_t>(bytes));
-  }
-  WorkBlock(const WorkBlock&) = delete;
-  WorkBlock& operator=(const WorkBlock&) = delete;
-  ~WorkBlock() {
-    if (data_) qrv_istab4_Heap2_free(&env_->heap, data_);
-  }
-  explicit operator bool() const { return data_ != nullptr; }
-  template <class T>
-  T* as() const {
-    return static_cast<T*>(data_);
-  }
-
- private:
-  qrv_istab4_Env* env_;
-  void* data_ = nullptr;
-};
 
 // A view descriptor over part of a caller's image, released when its scope ends; it owns nothing.
 class ScopedView {

@@ -20,6 +20,19 @@ constexpr double kMostLevels = 65536;
 // What remains of sigma after a level's own blur.
 double remainder(double sigma) { return qrv_istab4_RawDouble_sqrt(sigma * sigma - kLevelVariance); }
 
+// Whether the chain of levels that a w x h image takes for sigma stays within kMostLevels, followed as
+// the blur below follows it, so that a refusal can come before anything is written.
+bool chainFits(int32_t w, int32_t h, double sigma) {
+  while (sigma > kLevelSigma) {
+    const double s = remainder(sigma);
+    if (!(w > kSmallestHalved && h > kSmallestHalved)) return !(s * s / kLevelVariance > kMostLevels);
+    w = static_cast<int32_t>(w / 2.0);
+    h = static_cast<int32_t>(h / 2.0);
+    sigma = s * 0.5;
+  }
+  return true;
+}
+
 KitStatus pyramid(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                   double sigma) {
   if (!(sigma > kLevelSigma)) return qrv_istab4_ImageProc_gaussBlur2(ctx, dst, src, sigma);
@@ -62,19 +75,23 @@ using namespace praxon;
 extern "C" KitStatus qrv_istab4_ImageProc_pgaussBlur(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                                      const qrv_istab4_Image* src, double sigma) {
   if (!validArguments(ctx, dst, src)) return STATUS_BAD_ARGUMENT;
-  // An infinite sigma has no level count (its variance never shrinks); a NaN is blurred directly.
-  if (std::isinf(sigma) && sigma > 0) return STATUS_BAD_ARGUMENT;
+  // An infinite sigma of either sign has no level count (its variance never shrinks); a NaN is blurred
+  // directly.
+  if (std::isinf(sigma)) return STATUS_BAD_ARGUMENT;
   if (!isSemiplanar420(src->format)) {
     if (dst->format != src->format || dst->width != src->width || dst->height != src->height)
       return STATUS_BAD_ARGUMENT;
+    if (!chainFits(src->width, src->height, sigma)) return STATUS_BAD_ARGUMENT;
     return pyramid(ctx, dst, src, sigma);
   }
   // Luma with sigma, the interleaved chroma (half as wide and high) with half of it.
   if (!isSemiplanar420(dst->format) || dst->width != src->width || dst->height != src->height ||
       (src->width > 0 && src->height > 0 && (!src->planes[1].data || !dst->planes[1].data)))
     return STATUS_BAD_ARGUMENT;
-  const int32_t w = src->width, h = src->height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  const int32_t w = src->width, h = src->height, cw = halfUp(w), ch = halfUp(h);
   if (w == 0 || h == 0) return STATUS_OK;
+  // The chroma's chain may be longer than the luma's: both are asked before the luma is written.
+  if (!chainFits(w, h, sigma) || !chainFits(cw, ch, sigma * 0.5)) return STATUS_BAD_ARGUMENT;
   ScopedView a(ctx->arena), b(ctx->arena);
   KitStatus status = a.overPlane(src->planes[0].data, src->planes[0].pitch, w, h, FORMAT_UINT8);
   status |= b.overPlane(dst->planes[0].data, dst->planes[0].pitch, w, h, FORMAT_UINT8);

@@ -78,7 +78,7 @@ KitStatus rank(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, const qrv
   const int64_t ringValues = int64_t{2 * R + 1} * (int64_t{w} + 2);
   const PlaneAt out{dst.planes[0].data, dst.planes[0].pitch};
   if (!bands || !ctx.executor) {
-    WorkBlock ring(ctx.arena, ringValues * int64_t{sizeof(T)});
+    ArenaBlock ring(ctx.arena, ringValues * int64_t{sizeof(T)});
     if (!ring) return STATUS_NO_MEMORY;
     rankRows<T, R, Pick>({src.planes[0].data, src.planes[0].pitch}, out, w, h, 0, h, ring.as<T>());
     return STATUS_OK;
@@ -90,7 +90,7 @@ KitStatus rank(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, const qrv
     return STATUS_NO_MEMORY;
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(rowOf<uint8_t>(*copy.get(), 0, y), rowOf<const uint8_t>(src, 0, y), size_t(w) * sizeof(T));
-  WorkBlock rings(ctx.arena, int64_t{plan.count()} * ringValues * int64_t{sizeof(T)});
+  ArenaBlock rings(ctx.arena, int64_t{plan.count()} * ringValues * int64_t{sizeof(T)});
   if (!rings) return STATUS_NO_MEMORY;
   const PlaneAt in{copy->planes[0].data, copy->planes[0].pitch};
   return runBands<rankTask<T, R, Pick>>(ctx.executor, plan, [&](int32_t i, Rows rows) {

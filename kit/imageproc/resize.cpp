@@ -107,8 +107,10 @@ void interpolatePairs(int16_t* out, int32_t n, const uint8_t* first, const uint8
 
 // ---- Paths: buffer type, row interpolation and vertical blend ----------------------------------------
 
+// Sample: the element type that a path reads from its planes, kValuesPerSample of them a pixel.
 struct Uint8Path {
   using Buffer = uint8_t;
+  using Sample = uint8_t;
   static constexpr int kValuesPerSample = 1;
   static void interpolate(Buffer* out, const PassPlane& src, int32_t row, int32_t n, const Positions& p) {
     qrv_istab4_Image view;
@@ -132,6 +134,7 @@ struct Uint8Path {
 template <class T>
 struct ScalarPath {
   using Buffer = T;
+  using Sample = T;
   static constexpr int kValuesPerSample = 1;
   static void interpolate(Buffer* out, const PassPlane& src, int32_t row, int32_t n, const Positions& p) {
     interpolateRow(out, n, reinterpret_cast<const T*>(src.data + ptrdiff_t{row} * src.pitch), src.width, p);
@@ -150,6 +153,7 @@ struct ScalarPath {
 
 struct PairPath {
   using Buffer = int16_t;
+  using Sample = uint8_t;
   static constexpr int kValuesPerSample = 2;
   static void interpolate(Buffer* out, const PassPlane& src, int32_t row, int32_t n, const Positions& p) {
     const uint8_t* s = src.data + ptrdiff_t{row} * src.pitch;
@@ -207,8 +211,8 @@ KitStatus resizePlane(const qrv_istab4_ImageProc& ctx, const PassPlane& dst, con
   if (dst.height <= 0 || dst.width <= 0) return STATUS_OK;
   const BandPlan plan = BandPlan::capacity(ctx, dst.height, BandPlan::Edges::Ceil);
   const int64_t rowValues = int64_t{dst.width} * Path::kValuesPerSample;
-  WorkBlock buffers(ctx.arena,
-                    int64_t{plan.count()} * 2 * rowValues * int64_t{sizeof(typename Path::Buffer)});
+  ArenaBlock buffers(ctx.arena,
+                     int64_t{plan.count()} * 2 * rowValues * int64_t{sizeof(typename Path::Buffer)});
   if (!buffers) return STATUS_NO_MEMORY;
   auto* base = buffers.template as<typename Path::Buffer>();
   return runBands<resizeBand<Path>>(ctx.executor, plan, [&](int32_t i, Rows rows) {
@@ -269,17 +273,17 @@ bool resizable(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
 // The chroma pairs of a semiplanar image: ceil(w / 2) a row, in ceil(h / 2) rows for 4:2:0.
 PassPlane chromaOf(const qrv_istab4_Image& image) {
   const FormatInfo* f = formatInfo(image.format);
-  const int32_t rows = f && f->chromaYShift ? (image.height + 1) / 2 : image.height;
-  return planeOf(image, 1, (image.width + 1) / 2, rows);
+  const int32_t rows = f && f->chromaYShift ? halfUp(image.height) : image.height;
+  return planeOf(image, 1, halfUp(image.width), rows);
 }
 
 template <class Path>
-KitStatus callerBand(void* payload, int32_t bytes, int32_t alignment = 1) {
+KitStatus callerBand(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcResizeJob*>(payload);
   if (!j || !j->a || !j->b || !usable(j->dst) || !usable(j->src)) return STATUS_BAD_ARGUMENT;
-  // Elements of `bytes` bytes, read as samples of `alignment` bytes on their own alignment.
-  if (elementBytes(j->dst->format) < bytes || elementBytes(j->src->format) < bytes ||
-      !planeAlignedTo(*j->dst, alignment) || !planeAlignedTo(*j->src, alignment))
+  using Sample = typename Path::Sample;
+  if (!holdsElements<Sample>(*j->dst, Path::kValuesPerSample) ||
+      !holdsElements<Sample>(*j->src, Path::kValuesPerSample))
     return STATUS_BAD_ARGUMENT;
   if (j->x0 != 0 || j->x1 != j->dst->width) return STATUS_BAD_ARGUMENT;
   if (!resizable(*j->dst, *j->src)) return STATUS_FAILED;
@@ -310,13 +314,11 @@ KitStatus callerRow(T* out, int32_t n, int32_t limit, const qrv_istab4_Image* im
 using namespace praxon;
 
 extern "C" {
-KitStatus qrv_istab4_ImageProc_resizerImageUint8(void* j) { return callerBand<Uint8Path>(j, 1); }
-KitStatus qrv_istab4_ImageProc_resizerImageUV(void* j) { return callerBand<PairPath>(j, 2); }
-KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* j) {
-  return callerBand<ScalarPath<uint16_t>>(j, 2, 2);
-}
-KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* j) { return callerBand<ScalarPath<int32_t>>(j, 4, 4); }
-KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* j) { return callerBand<ScalarPath<float>>(j, 4, 4); }
+KitStatus qrv_istab4_ImageProc_resizerImageUint8(void* j) { return callerBand<Uint8Path>(j); }
+KitStatus qrv_istab4_ImageProc_resizerImageUV(void* j) { return callerBand<PairPath>(j); }
+KitStatus qrv_istab4_ImageProc_resizerImageUint16(void* j) { return callerBand<ScalarPath<uint16_t>>(j); }
+KitStatus qrv_istab4_ImageProc_resizerImageInt32(void* j) { return callerBand<ScalarPath<int32_t>>(j); }
+KitStatus qrv_istab4_ImageProc_resizerImageFloat(void* j) { return callerBand<ScalarPath<float>>(j); }
 
 KitStatus qrv_istab4_ImageProc_resizerLineUint16(uint16_t* out, int32_t n, int32_t nvec,
                                                  const qrv_istab4_Image* image, int32_t row, int32_t step,
@@ -368,31 +370,34 @@ extern "C" KitStatus qrv_istab4_ImageProc_resizeImage(qrv_istab4_ImageProc* ctx,
   if (dst->width == src->width && dst->height == src->height)
     return dst->format == src->format ? qrv_istab4_Image_copy(dst, src)
                                       : qrv_istab4_ImageProc_cvt(ctx, dst, src);
-  int32_t needed = 0;
+  // The source's plane 0 is read with the destination's samples: narrower ones would be overrun, and
+  // numbers are read on their own alignment.
+  bool readable = false;
   switch (dst->format) {
     case FORMAT_RGB888:
-      needed = 3;
+      readable = holdsElements<uint8_t>(*src, 3);
       break;
     case FORMAT_UINT8:
     case FORMAT_YUV420_SEMIPLANAR:
     case FORMAT_YVU420_SEMIPLANAR:
-      needed = 1;
+      readable = holdsElements<uint8_t>(*src);
       break;
     case FORMAT_UINT88:
+      readable = holdsElements<uint8_t>(*src, 2);
+      break;
     case FORMAT_UINT16:
-      needed = 2;
+      readable = holdsElements<uint16_t>(*src);
       break;
     case FORMAT_INT32:
+      readable = holdsElements<int32_t>(*src);
+      break;
     case FORMAT_FLOAT:
-      needed = 4;
+      readable = holdsElements<float>(*src);
       break;
     default:
       return STATUS_UNSUPPORTED;
   }
-  // The source's plane 0 is read with the destination's samples; narrower ones would be overrun, and
-  // 16- and 32-bit samples are read on their own alignment.
-  const int32_t alignment = dst->format == FORMAT_UINT16 ? 2 : needed == 4 ? 4 : 1;
-  if (elementBytes(src->format) < needed || !planeAlignedTo(*src, alignment)) return STATUS_UNSUPPORTED;
+  if (!readable) return STATUS_UNSUPPORTED;
   if (!resizable(*dst, *src)) return STATUS_FAILED;
   const PassPlane d = planeOf(*dst, 0, dst->width, dst->height);
   const PassPlane s = planeOf(*src, 0, src->width, src->height);

@@ -75,7 +75,7 @@ KitStatus laplacian(const qrv_istab4_ImageProc& ctx, qrv_istab4_Image& dst, cons
   const int32_t w = src.width, h = src.height;
   if (w <= 0 || h <= 0) return STATUS_OK;
   const int64_t padded = int64_t{w} + 2;
-  WorkBlock ring(ctx.arena, 3 * padded * int64_t{sizeof(T)});
+  ArenaBlock ring(ctx.arena, 3 * padded * int64_t{sizeof(T)});
   if (!ring) return STATUS_NO_MEMORY;
   T* rows[3];
   for (int i = 0; i < 3; ++i) rows[i] = ring.as<T>() + i * padded;
@@ -113,7 +113,7 @@ template <class Job, bool Prepare>
 KitStatus callerBand(void* payload, bool sharpen) {
   const auto* job = static_cast<const Job*>(payload);
   if (!job || !job->buffer || !usable(job->dst) || !usable(job->src)) return STATUS_BAD_ARGUMENT;
-  if (!bandImagesFit(*job->dst, *job->src, 1)) return STATUS_BAD_ARGUMENT;
+  if (!bandImagesFit<uint8_t>(*job->dst, *job->src)) return STATUS_BAD_ARGUMENT;
   int32_t strength = 0;
   if constexpr (requires { job->strength; }) strength = job->strength;
   const ThreeByThree filter{job->dst, job->src, strength, sharpen, job->src->width, job->src->height};

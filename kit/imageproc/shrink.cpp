@@ -219,6 +219,8 @@ KitStatus qrv_istab4_ImageProc_shrinkaverageImageInt32Wrapper(qrv_istab4_ImagePr
   if (!shrinkable(*dst, *src)) return STATUS_FAILED;
   if (dst->format == FORMAT_FLOAT && src->format == FORMAT_FLOAT) return areaShrink<float, 1>(ctx, dst, src);
   if (elementBytes(dst->format) != 4 || elementBytes(src->format) != 4) return STATUS_FAILED;
+  // Four-byte pixels of another format are read as numbers too: on their alignment only.
+  if (!holdsElements<int32_t>(*dst) || !holdsElements<int32_t>(*src)) return STATUS_BAD_ARGUMENT;
   return areaShrink<int32_t, 1>(ctx, dst, src);
 }
 

@@ -67,8 +67,9 @@ KitStatus callerPass(const L& line, const qrv_istab4_Image* in, const qrv_istab4
   if (!holdsElements<typename L::In>(*in, L::kChannels) ||
       !holdsElements<typename L::Out>(*out, L::kChannels))
     return STATUS_BAD_ARGUMENT;
+  // Rows without elements are not stepped through.
   TransposeJob<L> job{&line, passPlane(*in), passPlane(*out), std::max(y0, 0), std::min(y1, in->height)};
-  return job.y0 < job.y1 ? transposeTask(job) : STATUS_OK;
+  return job.y0 < job.y1 && job.in.width > 0 ? transposeTask(job) : STATUS_OK;
 }
 
 }  // namespace praxon

@@ -50,10 +50,14 @@ KitStatus toRgbTask(ToRgbJob& job) {
   const qrv_istab4_Image& d = *job.dst;
   const qrv_istab4_Image& s = *job.src;
   const RgbLayout l = job.layout;
-  for (int32_t y = job.y0; y < job.y1; y += 2) {
+  if (d.width <= 0) return STATUS_OK;
+  // Row pairs and column pairs counted in 64 bits: a step of two from INT32_MAX - 1 would wrap.
+  for (int64_t y64 = job.y0; y64 < job.y1; y64 += 2) {
+    const auto y = static_cast<int32_t>(y64);
     const uint8_t* chroma = rowOf<const uint8_t>(s, 1, y >> 1);
-    const int32_t rows = std::min(2, d.height - y);
-    for (int32_t x = 0; x < d.width; x += 2) {
+    const int32_t rows = static_cast<int32_t>(std::min<int64_t>(2, int64_t{d.height} - y));
+    for (int64_t x64 = 0; x64 < d.width; x64 += 2) {
+      const auto x = static_cast<int32_t>(x64);
       const int32_t u = chroma[x + (job.vFirst ? 1 : 0)], v = chroma[x + (job.vFirst ? 0 : 1)];
       const int32_t rOff = (bt601::kRFromV * v - 5864064) >> 15;
       const int32_t gOff = (4455168 - bt601::kGFromV * v - bt601::kGFromU * u) >> 15;
@@ -61,8 +65,8 @@ KitStatus toRgbTask(ToRgbJob& job) {
       for (int32_t dy = 0; dy < rows; ++dy) {
         const uint8_t* luma = rowOf<const uint8_t>(s, 0, y + dy);
         uint8_t* out = rowOf<uint8_t>(d, 0, y + dy);
-        for (int32_t px = x; px < std::min(x + 2, d.width); ++px) {
-          uint8_t* p = out + px * l.bytes;
+        for (int32_t px = x; px < std::min<int64_t>(x64 + 2, d.width); ++px) {
+          uint8_t* p = out + ptrdiff_t{px} * l.bytes;
           p[l.r] = clampByte(luma[px] + rOff);
           p[l.g] = clampByte(luma[px] + gOff);
           p[l.b] = clampByte(luma[px] + bOff);
@@ -84,20 +88,23 @@ struct ToYuvJob {
 KitStatus toYuvTask(ToYuvJob& job) {
   const qrv_istab4_Image& d = *job.dst;
   const qrv_istab4_Image& s = *job.src;
-  for (int32_t y = job.y0; y < job.y1; y += 2) {
+  if (d.width <= 0) return STATUS_OK;
+  for (int64_t y64 = job.y0; y64 < job.y1; y64 += 2) {
+    const auto y = static_cast<int32_t>(y64);
     uint8_t* chroma = rowOf<uint8_t>(d, 1, y >> 1);
-    const int32_t rows = std::min(2, d.height - y);
-    for (int32_t x = 0; x < d.width; x += 2) {
+    const int32_t rows = static_cast<int32_t>(std::min<int64_t>(2, int64_t{d.height} - y));
+    for (int64_t x64 = 0; x64 < d.width; x64 += 2) {
+      const auto x = static_cast<int32_t>(x64);
       for (int32_t dy = 0; dy < rows; ++dy) {
         const uint8_t* in = rowOf<const uint8_t>(s, 0, y + dy);
         uint8_t* luma = rowOf<uint8_t>(d, 0, y + dy);
-        for (int32_t px = x; px < std::min(x + 2, d.width); ++px) {
-          const uint8_t* p = in + 3 * px;
+        for (int32_t px = x; px < std::min<int64_t>(x64 + 2, d.width); ++px) {
+          const uint8_t* p = in + ptrdiff_t{3} * px;
           luma[px] = static_cast<uint8_t>(
               (bt601::kLumaR * p[0] + bt601::kLumaG * p[1] + bt601::kLumaB * p[2] + 16384) >> 15);
         }
       }
-      const uint8_t* p = rowOf<const uint8_t>(s, 0, y) + 3 * x;
+      const uint8_t* p = rowOf<const uint8_t>(s, 0, y) + ptrdiff_t{3} * x;
       const int32_t r = p[0], g = p[1], b = p[2];
       chroma[x] = clampByte((bt601::kUR * r + bt601::kUG * g + bt601::kUB * b + kChromaOffset + 16384) >> 15);
       chroma[x + 1] =
@@ -116,6 +123,7 @@ struct SplitJob {
 // A lower-precision form in 1/64 that does not map neutral grey onto itself.
 KitStatus splitTask(SplitJob& job) {
   const qrv_istab4_Image& s = *job.src;
+  if (s.width <= 0) return STATUS_OK;
   for (int32_t y = job.y0; y < job.y1; ++y) {
     const uint8_t* chroma = rowOf<const uint8_t>(s, 1, y >> 1);
     const uint8_t* luma = rowOf<const uint8_t>(s, 0, y);
@@ -132,6 +140,7 @@ KitStatus splitTask(SplitJob& job) {
   return STATUS_OK;
 }
 
+// A chroma plane, or no pixels; whether it holds pairs is asked where they are read or written.
 bool hasChroma(const qrv_istab4_Image& image) {
   return image.planes[1].data || image.height == 0 || image.width == 0;
 }
@@ -151,7 +160,8 @@ KitStatus rowPairBand(void* payload, bool chromaIn, bool chromaOut, Make make) {
   const auto* j = static_cast<const qrv_istab4_ImageProcRowPairJob*>(payload);
   if (!j || !usable(j->dst) || !usable(j->src) || !coversDestination(*j->dst, *j->src))
     return STATUS_BAD_ARGUMENT;
-  if ((chromaIn && !hasChroma(*j->src)) || (chromaOut && !hasChroma(*j->dst))) return STATUS_BAD_ARGUMENT;
+  if ((chromaIn && !holdsChromaPairs(*j->src)) || (chromaOut && !holdsChromaPairs(*j->dst)))
+    return STATUS_BAD_ARGUMENT;
   Job job = make(*j);
   // The pixels that the rows hold: RGB of three or four bytes on the RGB side.
   if constexpr (std::is_same_v<Job, ToRgbJob>) {
@@ -206,7 +216,7 @@ KitStatus qrv_istab4_ImageProc_cvtImageRgb888WorkerYuv420(void* j) {
 }
 KitStatus qrv_istab4_ImageProc_split2rgb888Worker(void* payload) {
   const auto* j = static_cast<const qrv_istab4_ImageProcSplitJob*>(payload);
-  if (!j || !usable(j->src) || !hasChroma(*j->src)) return STATUS_BAD_ARGUMENT;
+  if (!j || !usable(j->src) || !holdsChromaPairs(*j->src)) return STATUS_BAD_ARGUMENT;
   SplitJob job{{j->planes[0], j->planes[1], j->planes[2]},
                j->src,
                std::max(j->y0, 0),
@@ -226,7 +236,7 @@ KitStatus qrv_istab4_ImageProc_cvtImageYuv420(qrv_istab4_ImageProc* ctx, qrv_ist
     case FORMAT_BGRA8888:
     case FORMAT_RGBA8888:
     case FORMAT_ARGB8888:
-      return toRgb(ctx, dst, src, false);
+      return holdsChromaPairs(*src) ? toRgb(ctx, dst, src, false) : STATUS_BAD_ARGUMENT;
     default:
       return STATUS_UNSUPPORTED;
   }
@@ -237,14 +247,15 @@ KitStatus qrv_istab4_ImageProc_cvtImageYvu420(qrv_istab4_ImageProc* ctx, qrv_ist
   if (!validArguments(ctx, dst, src) || !hasChroma(*src) || !coversDestination(*dst, *src))
     return STATUS_BAD_ARGUMENT;
   if (dst->format != FORMAT_RGB888) return STATUS_UNSUPPORTED;
-  return toRgb(ctx, dst, src, true);
+  return holdsChromaPairs(*src) ? toRgb(ctx, dst, src, true) : STATUS_BAD_ARGUMENT;
 }
 
 KitStatus qrv_istab4_ImageProc_cvtImageRgb888(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* dst,
                                               const qrv_istab4_Image* src) {
   if (!validArguments(ctx, dst, src) || !coversDestination(*dst, *src)) return STATUS_BAD_ARGUMENT;
   if (dst->format != FORMAT_YUV420_SEMIPLANAR) return STATUS_UNSUPPORTED;
-  if (!hasChroma(*dst)) return STATUS_BAD_ARGUMENT;
+  // Three bytes a source pixel, as the band task asks.
+  if (!holdsChromaPairs(*dst) || !holdsElements<uint8_t>(*src, 3)) return STATUS_BAD_ARGUMENT;
   const ToYuvJob job{dst, src, 0, 0};
   return runRowBands<toYuvTask>(ctx->executor, BandPlan::fixedEven(dst->height), job);
 }
@@ -252,7 +263,7 @@ KitStatus qrv_istab4_ImageProc_cvtImageRgb888(qrv_istab4_ImageProc* ctx, qrv_ist
 KitStatus qrv_istab4_ImageProc_split2rgb888_yuv420semiplanar(qrv_istab4_ImageProc* ctx, qrv_istab4_Image* r,
                                                              qrv_istab4_Image* g, qrv_istab4_Image* b,
                                                              const qrv_istab4_Image* src) {
-  if (!validArguments(ctx, r, g, b, src) || !hasChroma(*src)) return STATUS_BAD_ARGUMENT;
+  if (!validArguments(ctx, r, g, b, src) || !holdsChromaPairs(*src)) return STATUS_BAD_ARGUMENT;
   for (const qrv_istab4_Image* p : {r, g, b})
     if (!coversDestination(*src, *p)) return STATUS_BAD_ARGUMENT;
   const SplitJob job{{r, g, b}, src, 0, 0};

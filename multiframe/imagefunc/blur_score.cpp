@@ -56,17 +56,17 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_evalBlur(qrv_istab4_ParallelExecutor* e
   int32_t partial[kMaxBands] = {};
   *score = 0;
   ArenaBlock buffers(env, int64_t{std::max(n, 0)} * w * 40);
-  if (!buffers.p) return STATUS_NO_MEMORY;
+  if (!buffers) return STATUS_NO_MEMORY;
   int16_t kernel1[8] = {}, kernel2[8] = {};
   const int32_t taps = 7;
   qrv_istab4_ImageProc_makeGaussianKernelQ15(kernel1, &taps, sigma1);
   qrv_istab4_ImageProc_makeGaussianKernelQ15(kernel2, &taps, sigma2);
   ArenaBlock records(env, int64_t{std::max(n, 0)} *
                               static_cast<int64_t>(sizeof(qrv_istab4_ImageStab4ImageFunc_EvalBlurArgs)));
-  if (!records.p) return STATUS_NO_MEMORY;
+  if (!records) return STATUS_NO_MEMORY;
   if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
-  auto* bands = static_cast<qrv_istab4_ImageStab4ImageFunc_EvalBlurArgs*>(records.p);
-  auto* rows = static_cast<int16_t*>(buffers.p);
+  auto* bands = records.as<qrv_istab4_ImageStab4ImageFunc_EvalBlurArgs>();
+  auto* rows = buffers.as<int16_t>();
   auto edge = [&](int32_t i) {
     return std::min(h, std::max(0, static_cast<int32_t>((int64_t{i} * h + n - 1) / n)));
   };

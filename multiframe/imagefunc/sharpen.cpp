@@ -85,9 +85,9 @@ KitStatus sharpen(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Env* env, qr
   // Without a map one block holds both kernels' buffers, with one a block each.
   ArenaBlock first(env, bands * w * (withMap ? 20 : 40));
   ArenaBlock second(env, withMap ? bands * w * 20 : 0);
-  if (!first.p || !second.p) return STATUS_NO_MEMORY;
-  int16_t* buffersA = static_cast<int16_t*>(first.p);
-  int16_t* buffersB = withMap ? static_cast<int16_t*>(second.p) : buffersA + bands * 10 * w;
+  if (!first || !second) return STATUS_NO_MEMORY;
+  int16_t* buffersA = first.as<int16_t>();
+  int16_t* buffersB = withMap ? second.as<int16_t>() : buffersA + bands * 10 * w;
   int16_t kernelA[8] = {}, kernelB[8] = {};
   const int32_t taps = 7;
   qrv_istab4_ImageProc_makeGaussianKernelQ15(kernelA, &taps, sigmaA);
@@ -116,9 +116,9 @@ KitStatus sharpen(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Env* env, qr
     return pass2(&one);
   }
   ArenaBlock records(env, bands * static_cast<int64_t>(sizeof(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs)));
-  if (!records.p) return STATUS_NO_MEMORY;
+  if (!records) return STATUS_NO_MEMORY;
   if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
-  auto* r = static_cast<qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs*>(records.p);
+  auto* r = records.as<qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs>();
   for (int32_t i = 0; i < n; ++i) r[i] = record(i);
   using Args = qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs;
   PRAXON_TRY((forkBands<Args, qrv_istab4_ImageStab4ImageFunc_adaSharpBandPass1>(

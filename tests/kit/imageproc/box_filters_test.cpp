@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include "kit/imageproc/box_line.h"
 #include "proc_fixture.h"
 #include "run_everywhere.h"
 
@@ -107,6 +111,114 @@ TEST(BoxSum, FloatSumsOfWindowsFarLongerThanTheLine) {
   test::setPixels(*row.get(), std::vector<float>{0.f, 1.f});
   ASSERT_EQ(qrv_istab4_ImageProc_boxSum2(pc.ctx(), rowSums.get(), row.get(), INT32_MAX, 1), 0u);
   EXPECT_EQ(test::pixels<float>(*rowSums), std::vector<float>(2, 0x1p24f));
+  // The long windows of the kit fuzz target's finding: the row of 0 then 1s settles at 2^24, and the
+  // column of 0 and 2^24 at 2^48, where adding 2^24 is a tie that keeps the even 2^48.
+  PaddedImage wide(FORMAT_FLOAT, 4097, 2), wideSums(FORMAT_FLOAT, 4097, 2);
+  std::vector<float> v(2 * 4097, 1.f);
+  std::fill_n(v.begin(), 4097, 0.f);
+  v[4097] = 0.f;
+  test::setPixels(*wide.get(), v);
+  ASSERT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), wideSums.get(), wide.get(), INT32_MAX), 0u);
+  EXPECT_EQ(test::pixels<float>(*wideSums), std::vector<float>(2 * 4097, 0x1p48f));
+  // A window of 2^24 over eight rows: rows below the first sum to 2^23 + x exactly, and column 0 of
+  // the column pass to 2^23 (2^23 + y), every term a multiple of 2^23.
+  PaddedImage tall(FORMAT_FLOAT, 4097, 8), tallSums(FORMAT_FLOAT, 4097, 8);
+  std::vector<float> t(8 * 4097, 1.f);
+  for (int32_t i = 0; i < 8 * 4097; ++i)
+    if (i < 4097 || i % 4097 == 0) t[i] = 0.f;
+  test::setPixels(*tall.get(), t);
+  ASSERT_EQ(qrv_istab4_ImageProc_boxSum(pc.ctx(), tallSums.get(), tall.get(), 1 << 24), 0u);
+  const auto got = test::pixels<float>(*tallSums);
+  for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(got[y * 4097], 0x1p23f * (0x1p23f + y)) << y;
+}
+
+// The sum of n copies of v added one by one to s, by its definition.
+float oneByOne(float s, float v, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i) {
+    const float t = s + v;
+    if (t == s || t != t) return t;  // no further copy changes it
+    s = t;
+  }
+  return s;
+}
+
+bool sameFloat(float a, float b) { return std::memcmp(&a, &b, 4) == 0 || (a != a && b != b); }
+
+// Copies counted per stretch of evenly spaced floats give the bits of adding them one at a time:
+// sums that settle, ties that alternate, subnormal steps through zero, overflow, and counts near 2^24
+// and the largest int.
+TEST(BoxSum, RepeatedFloatCopiesAsIfAddedOneByOne) {
+  const float values[] = {0.f,      1.f,     -1.f,      0.5f,       1.5f,          3.f,       -2.5f,
+                          0.1f,     -0.1f,   0x1p-149f, -0x1p-149f, 3 * 0x1p-149f, 0x1p-126f, 0x1p24f,
+                          -0x1p24f, 0x1p23f, 1e30f,     3.4e38f,    255.f,         1.0000001f};
+  for (const float s : values)
+    for (const float v : values)
+      for (const uint64_t n : {0u, 1u, 2u, 3u, 5u, 1000u})
+        ASSERT_TRUE(sameFloat(addCopies(s, v, uint64_t{n}), oneByOne(s, v, n)))
+            << std::hexfloat << s << " + " << n << " x " << v;
+  // Long runs: sums that settle (at 2^24, or at 2^25 by a tie), tiny steps through zero into the
+  // normal floats, steps that overflow, and steps whose ties fall on the sum's last bit.
+  const std::pair<float, float> runs[] = {
+      {0.f, 1.f},         {1.f, 1.5f},    {-0x1p24f, 3.f}, {0.f, 0x1p-149f}, {0x1p-126f, -0x1p-149f},
+      {3e38f, 1e31f},     {-1e6f, 0.75f}, {0.1f, -0.1f},   {255.f, 0.5f},    {0x1p23f, -1.25f},
+      {1.0000001f, 1e-7f}};
+  for (const auto& [s, v] : runs)
+    for (const uint64_t n : {uint64_t{(1u << 24) - 1}, uint64_t{(1u << 24) + 3}, uint64_t{INT32_MAX}})
+      ASSERT_TRUE(sameFloat(addCopies(s, v, n), oneByOne(s, v, n)))
+          << std::hexfloat << s << " + " << n << " x " << v;
+  std::mt19937_64 rng(25);
+  for (int i = 0; i < 90; ++i) {
+    float s = 0.f, v = 0.f;
+    switch (i % 3) {
+      case 0:  // any bits
+        s = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+        v = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+        break;
+      case 1:  // a step some binades below the sum, either sign
+        s = static_cast<float>(static_cast<int32_t>(rng() % 2000001) - 1000000);
+        v = std::ldexp(s, -static_cast<int>(rng() % 26)) * (rng() % 2 ? 1.f : -1.f);
+        break;
+      default:  // half-integer steps, where ties depend on the sum's last bit
+        s = static_cast<float>(static_cast<int32_t>(rng() % 2000001) - 1000000) * 0.5f;
+        v = static_cast<float>(static_cast<int32_t>(rng() % 65) - 32) * 0.25f;
+        break;
+    }
+    const uint64_t n = i % 2 ? rng() % (1u << 26) : INT32_MAX - rng() % 8;
+    ASSERT_TRUE(sameFloat(addCopies(s, v, n), oneByOne(s, v, n)))
+        << std::hexfloat << s << " + " << n << " x " << v;
+  }
+}
+
+// Caller bands with a radius of the largest int: every window holds 2^32 - 1 elements, which the
+// 32-bit and 16-bit sums keep as all ones; the float sums of 1 stop at 2^31, where 1 is below half
+// their last place.
+TEST(BoxSum, CallerBandsOfTheLargestRadius) {
+  using Task = KitStatus (*)(void*);
+  const struct {
+    Task task;
+    int32_t format;
+  } cases[] = {{qrv_istab4_ImageProc_boxSumWorkerInt32H, FORMAT_INT32},
+               {qrv_istab4_ImageProc_boxSumWorkerInt32V, FORMAT_INT32},
+               {qrv_istab4_ImageProc_boxSumWorkerUint16H, FORMAT_UINT16},
+               {qrv_istab4_ImageProc_boxSumWorkerUint16V, FORMAT_UINT16},
+               {qrv_istab4_ImageProc_boxSumWorkerFloatH, FORMAT_FLOAT},
+               {qrv_istab4_ImageProc_boxSumWorkerFloatV, FORMAT_FLOAT}};
+  for (const auto& c : cases) {
+    PaddedImage src(c.format, 5, 3), dst(c.format, 5, 3);
+    if (c.format == FORMAT_INT32) test::setPixels(*src.get(), std::vector<int32_t>(15, 1));
+    if (c.format == FORMAT_UINT16) test::setPixels(*src.get(), std::vector<uint16_t>(15, 1));
+    if (c.format == FORMAT_FLOAT) test::setPixels(*src.get(), std::vector<float>(15, 1.f));
+    qrv_istab4_ImageProcRadiusJob job{dst.get(), src.get(), INT32_MAX, 0, 0, 5, 3};
+    ASSERT_EQ(c.task(&job), 0u) << c.format;
+    if (c.format == FORMAT_INT32) {
+      EXPECT_EQ(test::pixels<int32_t>(*dst), std::vector<int32_t>(15, -1));
+    } else if (c.format == FORMAT_UINT16) {
+      EXPECT_EQ(test::pixels<uint16_t>(*dst), std::vector<uint16_t>(15, 65535));
+    } else {
+      EXPECT_EQ(test::pixels<float>(*dst), std::vector<float>(15, 0x1p31f));
+    }
+    EXPECT_TRUE(dst.guardsIntact());
+  }
 }
 
 uint8_t blurredWhite(bool banded, int32_t k) {
@@ -140,6 +252,18 @@ TEST(BoxBlur, GainsOfWhite) {
   test::setPixels(*u16.get(), std::vector<uint16_t>(45, 65535));
   ASSERT_EQ(qrv_istab4_ImageProc_boxBlur2(pc.ctx(), u16.get(), u16.get(), 100001), 0u);
   EXPECT_EQ(test::pixels<uint16_t>(*u16), std::vector<uint16_t>(45, 65535));
+  // "INT32" likewise: its gain of 32768 / window is 0 beyond 32768, where the means divide instead, of
+  // either sign, also in a caller's pass.
+  for (const int32_t level : {1000, -1000, INT32_MAX, INT32_MIN})
+    for (const int32_t k : {32769, 65537, 1 << 20, INT32_MAX}) {
+      PaddedImage flat(FORMAT_INT32, 7, 3), mean(FORMAT_INT32, 7, 3), column(FORMAT_INT32, 3, 7);
+      test::setPixels(*flat.get(), std::vector<int32_t>(21, level));
+      ASSERT_EQ(qrv_istab4_ImageProc_boxBlur2(pc.ctx(), mean.get(), flat.get(), k), 0u);
+      EXPECT_EQ(test::pixels<int32_t>(*mean), std::vector<int32_t>(21, level)) << level << " " << k;
+      qrv_istab4_ImageProcWindowJob job{pc.ctx(), column.get(), flat.get(), k, 0, 0, 7, 3};
+      ASSERT_EQ(qrv_istab4_ImageProc_boxBlur2WorkerInt32T(&job), 0u);
+      EXPECT_EQ(test::pixels<int32_t>(*column), std::vector<int32_t>(21, level)) << level << " " << k;
+    }
 }
 
 TEST(BoxBlur, MeansMembersAndRefusals) {

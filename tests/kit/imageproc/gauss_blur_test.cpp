@@ -261,7 +261,8 @@ TEST(PyramidBlur, SigmasWithoutAnEndingChainAreRefused) {
     test::fillPattern(*src, 1);
     test::fillPattern(*dst, 2);
     test::fillPattern(*before, 2);
-    for (const double sigma : {std::numeric_limits<double>::infinity(), 1e9, 1e300, 3000.0 * side}) {
+    for (const double sigma : {std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), 1e9, 1e300, 3000.0 * side}) {
       EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), dst.get(), src.get(), sigma), STATUS_BAD_ARGUMENT)
           << side << " " << sigma;
       EXPECT_TRUE(test::samePixels(*dst, *before)) << side << " " << sigma;
@@ -275,6 +276,28 @@ TEST(PyramidBlur, SigmasWithoutAnEndingChainAreRefused) {
   EXPECT_TRUE(test::samePixels(*viaNaN, *direct));
   // A chain that is long but bounded still runs: 100 at 16 x 16 is about 3000 levels.
   EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), viaNaN.get(), src.get(), 100.0), 0u);
+}
+
+// A 66 x 66 frame halves its luma once (to 33, which no longer halves) but not its 33 x 33 chroma: near
+// sigma 1843.218 the luma's chain of same-size levels is within the limit and the chroma's, of half
+// the sigma at twice the size, is not. Both are asked before anything is written.
+TEST(PyramidBlur, TheChromaChainIsAskedBeforeTheLumaIsWritten) {
+  ProcContext pc;
+  for (const double sigma : {1843.2176, 1843.218, 1843.2184}) {
+    PaddedImage src(FORMAT_YVU420_SEMIPLANAR, 66, 66), dst(FORMAT_YVU420_SEMIPLANAR, 66, 66),
+        before(FORMAT_YVU420_SEMIPLANAR, 66, 66);
+    test::fillPattern(*src, 1);
+    test::fillPattern(*dst, 2);
+    test::fillPattern(*before, 2);
+    EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), dst.get(), src.get(), sigma), STATUS_BAD_ARGUMENT)
+        << sigma;
+    EXPECT_TRUE(test::samePixels(*dst, *before)) << sigma;
+    // The luma alone, a plane of its own, still runs.
+    PaddedImage luma(FORMAT_UINT8, 66, 66);
+    test::fillPattern(*luma, 1);
+    EXPECT_EQ(qrv_istab4_ImageProc_pgaussBlur(pc.ctx(), luma.get(), luma.get(), sigma), 0u) << sigma;
+  }
+  EXPECT_EQ(pc.bytesInUse(), 0);
 }
 
 }  // namespace
