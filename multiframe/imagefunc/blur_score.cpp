@@ -14,6 +14,9 @@ namespace {
 constexpr int32_t kMaxBands = 64;  // the partial sums of one call
 
 }  // namespace
+
+bool blurScoreTakes(int32_t width, int32_t height) { return sevenTapBandsTake(width, height); }
+
 }  // namespace praxon
 
 using praxon::KitStatus;
