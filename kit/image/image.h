@@ -143,3 +143,13 @@ praxon::KitStatus qrv_istab4_Image_partialCopy(qrv_istab4_Image* destination, co
 praxon::KitStatus qrv_istab4_Image_copy(qrv_istab4_Image* destination, const qrv_istab4_Image* source);
 
 }  // extern "C"
+
+namespace praxon {
+
+// Row y of a plane, read as elements of T (bytes unless named): the plane's start and y pitches on.
+template <class T = uint8_t>
+inline T* rowOf(const qrv_istab4_Image& image, int plane, ptrdiff_t y) {
+  return reinterpret_cast<T*>(image.planes[plane].data + y * image.planes[plane].pitch);
+}
+
+}  // namespace praxon

@@ -20,7 +20,7 @@ KitStatus repack(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const qrv_i
     return STATUS_BAD_ARGUMENT;
   for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
-    uint8_t* d = mutableRowOf(*dst, 0, y);
+    uint8_t* d = rowOf(*dst, 0, y);
     for (ptrdiff_t x = r.x0; x < r.x1; ++x) out.write(d, x, in.read(s, x));
   }
   return STATUS_OK;
@@ -55,7 +55,7 @@ KitStatus resample16(qrv_istab4_Image* dst, const qrv_istab4_Image* src, ptrdiff
   const ptrdiff_t n = w * samplesPerPixel;
   for (ptrdiff_t y = 0; y < h; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
-    uint8_t* d = mutableRowOf(*dst, 0, y);
+    uint8_t* d = rowOf(*dst, 0, y);
     if constexpr (kWiden) {
       for (ptrdiff_t i = 0; i < n; ++i) {
         d[2 * i] = 0;

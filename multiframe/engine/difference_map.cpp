@@ -46,10 +46,6 @@ struct VFirstRule {
   }
 };
 
-const uint8_t* row(const qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + static_cast<ptrdiff_t>(y) * image.planes[plane].pitch;
-}
-
 template <class Rule>
 KitStatus diffBand(const DiffJob& job) {
   const int32_t w = job.dst->width;
@@ -57,12 +53,11 @@ KitStatus diffBand(const DiffJob& job) {
   const int32_t pairs = w & ~1;
   for (int32_t y = job.firstRow; y < job.endRow; y += 2) {
     const int32_t y2 = y < h - 1 ? y + 1 : h - 1;
-    const uint8_t* ca = row(*job.a, 1, y >> 1);
-    const uint8_t* cb = row(*job.b, 1, y >> 1);
-    const uint8_t* ya[2] = {row(*job.a, 0, y), row(*job.a, 0, y2)};
-    const uint8_t* yb[2] = {row(*job.b, 0, y), row(*job.b, 0, y2)};
-    uint8_t* out[2] = {job.dst->planes[0].data + static_cast<ptrdiff_t>(y) * job.dst->planes[0].pitch,
-                       job.dst->planes[0].data + static_cast<ptrdiff_t>(y2) * job.dst->planes[0].pitch};
+    const uint8_t* ca = rowOf(*job.a, 1, y >> 1);
+    const uint8_t* cb = rowOf(*job.b, 1, y >> 1);
+    const uint8_t* ya[2] = {rowOf(*job.a, 0, y), rowOf(*job.a, 0, y2)};
+    const uint8_t* yb[2] = {rowOf(*job.b, 0, y), rowOf(*job.b, 0, y2)};
+    uint8_t* out[2] = {rowOf(*job.dst, 0, y), rowOf(*job.dst, 0, y2)};
     for (int32_t x = 0; x < pairs; x += 2) {
       const int32_t d0 = ca[x] - cb[x];
       const int32_t d1 = ca[x + 1] - cb[x + 1];

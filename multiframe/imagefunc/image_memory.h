@@ -1,6 +1,6 @@
 #pragma once
-// How the image functions reach their memory: the rows of an image's planes through their pitches,
-// and arena blocks that are given back when the call that took them ends.
+// How the image functions reach their memory: arena blocks that are given back when the call that
+// took them ends (rows through the pitches come with the image descriptor).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +9,6 @@
 #include "kit/runtime/env.h"
 
 namespace praxon {
-
-inline const uint8_t* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
-inline uint8_t* rowOf(qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + y * static_cast<ptrdiff_t>(image.planes[plane].pitch);
-}
 
 // A block of `bytes` from the Env's arena, NULL for more than 2^31 - 1 bytes (or when the arena is
 // full); as the arena does, a size below 1 gets its zero-size block.
