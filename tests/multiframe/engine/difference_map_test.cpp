@@ -134,4 +134,28 @@ TEST(DifferenceMapShape, RefusesOtherFormatsAndSmallImages) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(map->planes[0].data[i], 77);
 }
 
+// Frames of no columns and rows up to INT32_MAX, described over a few bytes: the map has no pixels to
+// write, so nothing is read and the call returns at once (its row bands once stepped through every
+// row, and their size and steps overflowed).
+TEST(DifferenceMap, AMapWithoutColumnsReturnsAtOnceWhateverItsHeight) {
+  uint8_t bytes[4] = {7, 7, 7, 7};
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1, INT32_MAX - 3}) {
+    SCOPED_TRACE(h);
+    auto image = [&](int32_t format) {
+      qrv_istab4_Image i{};
+      i.width = 0;
+      i.height = h;
+      i.format = format;
+      i.external = 1;
+      i.planes[0] = {bytes, 0};
+      i.planes[1] = {bytes, 0};
+      return i;
+    };
+    const qrv_istab4_Image frame = image(FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image map = image(FORMAT_UINT8);
+    EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_diff(nullptr, &map, &frame, &frame, kFirstWeights), 0u);
+    EXPECT_EQ(bytes[0], 7);
+  }
+}
+
 }  // namespace
