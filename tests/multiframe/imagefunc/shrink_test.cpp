@@ -114,5 +114,28 @@ TEST(Shrink, RefusedForksAreReported) {
   EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(rig.pool(), dst.get(), src.get()), STATUS_CANCELLED);
 }
 
+// Frames of no columns and rows up to INT32_MAX, described over a few bytes: nothing to shrink, so
+// the calls return at once (their rows were once stepped through, and the chroma row count overflowed).
+TEST(Shrink, FramesWithoutColumnsReturnAtOnceWhateverTheirHeight) {
+  uint8_t bytes[4] = {7, 7, 7, 7};
+  auto frame = [&](int32_t h) {
+    qrv_istab4_Image i{};
+    i.height = h;
+    i.format = FORMAT_YVU420_SEMIPLANAR;
+    i.external = 1;
+    i.planes[0] = {bytes, 0};
+    i.planes[1] = {bytes, 0};
+    return i;
+  };
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
+    SCOPED_TRACE(h);
+    const qrv_istab4_Image src = frame(h);
+    qrv_istab4_Image half = frame(h / 2), quarter = frame(h / 4);
+    EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink2(nullptr, &half, &src), 0u);
+    EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(nullptr, &quarter, &src), 0u);
+    EXPECT_EQ(bytes[0], 7);
+  }
+}
+
 }  // namespace
 }  // namespace praxon
