@@ -161,5 +161,26 @@ TEST(WholeSpike, ColumnFormsAndNarrowImages) {
   }
 }
 
+// A destination of no columns and rows up to INT32_MAX, described over a few bytes: no chroma to
+// denoise, so no row is handed out (the row count once overflowed, and every row became a work item).
+TEST(WholeChroma, ADestinationWithoutColumnsReturnsAtOnceWhateverItsHeight) {
+  test::PelRig rig(2);
+  uint8_t bytes[4] = {7, 7, 7, 7};
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
+    SCOPED_TRACE(h);
+    qrv_istab4_Image frame{};
+    frame.height = h;
+    frame.format = FORMAT_YVU420_SEMIPLANAR;
+    frame.external = 1;
+    frame.planes[0] = {bytes, 0};
+    frame.planes[1] = {bytes, 0};
+    qrv_istab4_Image plane = frame, dst = frame;
+    plane.format = FORMAT_UINT8;
+    EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseUVPEL(rig.pel(), &dst, &frame, &plane, &plane, 1.0, 1.0),
+              0u);
+    EXPECT_EQ(bytes[0], 7);
+  }
+}
+
 }  // namespace
 }  // namespace praxon
