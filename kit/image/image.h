@@ -152,4 +152,10 @@ inline T* rowOf(const qrv_istab4_Image& image, int plane, ptrdiff_t y) {
   return reinterpret_cast<T*>(image.planes[plane].data + y * image.planes[plane].pitch);
 }
 
+// The work items of a kernel that visits `count` rows (or row pairs) of the image: none when it has no
+// columns, so that no row is visited for nothing; a negative count stays, for the scheduler to refuse.
+inline int32_t rowItems(const qrv_istab4_Image& image, int32_t count) {
+  return image.width > 0 || count < 0 ? count : 0;
+}
+
 }  // namespace praxon

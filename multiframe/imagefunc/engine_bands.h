@@ -3,12 +3,10 @@
 // executor's task queue holds (one without an executor), each forked with its own copy of a small
 // record, then one join.
 
-#include <algorithm>
 #include <cstdint>
 
 #include "common/saturate.h"
 #include "common/status.h"
-#include "kit/image/image.h"
 #include "kit/runtime/executor.h"
 #include "kit/runtime/queue.h"
 
@@ -23,13 +21,6 @@ inline int32_t bandCount(const qrv_istab4_ParallelExecutor* executor) {
 // pair i of h rows (the last of an odd height is one row): both formed without passing INT32_MAX.
 inline int32_t halfUp(int32_t n) { return static_cast<int32_t>((int64_t{n} + 1) / 2); }
 inline int32_t pairEnd(int32_t i, int32_t h) { return stepBelow(2 * i, 2, h); }
-
-// The work items of a kernel that takes row pairs of an image: none when it has no columns, so that no
-// row is stepped through for nothing (a negative height stays negative, refused by the scheduler).
-inline int32_t rowPairItems(const qrv_istab4_Image& image) {
-  const int32_t pairs = halfUp(image.height);
-  return image.width > 0 ? pairs : std::min(pairs, 0);
-}
 
 struct RowBand {
   int32_t begin;

@@ -95,7 +95,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_render(qrv_istab4_Pel* pel, qrv_istab4_
                                                 const qrv_istab4_Mvec8Real* motion) {
   if (!dst || !src || !motion) return praxon::STATUS_BAD_ARGUMENT;
   qrv_istab4_RenderPelArgs args{dst, src, motion};
-  return qrv_istab4_Pel_execute(pel, &praxon::kRender, &args, praxon::rowPairItems(*dst));
+  return qrv_istab4_Pel_execute(pel, &praxon::kRender, &args,
+                                praxon::rowItems(*dst, praxon::halfUp(dst->height)));
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_renderKernel(PRAXON_PEL_KERNEL_PARAMETERS) {

@@ -108,7 +108,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExecutor* ex
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                      const qrv_istab4_Image* src) {
   qrv_istab4_ShrinkPelArgs args{dst, src};
-  return qrv_istab4_Pel_execute(pel, &praxon::kShrink2, &args, praxon::rowPairItems(*dst));
+  return qrv_istab4_Pel_execute(pel, &praxon::kShrink2, &args,
+                                praxon::rowItems(*dst, praxon::halfUp(dst->height)));
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Kernel(PRAXON_PEL_KERNEL_PARAMETERS) {

@@ -161,9 +161,10 @@ TEST(WholeSpike, ColumnFormsAndNarrowImages) {
   }
 }
 
-// A destination of no columns and rows up to INT32_MAX, described over a few bytes: no chroma to
-// denoise, so no row is handed out (the row count once overflowed, and every row became a work item).
-TEST(WholeChroma, ADestinationWithoutColumnsReturnsAtOnceWhateverItsHeight) {
+// A destination of no columns and rows up to INT32_MAX, described over a few bytes: nothing to
+// denoise, so no row is handed out (every row was once a work item, and the chroma row count
+// overflowed).
+TEST(WholeImage, ADestinationWithoutColumnsReturnsAtOnceWhateverItsHeight) {
   test::PelRig rig(2);
   uint8_t bytes[4] = {7, 7, 7, 7};
   for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
@@ -178,6 +179,8 @@ TEST(WholeChroma, ADestinationWithoutColumnsReturnsAtOnceWhateverItsHeight) {
     plane.format = FORMAT_UINT8;
     EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseUVPEL(rig.pel(), &dst, &frame, &plane, &plane, 1.0, 1.0),
               0u);
+    EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseYPEL(rig.pel(), &dst, &frame, &plane, 1.0), 0u);
+    EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_removeSpikePEL(rig.pel(), &dst, &frame, &plane, 1.0), 0u);
     EXPECT_EQ(bytes[0], 7);
   }
 }
