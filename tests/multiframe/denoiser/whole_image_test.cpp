@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "frame_fixture.h"
+#include "kit/image/image_test_util.h"
 #include "multiframe/denoiser/denoiser.h"
 
 namespace praxon {
@@ -169,14 +170,9 @@ TEST(WholeImage, ADestinationWithoutColumnsReturnsAtOnceWhateverItsHeight) {
   uint8_t bytes[4] = {7, 7, 7, 7};
   for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
     SCOPED_TRACE(h);
-    qrv_istab4_Image frame{};
-    frame.height = h;
-    frame.format = FORMAT_YVU420_SEMIPLANAR;
-    frame.external = 1;
-    frame.planes[0] = {bytes, 0};
-    frame.planes[1] = {bytes, 0};
-    qrv_istab4_Image plane = frame, dst = frame;
-    plane.format = FORMAT_UINT8;
+    const qrv_istab4_Image frame = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
+    const qrv_istab4_Image plane = test::columnlessFrame(bytes, h, FORMAT_UINT8);
+    qrv_istab4_Image dst = frame;
     EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseUVPEL(rig.pel(), &dst, &frame, &plane, &plane, 1.0, 1.0),
               0u);
     EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseYPEL(rig.pel(), &dst, &frame, &plane, 1.0), 0u);

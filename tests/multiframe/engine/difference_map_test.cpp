@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "kit/image/image_test_util.h"
 #include "kit/image/scoped_image.h"
 #include "multiframe/engine/image_stab4.h"
 #include "support/test_arena.h"
@@ -141,18 +142,8 @@ TEST(DifferenceMap, AMapWithoutColumnsReturnsAtOnceWhateverItsHeight) {
   uint8_t bytes[4] = {7, 7, 7, 7};
   for (const int32_t h : {INT32_MAX, INT32_MAX - 1, INT32_MAX - 3}) {
     SCOPED_TRACE(h);
-    auto image = [&](int32_t format) {
-      qrv_istab4_Image i{};
-      i.width = 0;
-      i.height = h;
-      i.format = format;
-      i.external = 1;
-      i.planes[0] = {bytes, 0};
-      i.planes[1] = {bytes, 0};
-      return i;
-    };
-    const qrv_istab4_Image frame = image(FORMAT_YVU420_SEMIPLANAR);
-    qrv_istab4_Image map = image(FORMAT_UINT8);
+    const qrv_istab4_Image frame = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image map = test::columnlessFrame(bytes, h, FORMAT_UINT8);
     EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_diff(nullptr, &map, &frame, &frame, kFirstWeights), 0u);
     EXPECT_EQ(bytes[0], 7);
   }

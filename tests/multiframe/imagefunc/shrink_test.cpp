@@ -118,19 +118,11 @@ TEST(Shrink, RefusedForksAreReported) {
 // the calls return at once (their rows were once stepped through, and the chroma row count overflowed).
 TEST(Shrink, FramesWithoutColumnsReturnAtOnceWhateverTheirHeight) {
   uint8_t bytes[4] = {7, 7, 7, 7};
-  auto frame = [&](int32_t h) {
-    qrv_istab4_Image i{};
-    i.height = h;
-    i.format = FORMAT_YVU420_SEMIPLANAR;
-    i.external = 1;
-    i.planes[0] = {bytes, 0};
-    i.planes[1] = {bytes, 0};
-    return i;
-  };
   for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
     SCOPED_TRACE(h);
-    const qrv_istab4_Image src = frame(h);
-    qrv_istab4_Image half = frame(h / 2), quarter = frame(h / 4);
+    const qrv_istab4_Image src = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image half = test::columnlessFrame(bytes, h / 2, FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image quarter = test::columnlessFrame(bytes, h / 4, FORMAT_YVU420_SEMIPLANAR);
     EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink2(nullptr, &half, &src), 0u);
     EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(nullptr, &quarter, &src), 0u);
     EXPECT_EQ(bytes[0], 7);

@@ -246,12 +246,7 @@ TEST(Warp, AFrameWithoutColumnsReturnsAtOnceWhateverItsHeight) {
   const qrv_istab4_Mvec8Real m = identity();
   for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
     SCOPED_TRACE(h);
-    qrv_istab4_Image frame{};
-    frame.height = h;
-    frame.format = FORMAT_YVU420_SEMIPLANAR;
-    frame.external = 1;
-    frame.planes[0] = {bytes, 0};
-    frame.planes[1] = {bytes, 0};
+    const qrv_istab4_Image frame = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
     qrv_istab4_Image out = frame;
     EXPECT_EQ(
         qrv_istab4_ImageStab4ImageFunc_accumWithLuminanceCorrection(nullptr, nullptr, &out, &frame, 0, 0, &m),
