@@ -116,13 +116,29 @@ function(praxon_install)
     DESTINATION ${package_dir})
 endfunction()
 
+# How long one test program may run before CTest ends it and reports it as failed, in seconds: a test
+# that hangs fails on its own, with its name, instead of holding the run. The slowest program takes
+# about 11 s on an optimised native build, 26 s with the address sanitizer, 40 s with the thread
+# sanitizer and 165 s on the ARM build under the emulator (measured with eight tests at once on a
+# shared machine); each limit leaves that figure five to ten times over.
+set(PRAXON_TEST_TIMEOUT 120)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  math(EXPR PRAXON_TEST_TIMEOUT "${PRAXON_TEST_TIMEOUT} * 8")
+elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread" OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  math(EXPR PRAXON_TEST_TIMEOUT "${PRAXON_TEST_TIMEOUT} * 5")
+elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+  math(EXPR PRAXON_TEST_TIMEOUT "${PRAXON_TEST_TIMEOUT} * 3")
+endif()
+
 # praxon_test(<name> SOURCES ... [DEPENDS ...])
-# One GoogleTest program, registered with CTest; under cross-compilation CTest runs it through the
-# emulator.
+# One GoogleTest program, registered with CTest under the time limit above; under cross-compilation
+# CTest runs it through the emulator.
 function(praxon_test name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE praxon_test_support ${ARG_DEPENDS})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "PRAXON_TEST_SEED=$ENV{PRAXON_TEST_SEED}")
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "PRAXON_TEST_SEED=$ENV{PRAXON_TEST_SEED}"
+    TIMEOUT ${PRAXON_TEST_TIMEOUT})
 endfunction()

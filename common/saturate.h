@@ -49,4 +49,10 @@ constexpr int32_t wrappingSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+// The next position of a loop that steps by `step` while below `end`: `end` itself once the step would
+// reach it or beyond, so that the loop ends as it would and no sum passes INT32_MAX.
+constexpr int32_t stepBelow(int32_t at, int32_t step, int32_t end) {
+  return int64_t{end} - at > step ? at + step : end;
+}
+
 }  // namespace praxon

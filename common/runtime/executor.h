@@ -287,8 +287,7 @@ struct Executor {
     // Every queued token comes back before anything is dropped: until then a worker may be inside
     // the kernel, on the caller's argument.
     while (pending > 0) {
-      void* item = Q::take(&pool->finishedQueue);
-      if (!item) return s | STATUS_SYSTEM_ERROR;
+      void* item = takeFinished(pool, &s);
       if (item == pool) {
         --pending;
       } else {
@@ -464,20 +463,33 @@ struct Executor {
     return tokensKept;
   }
 
+  // Waits for every outstanding task, whatever fails meanwhile: until the last is back, a worker may be
+  // running one on the caller's records. The failures are ORed into the status.
   static KitStatus collect(Pool* pool, KitStatus* results) {
     KitStatus s = STATUS_OK;
     if (pool->callerJoins && pool->threads) runQueued(pool, &s, results);
-    if (failed(s)) return s;
     while (outstanding(pool).load() > 0) {
-      void* item = Q::take(&pool->finishedQueue);
-      if (!item) return STATUS_SYSTEM_ERROR;
+      void* item = takeFinished(pool, &s);
       if (item == pool) continue;  // a token of an execute is not a task
       auto* task = static_cast<Task*>(item);
       *results |= task->status;
-      PRAXON_TRY(deleteTask(pool, task));
+      s |= deleteTask(pool, task);
       outstanding(pool).fetch_sub(1);
     }
-    return STATUS_OK;
+    return s;
+  }
+
+  // The next item of the finished queue, for a caller that waits for its work to come back. A blocking
+  // take that fails (its lock or its wait reported an error) ends no wait, since the work may still be
+  // running on the caller's records: the queue is polled each millisecond until the item is there, and
+  // `*s` gets STATUS_SYSTEM_ERROR.
+  static void* takeFinished(Pool* pool, KitStatus* s) {
+    void* item = Q::take(&pool->finishedQueue);
+    if (item) return item;
+    *s |= STATUS_SYSTEM_ERROR;
+    constexpr timespec kPollPause{0, 1000000};
+    while (!(item = Q::poll(&pool->finishedQueue))) nanosleep(&kPollPause, nullptr);
+    return item;
   }
 
   static KitStatus workerMain(void* argument) {

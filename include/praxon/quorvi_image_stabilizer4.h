@@ -32,7 +32,8 @@
  * frame's quarter-size copy (width / 4 x height / 4, rounded down), which must hold at least 8,640
  * pixels, and keeps its ghost maps at about width / 8 x height / 8, each side rounded down to a
  * multiple of 4, which must have rows and columns: 480 x 288 is the smallest 5:3 frame, and no frame
- * with a side of 24 pixels or less is taken. */
+ * with a side of 24 pixels or less is taken. With auto sorting on, the quarter-size copies are scored
+ * for sharpness too, which needs them 7 pixels wide: frames narrower than 28 pixels are then refused. */
 
 #include <stdint.h>
 

@@ -35,7 +35,7 @@ void interpolate(const qrv_istab4_Image& src, const qrv_istab4_Image& dst, const
     const uint8_t* mid = rowOf(src, 0, y);
     const uint8_t* down = rowOf(src, 0, y + 1 < h ? y + 1 : h - 2);
     const bool redRow = (y & 1) == redY;
-    uint8_t* out = mutableRowOf(dst, 0, y);
+    uint8_t* out = rowOf(dst, 0, y);
     for (ptrdiff_t x = 0; x < w; ++x) {
       const ptrdiff_t l = x > 0 ? x - 1 : 1;
       const ptrdiff_t r = x + 1 < w ? x + 1 : w - 2;

@@ -143,3 +143,19 @@ praxon::KitStatus qrv_istab4_Image_partialCopy(qrv_istab4_Image* destination, co
 praxon::KitStatus qrv_istab4_Image_copy(qrv_istab4_Image* destination, const qrv_istab4_Image* source);
 
 }  // extern "C"
+
+namespace praxon {
+
+// Row y of a plane, read as elements of T (bytes unless named): the plane's start and y pitches on.
+template <class T = uint8_t>
+inline T* rowOf(const qrv_istab4_Image& image, int plane, ptrdiff_t y) {
+  return reinterpret_cast<T*>(image.planes[plane].data + y * image.planes[plane].pitch);
+}
+
+// The work items of a kernel that visits `count` rows (or row pairs) of the image: none when it has no
+// columns, so that no row is visited for nothing; a negative count stays, for the scheduler to refuse.
+inline int32_t rowItems(const qrv_istab4_Image& image, int32_t count) {
+  return image.width > 0 || count < 0 ? count : 0;
+}
+
+}  // namespace praxon

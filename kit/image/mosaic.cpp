@@ -38,7 +38,7 @@ KitStatus sample(qrv_istab4_Image* destination, const qrv_istab4_Image* source, 
   const ptrdiff_t redY = f.redSite >> 1;
   for (ptrdiff_t y = 0; y < h; ++y) {
     const uint8_t* in = rowOf(*source, 0, y);
-    uint8_t* out = mutableRowOf(*destination, 0, y);
+    uint8_t* out = rowOf(*destination, 0, y);
     for (ptrdiff_t x = 0; x < w; ++x) {
       const bt601::Rgb p = read(in, x);
       const bool green = ((x + y + f.greenPhase) & 1) == 0;

@@ -10,13 +10,6 @@
 
 namespace praxon {
 
-inline const uint8_t* rowOf(const qrv_istab4_Image& image, int k, ptrdiff_t y) {
-  return image.planes[k].data + static_cast<ptrdiff_t>(y) * image.planes[k].pitch;
-}
-inline uint8_t* mutableRowOf(const qrv_istab4_Image& image, int k, ptrdiff_t y) {
-  return image.planes[k].data + static_cast<ptrdiff_t>(y) * image.planes[k].pitch;
-}
-
 // "RGB565": a little-endian word, each field widened by shifting alone (the low bits stay 0).
 struct Rgb565Pixels {
   static constexpr int kBytes = 2;

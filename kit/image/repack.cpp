@@ -21,7 +21,7 @@ KitStatus repack(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const qrv_i
   if (r.x0 >= r.x1) return STATUS_OK;  // no columns: no row to step through
   for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
-    uint8_t* d = mutableRowOf(*dst, 0, y);
+    uint8_t* d = rowOf(*dst, 0, y);
     for (ptrdiff_t x = r.x0; x < r.x1; ++x) out.write(d, x, in.read(s, x));
   }
   return STATUS_OK;
@@ -57,7 +57,7 @@ KitStatus resample16(qrv_istab4_Image* dst, const qrv_istab4_Image* src, ptrdiff
   if (n <= 0) return STATUS_OK;  // no columns: no row to step through
   for (ptrdiff_t y = 0; y < h; ++y) {
     const uint8_t* s = rowOf(*src, 0, y);
-    uint8_t* d = mutableRowOf(*dst, 0, y);
+    uint8_t* d = rowOf(*dst, 0, y);
     if constexpr (kWiden) {
       for (ptrdiff_t i = 0; i < n; ++i) {
         d[2 * i] = 0;

@@ -43,11 +43,11 @@ struct SubsampledWriter {
   bool chroma = false;
 
   void beginRow(ptrdiff_t row) {
-    y = mutableRowOf(dst, 0, row);
+    y = rowOf(dst, 0, row);
     chroma = !rows420 || (row & 1) == 0;
     const ptrdiff_t chromaRow = rows420 ? row >> 1 : row;
-    u = mutableRowOf(dst, uPlane, chromaRow) + uOffset;
-    v = mutableRowOf(dst, vPlane, chromaRow) + vOffset;
+    u = rowOf(dst, uPlane, chromaRow) + uOffset;
+    v = rowOf(dst, vPlane, chromaRow) + vOffset;
   }
   void pair(ptrdiff_t x, Rgb a, Rgb b) {
     y[x] = static_cast<uint8_t>(bt601::luma(a));
@@ -85,7 +85,7 @@ struct Interleaved422Writer {
   ptrdiff_t lastGroup = -1;
 
   void beginRow(ptrdiff_t y) {
-    row = packed ? dst.planes[0].data + (y - y0) * groupsPerRow * 4 : mutableRowOf(dst, 0, y);
+    row = packed ? dst.planes[0].data + (y - y0) * groupsPerRow * 4 : rowOf(dst, 0, y);
     lastGroup = -1;
   }
   uint8_t* group(ptrdiff_t x) {
@@ -115,7 +115,7 @@ struct Interleaved444Writer {
   const qrv_istab4_Image& dst;
   ChannelPositions at;  // Y, U, V
   uint8_t* row = nullptr;
-  void beginRow(ptrdiff_t y) { row = mutableRowOf(dst, 0, y); }
+  void beginRow(ptrdiff_t y) { row = rowOf(dst, 0, y); }
   void single(ptrdiff_t x, Rgb a) {
     uint8_t* p = row + 3 * x;
     p[at.c[0]] = static_cast<uint8_t>(bt601::luma(a));
@@ -128,7 +128,7 @@ struct Planar444Writer {
   const qrv_istab4_Image& dst;
   uint8_t* p[3] = {};
   void beginRow(ptrdiff_t y) {
-    for (int k = 0; k < 3; ++k) p[k] = mutableRowOf(dst, k, y);
+    for (int k = 0; k < 3; ++k) p[k] = rowOf(dst, k, y);
   }
   void single(ptrdiff_t x, Rgb a) {
     p[0][x] = static_cast<uint8_t>(bt601::luma(a));

@@ -48,7 +48,7 @@ void convertRows(Reader in, const Writer& out, const qrv_istab4_Image& dst, cons
   if (r.x0 >= r.x1) return;  // rows without columns write nothing: they are not stepped through
   for (ptrdiff_t y = r.y0; y < r.y1; ++y) {
     in.beginRow(y);
-    uint8_t* row = mutableRowOf(dst, 0, y);
+    uint8_t* row = rowOf(dst, 0, y);
     ptrdiff_t x = r.x0;
     for (; x + 1 < r.x1; x += 2) {
       const Pair p = in.at(x, true);
@@ -139,7 +139,7 @@ KitStatus resample444(qrv_istab4_Image* dst, const qrv_istab4_Image* src, const 
   if (r.x0 >= r.x1) return STATUS_OK;
   for (int64_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* in = rowOf(*src, 0, sh * y / outH);
-    uint8_t* out = mutableRowOf(*dst, 0, y - r.y0);
+    uint8_t* out = rowOf(*dst, 0, y - r.y0);
     // Source column floor(sw x / W), stepped without a division per pixel.
     int64_t sx = sw * r.x0 / outW;
     int64_t rest = sw * r.x0 % outW;

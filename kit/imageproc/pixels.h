@@ -42,11 +42,6 @@ inline PassPlane chromaPlane(const qrv_istab4_Image& image) {
   return {image.planes[1].data, image.planes[1].pitch, halfUp(image.width), halfUp(image.height)};
 }
 
-template <class T>
-inline T* rowOf(const qrv_istab4_Image& image, int plane, int32_t y) {
-  return reinterpret_cast<T*>(image.planes[plane].data + ptrdiff_t{y} * image.planes[plane].pitch);
-}
-
 // Destination format x 256 + source format.
 constexpr int32_t key(int32_t dstFormat, int32_t srcFormat) { return dstFormat * 256 + srcFormat; }
 inline int32_t keyOf(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {

@@ -18,15 +18,6 @@ namespace {
 
 constexpr int32_t kMinDeviation = 16;
 
-template <class T>
-const T* rowOf(const qrv_istab4_Image* img, int32_t y) {
-  return reinterpret_cast<const T*>(img->planes[0].data + static_cast<ptrdiff_t>(y) * img->planes[0].pitch);
-}
-template <class T>
-T* rowOf(qrv_istab4_Image* img, int32_t y) {
-  return reinterpret_cast<T*>(img->planes[0].data + static_cast<ptrdiff_t>(y) * img->planes[0].pitch);
-}
-
 // The tone table: mean to 128, one deviation to about 64 grey levels.
 void buildToneTable(qrv_istab4_Kinetra* tr, const qrv_istab4_Image* p) {
   const int32_t w = p->width, h = p->height;
@@ -35,7 +26,7 @@ void buildToneTable(qrv_istab4_Kinetra* tr, const qrv_istab4_Image* p) {
     if (w * h < 32768) {
       int32_t s = 0, s2 = 0;
       for (int32_t y = 0; y < h; ++y)
-        for (const uint8_t *q = rowOf<uint8_t>(p, y), *e = q + w; q < e; ++q) {
+        for (const uint8_t *q = rowOf<uint8_t>(*p, 0, y), *e = q + w; q < e; ++q) {
           s += *q;
           s2 += *q * *q;
         }
@@ -45,7 +36,7 @@ void buildToneTable(qrv_istab4_Kinetra* tr, const qrv_istab4_Image* p) {
       int32_t a = 0, a2 = 0;
       for (int32_t y = 0; y < h; ++y) {
         int32_t s = 0, s2 = 0;
-        for (const uint8_t *q = rowOf<uint8_t>(p, y), *e = q + w; q < e; ++q) {
+        for (const uint8_t *q = rowOf<uint8_t>(*p, 0, y), *e = q + w; q < e; ++q) {
           s += *q;
           s2 += *q * *q;
         }
@@ -93,12 +84,12 @@ KitStatus bandPassCoarsest(qrv_istab4_Image* coarse, const qrv_istab4_Image* fin
     for (int32_t x = 0; x < w; ++x) {
       double v = 0;
       for (int32_t j = -4; j <= 4; ++j) {
-        const uint8_t* row = rowOf<uint8_t>(finer, std::clamp(y * r + j, 0, H - 1));
+        const uint8_t* row = rowOf<uint8_t>(*finer, 0, std::clamp(y * r + j, 0, H - 1));
         double s = 0;
         for (int32_t i = -4; i <= 4; ++i) s += g9[i + 4] * row[std::clamp(x * r + i, 0, W - 1)];
         v += g9[j + 4] * s;
       }
-      rowOf<int32_t>(coarse, y)[x] = saturateCast<int32_t>(81 * v + 0.5);
+      rowOf<int32_t>(*coarse, 0, y)[x] = saturateCast<int32_t>(81 * v + 0.5);
     }
   ScopedImage t(coarse->env);
   PRAXON_TRY(qrv_istab4_Image_copy(t.get(), coarse));
@@ -107,7 +98,7 @@ KitStatus bandPassCoarsest(qrv_istab4_Image* coarse, const qrv_istab4_Image* fin
       double num = 0, den = 0;
       for (int32_t j = -3; j <= 3; ++j) {
         if (y + j < 0 || y + j >= h) continue;
-        const int32_t* row = rowOf<int32_t>(t.get(), y + j);
+        const int32_t* row = rowOf<int32_t>(*t.get(), 0, y + j);
         for (int32_t i = -3; i <= 3; ++i) {
           if (x + i < 0 || x + i >= w) continue;
           const double g = g7[j + 3] * g7[i + 3];
@@ -115,7 +106,7 @@ KitStatus bandPassCoarsest(qrv_istab4_Image* coarse, const qrv_istab4_Image* fin
           den += g;
         }
       }
-      rowOf<int32_t>(coarse, y)[x] -= saturateCast<int32_t>(num / den);
+      rowOf<int32_t>(*coarse, 0, y)[x] -= saturateCast<int32_t>(num / den);
     }
   return STATUS_OK;
 }
@@ -139,8 +130,8 @@ void prealignCost(const qrv_istab4_Image* ref, const qrv_istab4_Image* cur, int3
   // Products of 64 bits: the comparison of two means must not wrap.
   uint64_t acc = 0;
   for (int32_t y = y0; y < y1; ++y) {
-    const T* a = rowOf<T>(ref, y);
-    const T* b = rowOf<T>(cur, y + dy);
+    const T* a = rowOf<T>(*ref, 0, y);
+    const T* b = rowOf<T>(*cur, 0, y + dy);
     for (int32_t x = x0; x < x1; ++x) {
       const int64_t d = static_cast<int64_t>(a[x]) - b[x + dx];
       acc += static_cast<uint64_t>(d < 0 ? -d : d);
@@ -170,7 +161,7 @@ KitStatus qrv_istab4_Kinetra_prepPyramid(qrv_istab4_Kinetra* tr, qrv_istab4_Imag
   qrv_istab4_Image* coarse = &pyramid[levels - 1];
   if (tr->useLut)
     for (int32_t y = 0; y < coarse->height; ++y)
-      for (uint8_t *p = rowOf<uint8_t>(coarse, y), *e = p + coarse->width; p < e; ++p)
+      for (uint8_t *p = rowOf<uint8_t>(*coarse, 0, y), *e = p + coarse->width; p < e; ++p)
         *p = static_cast<uint8_t>(tr->lut[*p]);
   // The band-pass image needs a finer level to be made from.
   if (tr->gaussianCoarse && levels >= 2) return st | bandPassCoarsest(coarse, &pyramid[levels - 2]);

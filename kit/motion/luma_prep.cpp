@@ -12,13 +12,6 @@ namespace {
 
 constexpr int32_t kSmallImage = 32768;  // below this many pixels the statistics are whole-image sums
 
-inline const uint8_t* rowOf(const qrv_istab4_Image* img, int32_t y) {
-  return img->planes[0].data + static_cast<ptrdiff_t>(y) * img->planes[0].pitch;
-}
-inline uint8_t* rowOf(qrv_istab4_Image* img, int32_t y) {
-  return img->planes[0].data + static_cast<ptrdiff_t>(y) * img->planes[0].pitch;
-}
-
 bool isUint8(const qrv_istab4_Image* img) {
   return img && img->format == FORMAT_UINT8 && img->planes[0].data;
 }
@@ -34,7 +27,7 @@ Statistics measure(const qrv_istab4_Image* src) {
   if (w * h < kSmallImage) {
     uint32_t s = 0, q = 0;
     for (int32_t y = 0; y < h; ++y)
-      for (const uint8_t *p = rowOf(src, y), *e = p + w; p < e; ++p) {
+      for (const uint8_t *p = rowOf(*src, 0, y), *e = p + w; p < e; ++p) {
         s += *p;
         q += static_cast<uint32_t>(*p) * *p;
       }
@@ -44,7 +37,7 @@ Statistics measure(const qrv_istab4_Image* src) {
   int32_t meanSum = 0, msqSum = 0;
   for (int32_t y = 0; y < h; ++y) {
     int32_t s = 0, q = 0;
-    for (const uint8_t *p = rowOf(src, y), *e = p + w; p < e; ++p) {
+    for (const uint8_t *p = rowOf(*src, 0, y), *e = p + w; p < e; ++p) {
       s += *p;
       q += *p * *p;
     }
@@ -62,8 +55,8 @@ KitStatus applyGain(qrv_istab4_Image* dst, const qrv_istab4_Image* src, int32_t 
   int32_t acc = -128 * mean * k;
   for (int i = 0; i < 256; ++i, acc += 128 * k) table[i] = std::clamp((acc >> 15) + 128, 0, 255);
   for (int32_t y = 0; y < src->height; ++y) {
-    const uint8_t* s = rowOf(src, y);
-    uint8_t* d = rowOf(dst, y);
+    const uint8_t* s = rowOf(*src, 0, y);
+    uint8_t* d = rowOf(*dst, 0, y);
     for (int32_t x = 0; x < src->width; ++x) d[x] = static_cast<uint8_t>(table[s[x]]);
   }
   giveBack(src->env, table);
@@ -77,11 +70,11 @@ KitStatus prepareDestination(qrv_istab4_Image* dst, const qrv_istab4_Image* src)
 
 void shrinkRows(qrv_istab4_Image* dst, const qrv_istab4_Image* src, int32_t first, int32_t end) {
   for (int32_t r = first; r < end; ++r) {
-    const uint8_t* p0 = rowOf(src, 2 * r);
+    const uint8_t* p0 = rowOf(*src, 0, 2 * r);
     const uint8_t* p1 = p0 + src->planes[0].pitch;
     const uint8_t* p2 = p1 + src->planes[0].pitch;
     const uint8_t* p3 = p2 + src->planes[0].pitch;
-    uint8_t* out = rowOf(dst, r);
+    uint8_t* out = rowOf(*dst, 0, r);
     for (int32_t c = 0; c < dst->width; ++c) {
       const int32_t x = 2 * c;
       // Six pixels of the 4 x 4 block, centred at (x + 1.5, y + 1.5): those with dx + dy even for even
@@ -146,14 +139,14 @@ KitStatus qrv_istab4_ImageUint8_normForMvecDetect(qrv_istab4_Image* dst, const q
   int32_t meanSum = 0;
   for (int32_t y = 0; y < h; ++y) {
     int32_t s = 0;
-    for (const uint8_t *p = rowOf(src, y), *e = p + w; p < e; ++p) s += *p;
+    for (const uint8_t *p = rowOf(*src, 0, y), *e = p + w; p < e; ++p) s += *p;
     meanSum += s / w;
   }
   const int32_t mean = meanSum / h;
   int32_t varSum = 0;
   for (int32_t y = 0; y < h; ++y) {
     int32_t q = 0;
-    for (const uint8_t *p = rowOf(src, y), *e = p + w; p < e; ++p) q += (*p - mean) * (*p - mean);
+    for (const uint8_t *p = rowOf(*src, 0, y), *e = p + w; p < e; ++p) q += (*p - mean) * (*p - mean);
     varSum += q / w;
   }
   const int32_t sd = qrv_istab4_isqrt(varSum / h);
@@ -187,16 +180,16 @@ KitStatus qrv_istab4_ImageUint8_calcLocalY(qrv_istab4_Image* dst, const qrv_ista
   const int32_t w = in->width, h = in->height;
   for (int32_t y = 0; y < h; ++y) {
     const int32_t y0 = std::max(y - 2, 0), y1 = std::min(y + 3, h);
-    uint8_t* out = rowOf(dst, y);
+    uint8_t* out = rowOf(*dst, 0, y);
     for (int32_t x = 0; x < w; ++x) {
       const int32_t x0 = std::max(x - 2, 0), x1 = std::min(x + 3, w);
       int32_t sum = 0;
       for (int32_t v = y0; v < y1; ++v)
-        for (const uint8_t *p = rowOf(in, v) + x0, *e = rowOf(in, v) + x1; p < e; ++p) sum += *p;
+        for (const uint8_t *p = rowOf(*in, 0, v) + x0, *e = rowOf(*in, 0, v) + x1; p < e; ++p) sum += *p;
       const int32_t n = (y1 - y0) * (x1 - x0);
       // 2621 = 65536 / 25 rounded down: a full window's mean may come out one below the exact one.
       const int32_t mean = n == 25 ? (sum * 2621) >> 16 : sum / n;
-      const int32_t d = rowOf(in, y)[x] - mean;
+      const int32_t d = rowOf(*in, 0, y)[x] - mean;
       out[x] = static_cast<uint8_t>(std::clamp(d + 128, 0, 255));
     }
   }

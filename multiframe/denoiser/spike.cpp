@@ -104,7 +104,9 @@ KitStatus qrv_istab4_ImageStab4Denoiser_removeSpikePEL(qrv_istab4_Pel* pel, qrv_
                                                        const qrv_istab4_Image* map, double level) {
   qrv_istab4_RemoveSpikeArgs args{dst, src, map,
                                   static_cast<uint8_t>(praxon::saturateCast<uint32_t>(level) & 255)};
-  return qrv_istab4_Pel_execute(pel, &praxon::kRemoveSpike, &args, dst ? dst->height : 0);
+  // One item per row; none for a destination without columns.
+  return qrv_istab4_Pel_execute(pel, &praxon::kRemoveSpike, &args,
+                                dst ? praxon::rowItems(*dst, dst->height) : 0);
 }
 
 KitStatus qrv_istab4_ImageStab4Denoiser_removeSpikeKernel(PRAXON_PEL_KERNEL_PARAMETERS) {

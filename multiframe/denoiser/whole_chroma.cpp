@@ -120,8 +120,10 @@ KitStatus qrv_istab4_ImageStab4Denoiser_denoiseUVPEL(qrv_istab4_Pel* pel, qrv_is
                                 map,
                                 static_cast<uint32_t>(strengthByte(8.0 * strength1)),
                                 static_cast<uint32_t>(strengthByte(8.0 * strength2))};
-  // One item per luma row, but never a row the destination's chroma plane does not have.
-  return qrv_istab4_Pel_execute(pel, &kDenoiseUV, &args, std::min(luma->height, (dst->height + 1) >> 1));
+  // One item per luma row, but never a row the destination's chroma plane does not have, and none for a
+  // destination without columns (a negative count stays negative, refused by the scheduler).
+  const int32_t rows = std::min(luma->height, static_cast<int32_t>((int64_t{dst->height} + 1) >> 1));
+  return qrv_istab4_Pel_execute(pel, &kDenoiseUV, &args, rowItems(*dst, rows));
 }
 
 KitStatus qrv_istab4_ImageStab4Denoiser_denoiseUVKernel(PRAXON_PEL_KERNEL_PARAMETERS) {

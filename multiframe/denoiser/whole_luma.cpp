@@ -83,7 +83,8 @@ KitStatus qrv_istab4_ImageStab4Denoiser_denoiseYPEL(qrv_istab4_Pel* pel, qrv_ist
   using namespace praxon;
   if (!dst || !src || !map) return STATUS_BAD_ARGUMENT;
   qrv_istab4_DenoiseYArgs args{dst, src, map, static_cast<uint32_t>(strengthByte(8.0 * strength))};
-  return qrv_istab4_Pel_execute(pel, &kDenoiseY, &args, dst->height);
+  // One item per row; none for a destination without columns.
+  return qrv_istab4_Pel_execute(pel, &kDenoiseY, &args, rowItems(*dst, dst->height));
 }
 
 KitStatus qrv_istab4_ImageStab4Denoiser_denoiseYKernel(PRAXON_PEL_KERNEL_PARAMETERS) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "common/saturate.h"
 #include "multiframe/engine/image_stab4.h"
 
 namespace praxon {
@@ -46,23 +47,18 @@ struct VFirstRule {
   }
 };
 
-const uint8_t* row(const qrv_istab4_Image& image, int plane, int32_t y) {
-  return image.planes[plane].data + static_cast<ptrdiff_t>(y) * image.planes[plane].pitch;
-}
-
 template <class Rule>
 KitStatus diffBand(const DiffJob& job) {
   const int32_t w = job.dst->width;
   const int32_t h = job.dst->height;
   const int32_t pairs = w & ~1;
-  for (int32_t y = job.firstRow; y < job.endRow; y += 2) {
+  for (int32_t y = job.firstRow; y < job.endRow; y = stepBelow(y, 2, job.endRow)) {
     const int32_t y2 = y < h - 1 ? y + 1 : h - 1;
-    const uint8_t* ca = row(*job.a, 1, y >> 1);
-    const uint8_t* cb = row(*job.b, 1, y >> 1);
-    const uint8_t* ya[2] = {row(*job.a, 0, y), row(*job.a, 0, y2)};
-    const uint8_t* yb[2] = {row(*job.b, 0, y), row(*job.b, 0, y2)};
-    uint8_t* out[2] = {job.dst->planes[0].data + static_cast<ptrdiff_t>(y) * job.dst->planes[0].pitch,
-                       job.dst->planes[0].data + static_cast<ptrdiff_t>(y2) * job.dst->planes[0].pitch};
+    const uint8_t* ca = rowOf(*job.a, 1, y >> 1);
+    const uint8_t* cb = rowOf(*job.b, 1, y >> 1);
+    const uint8_t* ya[2] = {rowOf(*job.a, 0, y), rowOf(*job.a, 0, y2)};
+    const uint8_t* yb[2] = {rowOf(*job.b, 0, y), rowOf(*job.b, 0, y2)};
+    uint8_t* out[2] = {rowOf(*job.dst, 0, y), rowOf(*job.dst, 0, y2)};
     for (int32_t x = 0; x < pairs; x += 2) {
       const int32_t d0 = ca[x] - cb[x];
       const int32_t d1 = ca[x + 1] - cb[x + 1];
@@ -114,14 +110,16 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_diff(qrv_istab4_ParallelExecutor* execu
   if (b->format != a->format || dst->format != FORMAT_UINT8 || !dst->planes[0].data || !covers(*a, *dst) ||
       !covers(*b, *dst))
     return STATUS_BAD_ARGUMENT;
+  // A map without columns has no rows to step through.
+  if (dst->width <= 0) return qrv_istab4_ParallelExecutor_join(executor);
   // At most four bands whose inner edges are multiples of 4, so that no row pair straddles two. The
   // last band runs to the last row: with an odd height its final pair is that row alone.
-  const int32_t step = (((h + 3) >> 2) + 3) & ~3;
+  const int32_t step = static_cast<int32_t>((((int64_t{h} + 3) >> 2) + 3) & ~3);
   DiffJob job{0, 0, weights[0], weights[1], weights[2], dst, a, b};
   KitStatus status = STATUS_OK;
-  for (int32_t s = 0; s < h && !failed(status); s += step) {
+  for (int32_t s = 0; s < h && !failed(status); s = stepBelow(s, step, h)) {
     job.firstRow = s;
-    job.endRow = s + step < h ? s + step : h;
+    job.endRow = stepBelow(s, step, h);
     status |= qrv_istab4_ParallelExecutor_fork(executor, task, &job, static_cast<int32_t>(sizeof job));
   }
   // Forked bands read the caller's images: wait for them even when a fork failed.

@@ -7,6 +7,7 @@
 #include "kit/motion/kinetra.h"
 #include "multiframe/engine/image_stab4.h"
 #include "multiframe/engine/tracker_setup.h"
+#include "multiframe/imagefunc/image_func.h"
 
 namespace praxon {
 namespace {
@@ -45,7 +46,10 @@ bool frameSizeGivesResult(const qrv_istab4_ImageStab4Params& params, int32_t wid
   if (width < 1 || height < 1 || params.mapDivisor < 1) return false;
   int32_t mapWidth = 0, mapHeight = 0;
   mapSize(width, height, 1.0 / params.mapDivisor, &mapWidth, &mapHeight);
-  return mapWidth > 0 && mapHeight > 0 && trackerFollows(params, width, height);
+  if (mapWidth < 1 || mapHeight < 1) return false;
+  // With sorting on, intake scores every quarter-size copy.
+  if (params.autoSorting && !blurScoreTakes(quarterSide(width), quarterSide(height))) return false;
+  return trackerFollows(params, width, height);
 }
 
 }  // namespace praxon

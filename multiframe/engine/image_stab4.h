@@ -224,9 +224,13 @@ inline void releaseImage(qrv_istab4_Image* image) {
   qrv_istab4_Image_init(image, 0, 0, nullptr, FORMAT_NONE);
 }
 
-// Whether the engine can make a result from frames of width x height with these parameters: the
-// tracker follows them and the ghost maps have rows and columns. Smaller frames are refused by the
-// interface before a request starts; the engine itself would take them and fail in intake or merge.
+// A side of the quarter-size copy that intake makes of every frame.
+inline int32_t quarterSide(int32_t side) { return side >> 2; }
+
+// Whether the engine can make a result from frames of width x height with these parameters: the ghost
+// maps have rows and columns, the blur score takes the quarter-size copies when frames are sorted, and
+// the tracker follows them. Other frames are refused by the interface before a request starts; the
+// engine itself would take them and fail in intake or merge.
 bool frameSizeGivesResult(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height);
 
 }  // namespace praxon

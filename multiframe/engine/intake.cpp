@@ -14,7 +14,8 @@ namespace {
 // The quarter-size copy of slot i and, with sorting on, its score.
 KitStatus storeSmallCopy(qrv_istab4_ImageStab4& e, const qrv_istab4_Image& image, int32_t i) {
   qrv_istab4_Image& small = e.smallImages[i];
-  PRAXON_TRY(qrv_istab4_Image_init(&small, image.width >> 2, image.height >> 2, nullptr, image.format));
+  PRAXON_TRY(qrv_istab4_Image_init(&small, quarterSide(image.width), quarterSide(image.height), nullptr,
+                                   image.format));
   PRAXON_TRY(qrv_istab4_ImageStab4ImageFunc_shrink4(e.executor, &small, &image));
   if (!e.params.autoSorting) return STATUS_OK;
   const double sigma = e.params.blurSigma;

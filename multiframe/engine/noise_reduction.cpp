@@ -141,14 +141,10 @@ KitStatus sharpen(qrv_istab4_ImageStab4& e) {
       p.sharpSigmaFine, static_cast<double>(p.sharpness));
 }
 
-uint8_t* chromaRow(const qrv_istab4_Image& image, int32_t y) {
-  return image.planes[0].data + static_cast<ptrdiff_t>(y) * image.planes[0].pitch;
-}
-
 template <class Map>
 KitStatus mapChromaBytes(const ChromaBand& band, Map map) {
   for (int32_t y = band.y0; y < band.y1; ++y) {
-    uint8_t* row = chromaRow(*band.image, y);
+    uint8_t* row = rowOf(*band.image, 0, y);
     for (int32_t i = 2 * band.x0; i < 2 * band.x1; ++i) row[i] = map(row[i]);
   }
   return STATUS_OK;
@@ -187,8 +183,7 @@ KitStatus qrv_istab4_ImageStab4_copyUVBand(void* args) {
   const auto& band = *static_cast<const ChromaBand*>(args);
   const size_t bytes = 2 * static_cast<size_t>(band.x1 - band.x0);
   for (int32_t y = band.y0; y < band.y1; ++y)
-    std::memcpy(chromaRow(*band.image, y) + 2 * band.x0, chromaRow(*band.value.source, y) + 2 * band.x0,
-                bytes);
+    std::memcpy(rowOf(*band.image, 0, y) + 2 * band.x0, rowOf(*band.value.source, 0, y) + 2 * band.x0, bytes);
   return STATUS_OK;
 }
 

@@ -34,7 +34,7 @@ KitStatus prepareTracker(qrv_istab4_ImageStab4& e, int32_t width, int32_t height
 
 bool trackerFollows(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height) {
   const int32_t k = params.trackerAreaShift;
-  const int32_t w = k > 0 ? width >> 2 : width, h = k > 0 ? height >> 2 : height;
+  const int32_t w = k > 0 ? quarterSide(width) : width, h = k > 0 ? quarterSide(height) : height;
   const int64_t pixels = int64_t{width} * height;
   int32_t ratio = 1;
   if (failed(qrv_istab4_KinetraUtil_calcShrinkRatio(&ratio, static_cast<int32_t>((pixels >> k) >> 2), w, h)))

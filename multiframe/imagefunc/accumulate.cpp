@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "kit/image/image.h"
 #include "kit/image/pixel_format.h"
 #include "kit/image/scoped_image.h"
 #include "kit/imageproc/image_proc.h"
 #include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/image_func.h"
-#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/warp_runs.h"
 
 namespace praxon {

@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
+#include "kit/image/image.h"
 #include "kit/imageproc/image_proc.h"
+#include "kit/runtime/arena_block.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
-#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/seven_tap_bands.h"
 
 namespace praxon {
@@ -14,6 +15,9 @@ namespace {
 constexpr int32_t kMaxBands = 64;  // the partial sums of one call
 
 }  // namespace
+
+bool blurScoreTakes(int32_t width, int32_t height) { return sevenTapBandsTake(width, height); }
+
 }  // namespace praxon
 
 using praxon::KitStatus;

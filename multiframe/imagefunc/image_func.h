@@ -328,6 +328,9 @@ PRAXON_IMAGEFUNC_KERNEL(qrv_istab4_ImageStab4ImageFunc_renderAccumKernel);
 
 namespace praxon {
 
+// Whether the blur score takes an image of width x height: 7 columns and a row at least.
+bool blurScoreTakes(int32_t width, int32_t height);
+
 // Every row of the "UINT8" src stretched to the width of dst (which has src's height), one row per work
 // item. The status of the run.
 KitStatus mapexpand(qrv_istab4_Pel* pel, qrv_istab4_Image* dst, const qrv_istab4_Image* src);

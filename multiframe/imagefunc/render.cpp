@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "kit/image/image.h"
 #include "kit/image/pixel_format.h"
 #include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
-#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/warp_runs.h"
 
 namespace praxon {
@@ -16,7 +16,7 @@ SourcePlane chromaPlaneOf(const qrv_istab4_Image& image) {
   if (image.format != FORMAT_YUV420_SEMIPLANAR && image.format != FORMAT_YVU420_SEMIPLANAR)
     return {image.planes[0].data, 0, 0, 0, 2};
   // The chroma row of an odd last luma row is a row of its own.
-  return {image.planes[1].data, image.planes[1].pitch, image.width >> 1, (image.height + 1) >> 1, 2};
+  return {image.planes[1].data, image.planes[1].pitch, image.width >> 1, halfUp(image.height), 2};
 }
 
 namespace {
@@ -28,7 +28,8 @@ KitStatus renderRows(qrv_istab4_Image& dst, const qrv_istab4_Rect& rect, const q
   // The fast runs' bounds: those of the destination, and of the source, whose rows they read.
   const int32_t limitW = std::min(w, src.width), limitH = std::min(h, src.height);
   const SourcePlane luma = lumaPlaneOf(src), pairs = chromaPlaneOf(src);
-  for (int32_t y = rect.y0; y < rect.y1 && y < h; y += 2) {
+  const int32_t end = std::min(rect.y1, h);
+  for (int32_t y = rect.y0; y < end; y = stepBelow(y, 2, end)) {
     const bool second = y + 1 < h;
     RowPairGeometry geometry(motion, y);
     bool previousInside = false;
@@ -63,7 +64,7 @@ KitStatus renderRect(qrv_istab4_Image* dst, const qrv_istab4_Rect& rect, const q
 }
 
 KitStatus renderItem(const qrv_istab4_RenderPelArgs* a, int32_t i, const qrv_istab4_PelContext&) {
-  return renderRect(a->dst, {0, 2 * i, a->dst->width, 2 * i + 2}, a->src, a->motion);
+  return renderRect(a->dst, {0, 2 * i, a->dst->width, pairEnd(i, a->dst->height)}, a->src, a->motion);
 }
 
 constexpr qrv_istab4_PelKernel kRender{&qrv_istab4_ImageStab4ImageFunc_renderKernel, 0};
@@ -94,7 +95,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_render(qrv_istab4_Pel* pel, qrv_istab4_
                                                 const qrv_istab4_Mvec8Real* motion) {
   if (!dst || !src || !motion) return praxon::STATUS_BAD_ARGUMENT;
   qrv_istab4_RenderPelArgs args{dst, src, motion};
-  return qrv_istab4_Pel_execute(pel, &praxon::kRender, &args, (dst->height + 1) / 2);
+  return qrv_istab4_Pel_execute(pel, &praxon::kRender, &args,
+                                praxon::rowItems(*dst, praxon::halfUp(dst->height)));
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_renderKernel(PRAXON_PEL_KERNEL_PARAMETERS) {
@@ -114,7 +116,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_accumWithLuminanceCorrection(qrv_istab4
   using namespace praxon;
   if (!dst || !src || !motion) return STATUS_BAD_ARGUMENT;
   const int32_t n = bandCount(executor), h = dst->height;
-  if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
+  // A destination without pixels has no rows to step through.
+  if (n < 1 || h < 1 || dst->width < 1) return qrv_istab4_ParallelExecutor_join(executor);
   // Blocks of 256 rows; the last band also takes an odd last row.
   auto edge = [&](int32_t i) {
     if (i == n) return h;

@@ -25,8 +25,7 @@ void filterRow7(int16_t* dst, const uint8_t* src, int32_t n, const SevenTaps& t)
 KitStatus saveHaloRows(int16_t* buffer, const qrv_istab4_Image& image, int32_t y0, int32_t y1,
                        const SevenTaps& t) {
   const int32_t w = image.width;
-  // Rows are limited to the image, so an image without rows has none to stand in for the halo.
-  if (w < 7 || image.height < 1) return STATUS_BAD_ARGUMENT;
+  if (!sevenTapBandsTake(w, image.height)) return STATUS_BAD_ARGUMENT;
   for (int i = 0; i < 6; ++i)
     filterRow7(buffer + i * static_cast<ptrdiff_t>(w), imageRow(image, y0 - 3 + i), w, t);
   for (int i = 0; i < 3; ++i)
@@ -38,7 +37,7 @@ KitStatus saveHaloRows(int16_t* buffer, const qrv_istab4_Image& image, int32_t y
 
 extern "C" praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_filter7TapRows(int16_t* dst, const uint8_t* src,
                                                                            int32_t n, const int16_t* centre) {
-  if (n < 7) return praxon::STATUS_BAD_ARGUMENT;
+  if (n < praxon::kSevenTapMinWidth) return praxon::STATUS_BAD_ARGUMENT;
   praxon::filterRow7(dst, src, n, praxon::SevenTaps(centre - 3));
   return praxon::STATUS_OK;
 }

@@ -24,7 +24,14 @@ struct SevenTaps {
 
 inline int16_t saturate16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
-// dst[x] = (sum of tap j src[clamp(x + j)] + 512) >> 10; n of at least 7.
+// The narrowest row that the 7-tap row filter takes, and whether the band passes take an image of
+// width x height (its halo rows are limited to the image, so it needs one row at least).
+inline constexpr int32_t kSevenTapMinWidth = 7;
+inline bool sevenTapBandsTake(int32_t width, int32_t height) {
+  return width >= kSevenTapMinWidth && height >= 1;
+}
+
+// dst[x] = (sum of tap j src[clamp(x + j)] + 512) >> 10; n of at least kSevenTapMinWidth.
 void filterRow7(int16_t* dst, const uint8_t* src, int32_t n, const SevenTaps& t);
 
 // Row `y` (limited to the image) of plane 0.

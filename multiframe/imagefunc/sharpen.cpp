@@ -5,10 +5,11 @@
 #include <algorithm>
 
 #include "common/saturate.h"
+#include "kit/image/image.h"
 #include "kit/imageproc/image_proc.h"
+#include "kit/runtime/arena_block.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
-#include "multiframe/imagefunc/image_memory.h"
 #include "multiframe/imagefunc/seven_tap_bands.h"
 
 namespace praxon {

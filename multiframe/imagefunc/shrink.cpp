@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "kit/image/image.h"
 #include "kit/image/pixel_format.h"
 #include "kit/runtime/kernel_protocol.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
-#include "multiframe/imagefunc/image_memory.h"
 
 namespace praxon {
 namespace {
@@ -47,7 +47,7 @@ KitStatus shrinkRows(const qrv_istab4_ShrinkRowsJob* job, bool chroma) {
   qrv_istab4_Image& dst = *job->dst;
   const qrv_istab4_Image& src = *job->src;
   const int32_t w = dst.width;
-  const int32_t sourceChromaRows = (src.height + 1) / 2, sourcePairs = (src.width + 1) / 2;
+  const int32_t sourceChromaRows = halfUp(src.height), sourcePairs = halfUp(src.width);
   for (int32_t y = job->firstRow; y < job->endRow; ++y) {
     const uint8_t* rows[K];
     for (int r = 0; r < K; ++r) rows[r] = rowOf(src, 0, K * y + r);
@@ -66,14 +66,15 @@ KitStatus shrinkInBands(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image*
                         const qrv_istab4_Image* src) {
   if (!isSemiplanar420(src->format)) return STATUS_OK;
   const int32_t n = bandCount(executor), h = dst->height;
-  if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
+  // A destination without pixels has no rows to step through.
+  if (n < 1 || h < 1 || dst->width < 1) return qrv_istab4_ParallelExecutor_join(executor);
   return forkBands<const qrv_istab4_ShrinkRowsJob, Rows>(executor, n, [&](int32_t i) {
     return qrv_istab4_ShrinkRowsJob{dst, src, evenEdge(i, n, h), i == n - 1 ? h : evenEdge(i + 1, n, h)};
   });
 }
 
 KitStatus shrink2Item(const qrv_istab4_ShrinkPelArgs* args, int32_t i, const qrv_istab4_PelContext&) {
-  const qrv_istab4_ShrinkRowsJob job{args->dst, args->src, 2 * i, std::min(2 * i + 2, args->dst->height)};
+  const qrv_istab4_ShrinkRowsJob job{args->dst, args->src, 2 * i, pairEnd(i, args->dst->height)};
   return qrv_istab4_ImageStab4ImageFunc_shrink2Rows(&job);
 }
 
@@ -107,7 +108,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExecutor* ex
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                      const qrv_istab4_Image* src) {
   qrv_istab4_ShrinkPelArgs args{dst, src};
-  return qrv_istab4_Pel_execute(pel, &praxon::kShrink2, &args, (dst->height + 1) / 2);
+  return qrv_istab4_Pel_execute(pel, &praxon::kShrink2, &args,
+                                praxon::rowItems(*dst, praxon::halfUp(dst->height)));
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Kernel(PRAXON_PEL_KERNEL_PARAMETERS) {

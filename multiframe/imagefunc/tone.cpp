@@ -72,7 +72,7 @@ KitStatus toneBand(const qrv_istab4_ImageStab4GammaJob& job, bool uFirst, const 
   const qrv_istab4_Image& src = *job.src;
   const int32_t w = dst.width, h = dst.height, groupColumns = w & ~7;
   const int32_t iu = uFirst ? 0 : 1, iv = 1 - iu;
-  for (int32_t y = job.y0; y < job.y1; y += 2) {
+  for (int32_t y = job.y0; y < job.y1; y = stepBelow(y, 2, job.y1)) {
     const int32_t y1 = std::min(y + 1, h - 1);
     const uint8_t* s0 = src.planes[0].data + y * static_cast<ptrdiff_t>(src.planes[0].pitch);
     const uint8_t* s1 = src.planes[0].data + y1 * static_cast<ptrdiff_t>(src.planes[0].pitch);
@@ -80,7 +80,7 @@ KitStatus toneBand(const qrv_istab4_ImageStab4GammaJob& job, bool uFirst, const 
     uint8_t* d0 = dst.planes[0].data + y * static_cast<ptrdiff_t>(dst.planes[0].pitch);
     uint8_t* d1 = dst.planes[0].data + y1 * static_cast<ptrdiff_t>(dst.planes[0].pitch);
     uint8_t* dc = dst.planes[1].data + (y >> 1) * static_cast<ptrdiff_t>(dst.planes[1].pitch);
-    for (int32_t x = 0; x < w; x += 2) {
+    for (int32_t x = 0; x < w; x = stepBelow(x, 2, w)) {
       const int32_t xr = std::min(x + 1, w - 1);
       const bool group = x < groupColumns;
       const ColourOffsets d = offsetsOf(sc[x + iu], sc[x + iv], group);
@@ -108,7 +108,8 @@ KitStatus toneInBands(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* d
                       const qrv_istab4_Image* src, const qrv_istab4_ImageStab4GammaJob& base) {
   const int32_t n = executor ? 2 * (executor->started + (executor->callerJoins ? 1 : 0)) : 2;
   const int32_t h = dst->height;
-  if (n < 1) return qrv_istab4_ParallelExecutor_join(executor);
+  // An image without pixels has no rows to step through.
+  if (n < 1 || h < 1 || dst->width < 1) return qrv_istab4_ParallelExecutor_join(executor);
   return forkBands<qrv_istab4_ImageStab4GammaJob, Band>(executor, n, [&](int32_t i) {
     qrv_istab4_ImageStab4GammaJob job = base;
     job.dst = dst;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "kit/image/image.h"
 #include "kit/image/pixel_format.h"
 #include "kit/image/scoped_image.h"
 #include "kit/imageproc/image_proc.h"
 #include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
-#include "multiframe/imagefunc/image_memory.h"
 
 namespace praxon {
 namespace {

@@ -80,8 +80,9 @@ inline bool hasState(const qrv_istab4_ImageStabilizer4& s, uint32_t bits) { retu
 void defaultSettings(const qrv_istab4_ImageStab4Params& defaults,
                      qrv_istab4_ImageStabilizer4Settings* settings);
 
-// Moves the settings into the parameter block, through the level tables of start (extended = false)
-// or of startEx.
-void transferSettings(qrv_istab4_ImageStabilizer4& instance, bool extended);
+// Writes the settings into a parameter block, through the level tables of start (extended = false)
+// or of startEx, for a request that merges `mergeCount` frames.
+void transferSettings(const qrv_istab4_ImageStabilizer4Settings& settings, int32_t mergeCount, bool extended,
+                      qrv_istab4_ImageStab4Params* params);
 
 }  // namespace praxon

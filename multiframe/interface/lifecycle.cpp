@@ -79,17 +79,21 @@ KitStatus startRequest(quorvi_ImageStabilizer4* cell, Frame* output, int32_t num
   if (!schedulerTakes(*s, numThreads)) return STATUS_BAD_ARGUMENT;
   const int32_t format = s->format < 0 ? qrv_istab4_Image_getImageFormat("YVU420_SEMIPLANAR") : s->format;
   PRAXON_TRY(checkFrame(*output, output->width, output->height, format));
-  // Frames from which the engine could make no result are refused before any of them is touched.
-  if (!frameSizeGivesResult(s->params, output->width, output->height)) return STATUS_BAD_ARGUMENT;
+  // The request's parameters, as the settings make them: frames from which the engine could make no
+  // result with them are refused before anything changes.
+  const int32_t mergeCount = numImages < s->mergeCount ? numImages : s->mergeCount;
+  qrv_istab4_ImageStab4Params params = s->params;
+  transferSettings(s->settings, mergeCount, extended, &params);
+  if (!frameSizeGivesResult(params, output->width, output->height)) return STATUS_BAD_ARGUMENT;
   s->numImages = numImages;
-  if (numImages < s->mergeCount) s->mergeCount = numImages;
+  s->mergeCount = mergeCount;
   s->width = output->width;
   s->height = output->height;
   s->format = format;
   s->addedCount = 0;
   const KitStatus described = describe(&s->output, *output, *s);
   const KitStatus pools = startPools(*s, numThreads, cpuMask);
-  transferSettings(*s, extended);
+  s->params = params;
   const KitStatus engine = prepareEngine(*s);
   s->state |= kStarted;
   return firstFailure({described, pools, engine});

@@ -87,9 +87,9 @@ void defaultSettings(const qrv_istab4_ImageStab4Params& d, qrv_istab4_ImageStabi
   s->chromaNoiseReductionLevel = -1;
 }
 
-void transferSettings(qrv_istab4_ImageStabilizer4& instance, bool extended) {
-  const qrv_istab4_ImageStabilizer4Settings& s = instance.settings;
-  qrv_istab4_ImageStab4Params& p = instance.params;
+void transferSettings(const qrv_istab4_ImageStabilizer4Settings& s, int32_t mergeCount, bool extended,
+                      qrv_istab4_ImageStab4Params* params) {
+  qrv_istab4_ImageStab4Params& p = *params;
   p.autoScaling = s.autoScaling;
   p.autoSorting = s.autoSorting;
   p.objBlurStrength = kRequestObjectBlur;
@@ -103,7 +103,7 @@ void transferSettings(qrv_istab4_ImageStabilizer4& instance, bool extended) {
   p.sharpness = s.sharpnessEnhanceLevel;
   p.sharpSigmaFine = s.sharpnessEnhanceSigma[0];
   p.sharpSigmaCoarse = s.sharpnessEnhanceSigma[1];
-  if (instance.mergeCount == 1) {
+  if (mergeCount == 1) {
     p.strengthMapBase = 1.0;
     p.sharpMapFloor = 1.0;
   }

@@ -166,6 +166,48 @@ TEST_F(SpatialExecutorTest, ManyRoundsOfForkJoinAndExecuteLoseNothing) {
   EXPECT_EQ(counter.load(), 16 * rounds);
 }
 
+// The waits of an execute and of a join for work still running fail, as a stand-in for a system wait
+// that reports an error: neither returns before the invocations and tasks, which use the caller's
+// records, have ended, and both report the failure.
+TEST_F(SpatialExecutorTest, AFailingWaitForRunningWorkStillWaitsForItsEnd) {
+  pool_.numWorkers = 2;
+  pool_.callerJoins = 0;
+  pool_.affinity = 0;
+  ASSERT_EQ(qrv_nr_ParallelExecutor_init(&pool_, 4, 8), STATUS_OK);
+  auto(*const standIn)(qrv_nr_Condition*)->KitStatus = [](qrv_nr_Condition*) -> KitStatus {
+    return STATUS_SYSTEM_ERROR;
+  };
+  auto* const realAwait = pool_.finishedQueue.notEmpty.await;
+  pool_.finishedQueue.notEmpty.await = standIn;
+  std::atomic<int> ended{0};
+  auto slowly = [](void* argument, int32_t, int32_t) -> KitStatus {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    static_cast<std::atomic<int>*>(argument)->fetch_add(1);
+    return STATUS_OK;
+  };
+  KitStatus results = 1;
+  EXPECT_EQ(qrv_nr_ParallelExecutor_execute(&pool_, slowly, &ended, 2, &results), STATUS_SYSTEM_ERROR);
+  EXPECT_EQ(ended.load(), 2);
+  EXPECT_EQ(results, STATUS_OK);
+
+  struct SlowJob {
+    std::atomic<int>* ended;
+  };
+  auto slowJob = [](void* payload) -> KitStatus {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    static_cast<SlowJob*>(payload)->ended->fetch_add(1);
+    return STATUS_UNSUPPORTED;
+  };
+  SlowJob job{&ended};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(qrv_nr_ParallelExecutor_fork(&pool_, slowJob, &job, sizeof job), STATUS_OK);
+  EXPECT_EQ(qrv_nr_ParallelExecutor_join2(&pool_, &results), STATUS_SYSTEM_ERROR);
+  EXPECT_EQ(ended.load(), 4);
+  EXPECT_EQ(results, STATUS_UNSUPPORTED);
+  EXPECT_EQ(qrv_nr_ParallelExecutor_getNumberOfTasks(&pool_), 0);
+  pool_.finishedQueue.notEmpty.await = realAwait;
+}
+
 TEST(SpatialExecutorHeap, EveryHeapSizeGivesAWorkingPoolOrOutOfMemoryAndLeavesNothingBehind) {
   int worked = 0;
   for (uint32_t bytes = 256; bytes <= 8192; bytes += 44) {

@@ -128,4 +128,15 @@ class PaddedImage {
   int32_t padding_ = 0;
 };
 
+// A frame without columns of any height, described over a few caller bytes: every plane's rows lie
+// on the same bytes (pitch 0), which an operation must leave as they are.
+inline qrv_istab4_Image columnlessFrame(uint8_t* bytes, int32_t height, int32_t format) {
+  qrv_istab4_Image i{};
+  i.height = height;
+  i.format = format;
+  i.external = 1;
+  for (qrv_istab4_ImagePlane& plane : i.planes) plane = {bytes, 0};
+  return i;
+}
+
 }  // namespace praxon::test

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "frame_fixture.h"
+#include "kit/image/image_test_util.h"
 #include "multiframe/denoiser/denoiser.h"
 
 namespace praxon {
@@ -158,6 +159,25 @@ TEST(WholeSpike, ColumnFormsAndNarrowImages) {
                                                            map.image.get(), 8.0),
               0u);
     for (int32_t x = 0; x < w; ++x) EXPECT_EQ(dst.at(x, 2), 100) << w;
+  }
+}
+
+// A destination of no columns and rows up to INT32_MAX, described over a few bytes: nothing to
+// denoise, so no row is handed out (every row was once a work item, and the chroma row count
+// overflowed).
+TEST(WholeImage, ADestinationWithoutColumnsReturnsAtOnceWhateverItsHeight) {
+  test::PelRig rig(2);
+  uint8_t bytes[4] = {7, 7, 7, 7};
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
+    SCOPED_TRACE(h);
+    const qrv_istab4_Image frame = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
+    const qrv_istab4_Image plane = test::columnlessFrame(bytes, h, FORMAT_UINT8);
+    qrv_istab4_Image dst = frame;
+    EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseUVPEL(rig.pel(), &dst, &frame, &plane, &plane, 1.0, 1.0),
+              0u);
+    EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_denoiseYPEL(rig.pel(), &dst, &frame, &plane, 1.0), 0u);
+    EXPECT_EQ(qrv_istab4_ImageStab4Denoiser_removeSpikePEL(rig.pel(), &dst, &frame, &plane, 1.0), 0u);
+    EXPECT_EQ(bytes[0], 7);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "kit/image/image_test_util.h"
 #include "kit/image/scoped_image.h"
 #include "multiframe/engine/image_stab4.h"
 #include "support/test_arena.h"
@@ -132,6 +133,20 @@ TEST(DifferenceMapShape, RefusesOtherFormatsAndSmallImages) {
   EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_diff(nullptr, map.get(), a.get(), b.get(), kFirstWeights),
             0x80000001u);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(map->planes[0].data[i], 77);
+}
+
+// Frames of no columns and rows up to INT32_MAX, described over a few bytes: the map has no pixels to
+// write, so nothing is read and the call returns at once (its row bands once stepped through every
+// row, and their size and steps overflowed).
+TEST(DifferenceMap, AMapWithoutColumnsReturnsAtOnceWhateverItsHeight) {
+  uint8_t bytes[4] = {7, 7, 7, 7};
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1, INT32_MAX - 3}) {
+    SCOPED_TRACE(h);
+    const qrv_istab4_Image frame = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image map = test::columnlessFrame(bytes, h, FORMAT_UINT8);
+    EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_diff(nullptr, &map, &frame, &frame, kFirstWeights), 0u);
+    EXPECT_EQ(bytes[0], 7);
+  }
 }
 
 }  // namespace

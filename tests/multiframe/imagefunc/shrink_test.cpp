@@ -114,5 +114,20 @@ TEST(Shrink, RefusedForksAreReported) {
   EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(rig.pool(), dst.get(), src.get()), STATUS_CANCELLED);
 }
 
+// Frames of no columns and rows up to INT32_MAX, described over a few bytes: nothing to shrink, so
+// the calls return at once (their rows were once stepped through, and the chroma row count overflowed).
+TEST(Shrink, FramesWithoutColumnsReturnAtOnceWhateverTheirHeight) {
+  uint8_t bytes[4] = {7, 7, 7, 7};
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
+    SCOPED_TRACE(h);
+    const qrv_istab4_Image src = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image half = test::columnlessFrame(bytes, h / 2, FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image quarter = test::columnlessFrame(bytes, h / 4, FORMAT_YVU420_SEMIPLANAR);
+    EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink2(nullptr, &half, &src), 0u);
+    EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(nullptr, &quarter, &src), 0u);
+    EXPECT_EQ(bytes[0], 7);
+  }
+}
+
 }  // namespace
 }  // namespace praxon

@@ -239,5 +239,21 @@ TEST(Accumulate, AMapAsWideAsTheOutputStretchesToItself) {
   EXPECT_TRUE(test::same(*wide.get(), *map.get()));
 }
 
+// A frame of no columns and rows up to INT32_MAX, described over a few bytes: nothing to warp, so the
+// call returns at once (its row pairs were once stepped through, and the last step overflowed).
+TEST(Warp, AFrameWithoutColumnsReturnsAtOnceWhateverItsHeight) {
+  uint8_t bytes[4] = {7, 7, 7, 7};
+  const qrv_istab4_Mvec8Real m = identity();
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
+    SCOPED_TRACE(h);
+    const qrv_istab4_Image frame = test::columnlessFrame(bytes, h, FORMAT_YVU420_SEMIPLANAR);
+    qrv_istab4_Image out = frame;
+    EXPECT_EQ(
+        qrv_istab4_ImageStab4ImageFunc_accumWithLuminanceCorrection(nullptr, nullptr, &out, &frame, 0, 0, &m),
+        0u);
+    EXPECT_EQ(bytes[0], 7);
+  }
+}
+
 }  // namespace
 }  // namespace praxon

@@ -91,13 +91,15 @@ TEST_F(Lifecycle, StartRefusesWhatWouldOverrun) {
 }
 
 // Frames with a tiny side or a huge aspect ratio: start refuses, before anything changes, every size
-// from which the engine could make no result (the tracker follows the quarter-size copy, which must
-// hold its smallest level of 8,640 pixels; the ghost maps, an eighth of each side in steps of 4, need
-// rows and columns); the sizes it takes give a result.
+// from which the engine could make no result with the request's settings (the tracker follows the
+// quarter-size copy, which must hold its smallest level of 8,640 pixels; the ghost maps, an eighth of
+// each side in steps of 4, need rows and columns; with sorting on, the blur score takes no copy
+// narrower than 7); the sizes it takes give a result.
 TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
   struct Case {
     int32_t w, h;
     bool taken;
+    int32_t sorting = 1;
   };
   const Case cases[] = {
       {69120, 2, false},   // a quarter-size copy without rows
@@ -107,15 +109,20 @@ TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
       {10000, 24, false},  // maps without rows
       {24, 10000, false},  // maps without columns
       {10000, 26, true},   // maps of 4 rows
-      {28, 8000, true},    // maps of 4 columns
+      {28, 8000, true},    // maps of 4 columns, copies 7 wide
       {480, 288, true},    // 120 x 72 copies: 8,640 pixels (480 x 286 is refused above)
+      {26, 6000, false},   // maps of 4 columns, but copies 6 wide that the blur score does not take
+      {26, 40000, false},   {26, 6000, true, 0},  // the same frames unscored
+      {26, 40000, true, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", sorting " << c.sorting);
     std::vector<uint8_t> buffer(quorvi_ImageStabilizer4_getBufferSize(c.w, c.h, 3, "YVU420_SEMIPLANAR"));
-    ASSERT_FALSE(buffer.empty()) << c.w << " x " << c.h;
+    ASSERT_FALSE(buffer.empty());
     quorvi_ImageStabilizer4 cell = nullptr;
     ASSERT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
               0u);
+    ASSERT_EQ(quorvi_ImageStabilizer4_setAutoSorting(&cell, c.sorting), 0u);
     const size_t bytes = static_cast<size_t>(c.w) * c.h * 3 / 2;
     std::vector<uint8_t> out(bytes, 0), in(bytes);
     for (size_t i = 0; i < bytes; ++i) in[i] = static_cast<uint8_t>((i * 7) % 251);
@@ -127,17 +134,17 @@ TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
     const uint32_t started = quorvi_ImageStabilizer4_startEx(&cell, &o, 3, 2, 0);
     auto& s = *static_cast<qrv_istab4_ImageStabilizer4*>(cell);
     if (!c.taken) {
-      EXPECT_EQ(started, 0x80000001u) << c.w << " x " << c.h;
-      EXPECT_EQ(s.state, kInit) << c.w << " x " << c.h;
+      EXPECT_EQ(started, 0x80000001u);
+      EXPECT_EQ(s.state, kInit);
     } else {
-      ASSERT_EQ(started, 0u) << c.w << " x " << c.h;
+      ASSERT_EQ(started, 0u);
       for (int i = 0; i < 3; ++i) {
         quorvi_ImageDataEx f = frame(in);
-        EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u) << c.w << " x " << c.h;
+        EXPECT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u);
       }
-      EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u) << c.w << " x " << c.h;
+      EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0u);
     }
-    EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u) << c.w << " x " << c.h;
+    EXPECT_EQ(quorvi_ImageStabilizer4_finalize(&cell), 0u);
   }
 }
 
