@@ -21,9 +21,12 @@ using Trivane = android::QuorviTrivane;
 
 constexpr int kMostFrames = 10;
 // The engine tracks quarter-size copies of the frames, which must hold this many pixels (480x288
-// frames do), and takes no frame with a side of kMostRefusedSide pixels or less.
+// frames do), and takes no frame with a side of kMostRefusedSide pixels or less. It also scores the
+// quarter-size copies for sharpness, to put the sharpest frame first, which asks frames at least
+// kLeastScoredWidth wide.
 constexpr int kLeastQuarterPixels = 8640;
 constexpr int kMostRefusedSide = 24;
+constexpr int kLeastScoredWidth = 28;
 
 // The frames' files, opened into `files`, and their common size from their headers or lengths,
 // checked against what the engine takes before any frame is read.
@@ -41,6 +44,9 @@ std::pair<int, int> burstSize(const Args& args, std::vector<FrameReader>& files)
   if (w <= kMostRefusedSide || h <= kMostRefusedSide)
     throw UsageError(tooSmall + "no frame with a side of " + std::to_string(kMostRefusedSide) +
                      " pixels or less");
+  if (w < kLeastScoredWidth)
+    throw UsageError(tooSmall + "frames at least " + std::to_string(kLeastScoredWidth) +
+                     " pixels wide, whose quarter-size copies it can score for sharpness");
   if (static_cast<long long>(w / 4) * (h / 4) < kLeastQuarterPixels)
     throw UsageError(tooSmall + "frames whose quarter-size copy (here " + sizeText(w / 4, h / 4) +
                      ") holds at least " + std::to_string(kLeastQuarterPixels) + " pixels, as 480x288 does");

@@ -225,13 +225,13 @@ const std::string& programJpeg(const std::string& frame) {
   return jpeg;
 }
 
-// The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), tiny.nv21 (100 bytes), small.png
-// (a 4x4 picture), damaged.jpg (a table the decoder cannot hold), undefined.jpg and filled.jpg (a scan
-// with a Huffman table that the file never defines, the second behind fill bytes), unquantized.jpg (the
-// same without its quantization table), pictures damaged on purpose, keep.png, keep.jpg and keep.nv21
-// (earlier outputs that a failed write must leave as they are), the same in read-only.nv21 (mode 0444)
-// and in twin.nv21 and twin-link.nv21 (two hard links of one file), a FIFO fifo.nv21, a folder sub/ and
-// a read-only folder locked/.
+// The folder holds in.nv21 (a 480x288 frame), small.nv21 (320x240), narrow.nv21 (26x6000), tiny.nv21 (100
+// bytes), small.png (a 4x4 picture), damaged.jpg (a table the decoder cannot hold), undefined.jpg and
+// filled.jpg (a scan with a Huffman table that the file never defines, the second behind fill bytes),
+// unquantized.jpg (the same without its quantization table), pictures damaged on purpose, keep.png, keep.jpg
+// and keep.nv21 (earlier outputs that a failed write must leave as they are), the same in read-only.nv21
+// (mode 0444) and in twin.nv21 and twin-link.nv21 (two hard links of one file), a FIFO fifo.nv21, a folder
+// sub/ and a read-only folder locked/.
 const Case kCases[] = {
     {"png_on_full_disk",
      {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.png"},
@@ -389,6 +389,9 @@ const Case kCases[] = {
     {"burst_side_too_short",
      {"burst", "in.nv21", "--size", "5760x24", "-o", "keep.png"},
      "no frame with a side of 24 pixels or less"},
+    {"burst_too_narrow_to_score",
+     {"burst", "narrow.nv21", "--size", "26x6000", "-o", "keep.png"},
+     "frames at least 28 pixels wide"},
     {"denoise_side_below_chroma_filters",
      {"denoise", "in.nv21", "--size", "4320x32", "-o", "keep.png"},
      "at least 40 pixels when a pass filters the chroma"},
@@ -485,6 +488,7 @@ class ProgramFolder : public testing::Test {
     // The same behind fill bytes, which the decoder skips before the start marker.
     writeFile(dir_ + "/filled.jpg", "\xFF\xFF" + undefined);
     writeFile(dir_ + "/small.png", std::string(kSmallPng, sizeof kSmallPng - 1));
+    writeFile(dir_ + "/narrow.nv21", std::string(26 * 6000 * 3 / 2, '\x80'));
     for (const char* keep : {"keep.png", "keep.jpg", "keep.nv21", "read-only.nv21", "twin.nv21"})
       writeFile(dir_ + "/" + keep, "an earlier output");
     ASSERT_EQ(chmod((dir_ + "/read-only.nv21").c_str(), 0444), 0);
