@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "kit/image/channel_map.h"
+#include "kit/image/element_check.h"
+#include "kit/image/image_size.h"
 #include "kit/image/pixel_format.h"
 
 namespace praxon {
@@ -39,9 +41,15 @@ bool fillable(const qrv_istab4_Image* image, int planes) {
   return true;
 }
 
+// Whether a fill of `bytesPerPixel` bytes a pixel stays inside the rows of plane 0: the elements of the
+// image's own format are that wide, whatever its name says.
+bool holdsFill(const qrv_istab4_Image& image, int32_t bytesPerPixel) {
+  return image.width <= 0 || image.height <= 0 || holdsElements<uint8_t>(image, bytesPerPixel);
+}
+
 KitStatus fillElements(qrv_istab4_Image* image, const uint8_t* pattern, int patternBytes,
-                       int64_t bytesPerPixel) {
-  if (!fillable(image, 1)) return STATUS_BAD_ARGUMENT;
+                       int32_t bytesPerPixel) {
+  if (!fillable(image, 1) || !holdsFill(*image, bytesPerPixel)) return STATUS_BAD_ARGUMENT;
   if (image->width > 0)
     fillPlane(image->planes[0], image->width * bytesPerPixel, image->height, pattern, patternBytes);
   return STATUS_OK;
@@ -59,6 +67,8 @@ KitStatus fill420(qrv_istab4_Image* image, int chromaPlanes, uint8_t y, const ui
                   int chromaBytes) {
   if (!fillable(image, 1 + chromaPlanes)) return STATUS_BAD_ARGUMENT;
   if (image->width <= 0 || image->height <= 0) return STATUS_OK;
+  // Pairs go only where the chroma rows hold them: a planar chroma row has half their bytes.
+  if (chromaBytes == 2 && !holdsChromaPairs(*image)) return STATUS_BAD_ARGUMENT;
   fillPlane(image->planes[0], image->width, image->height, &y, 1);
   const int64_t samples = (int64_t{image->width} + 1) / 2;
   const int64_t rows = (int64_t{image->height} + 1) / 2;
@@ -100,7 +110,7 @@ KitStatus qrv_istab4_ImageRgb888_clear(qrv_istab4_Image* image, int32_t r, int32
   const ChannelPositions p = threeBytePositions(*image);
   if (!isFamily(image->format, FormatFamily::ThreeByteRgb)) {
     // Every channel lands on byte 0, blue last; bytes 1 and 2 of each pixel are left alone.
-    if (!fillable(image, 1)) return STATUS_BAD_ARGUMENT;
+    if (!fillable(image, 1) || !holdsFill(*image, 3)) return STATUS_BAD_ARGUMENT;
     for (int32_t y = 0; y < image->height; ++y) {
       uint8_t* row = image->planes[0].data + ptrdiff_t{y} * image->planes[0].pitch;
       for (int32_t x = 0; x < image->width; ++x) row[3 * x] = low8(b);
@@ -128,10 +138,14 @@ KitStatus qrv_istab4_ImageUint8888_clear(qrv_istab4_Image* image, int32_t b, int
 
 KitStatus qrv_istab4_ImageYuv422Interleaved_clear_sub(qrv_istab4_Image* image, int32_t c0, int32_t c1,
                                                       int32_t c2, int32_t c3) {
-  if (!fillable(image, 1)) return STATUS_BAD_ARGUMENT;
+  if (!fillable(image, 1) || !holdsFill(*image, 2)) return STATUS_BAD_ARGUMENT;
+  // A group of four bytes for every two pixels, the last one too of an odd width: rows of two-byte
+  // elements other than the interleaved formats' own end two bytes short of it.
+  const int64_t groupBytes = (int64_t{image->width} + 1) / 2 * 4;
+  if (image->width > 0 && image->height > 0 && singleRowBytes(image->width, image->format) < groupBytes)
+    return STATUS_BAD_ARGUMENT;
   const uint8_t pattern[4] = {low8(c0), low8(c1), low8(c2), low8(c3)};
-  if (image->width > 0)
-    fillPlane(image->planes[0], (int64_t{image->width} + 1) / 2 * 4, image->height, pattern, 4);
+  if (image->width > 0) fillPlane(image->planes[0], groupBytes, image->height, pattern, 4);
   return STATUS_OK;
 }
 

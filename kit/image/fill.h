@@ -1,8 +1,12 @@
 #pragma once
 // Fills: every pixel of an image set to one value, one routine per storage layout, written row by row
-// through the pitches; the bytes between a row's pixels and the next row are left alone. Nothing here
-// looks at the format: giving an image of another layout is the caller's error. Each returns 0, or
-// STATUS_BAD_ARGUMENT for a NULL image or, when there is something to fill, a missing plane.
+// through the pitches; the bytes between a row's pixels and the next row are left alone. The format
+// picks no routine: a fill of another layout's name is done as its own, provided that it stays inside
+// the image's rows. Each returns 0, or STATUS_BAD_ARGUMENT, before anything is written, for a NULL
+// image or, when there is something to fill, a missing plane, elements of the image's format
+// narrower than the fill's (a four-byte fill of "UINT8", say), rows of an odd width that end before
+// the last four-byte group of an interleaved 4:2:2 fill, and a semiplanar fill of a frame without
+// interleaved chroma.
 
 #include <cstdint>
 

@@ -73,7 +73,7 @@ inline FourBytePixels fourBytePixelsOf(const qrv_istab4_Image* image) {
 // Whether a conversion may touch columns 0 to x1 - 1 and rows 0 to y1 - 1 of the image: they lie inside
 // its description, the image's format stores them as `format` does (same planes and subsampling), and
 // each plane is present with rows long enough. A negative format checks plane 0 alone, for
-// `bytesPerPixel` bytes a pixel.
+// `bytesPerPixel` bytes a pixel, which the elements of the image's own format must hold.
 bool holdsPixels(const qrv_istab4_Image* image, int64_t x1, int64_t y1, int32_t format = -1,
                  int64_t bytesPerPixel = 1);
 

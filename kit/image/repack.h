@@ -7,7 +7,8 @@
 //
 // Every routine returns 0, or: STATUS_UNSUPPORTED, before anything is written, for a four-byte target
 // of another format; STATUS_BAD_ARGUMENT for NULL images, a rectangle outside either image, or planes
-// that are missing or whose rows are too short. The _withRect forms convert the rectangle alone.
+// that are missing, whose rows are too short, or whose format's elements are narrower than the pixels
+// read or written there (whatever the format's name). The _withRect forms convert the rectangle alone.
 
 #include "common/status.h"
 #include "kit/image/image.h"

@@ -8,7 +8,8 @@
 // Every routine returns 0, or: STATUS_UNSUPPORTED, before anything is written, for a destination of
 // another format than its target (the interleaved targets: outside the target's group);
 // STATUS_BAD_ARGUMENT for NULL images, a rectangle outside either image, or planes that are missing or
-// whose rows are too short for the pixels written.
+// whose rows are too short for the pixels written, or an RGB source whose format's elements are
+// narrower than the pixels read there (whatever the format's name).
 //
 // The planar and semiplanar "RGB888" targets read R, G, B from bytes 0, 1, 2 whatever the source's
 // format ("BGR888" reads as "RGB888" there); the interleaved targets follow the source's channel map.

@@ -6,7 +6,8 @@
 //
 // Every routine returns 0, or: STATUS_UNSUPPORTED, before anything is written, for a format outside
 // the group that it checks; STATUS_BAD_ARGUMENT for NULL images, a rectangle outside either image, or
-// planes that are missing or whose rows are too short for the pixels touched.
+// planes that are missing or whose rows are too short for the pixels touched, or an RGB image whose
+// format's elements are narrower than the pixels touched there (whatever the format's name).
 //
 // The 4:2:0 _withRect forms round x0 and y0 down to even, and x1 (y1) too unless it is the
 // destination's width (height), write the rounded rectangle back to the caller, and convert it in

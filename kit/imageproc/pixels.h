@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/status.h"
+#include "kit/image/element_check.h"
 #include "kit/image/image.h"
 #include "kit/image/pixel_format.h"
 #include "kit/imageproc/image_proc.h"
@@ -48,14 +49,6 @@ inline int32_t keyOf(const qrv_istab4_Image& dst, const qrv_istab4_Image& src) {
   return key(dst.format, src.format);
 }
 
-// Bytes of one element of plane 0 (1 for the luma of planar and semiplanar layouts); 0 for no format.
-inline int32_t elementBytes(int32_t format) {
-  const FormatInfo* f = formatInfo(format);
-  if (!f) return 0;
-  if (f->layout != PlaneLayout::Single) return 1;
-  return f->unitPixels ? f->unitBytes / f->unitPixels : 0;
-}
-
 // Whether `source` covers the destination's rows and columns with elements of the same width.
 inline bool covers(const qrv_istab4_Image& source, const qrv_istab4_Image& dst, int32_t bytes) {
   return source.width >= dst.width && source.height >= dst.height && elementBytes(source.format) == bytes;
@@ -76,20 +69,6 @@ inline uintptr_t elementAlignment(int32_t format) {
   }
 }
 
-// The one element check of the operations and tasks: whether plane 0 of `image` can be read or written
-// as groups of `count` elements of T. Its elements are that wide at least, and its first row and pitch
-// keep T's own alignment (unaligned loads of numbers fault on the device); byte groups such as a pixel
-// of three bytes or an interleaved pair need none. An image without pixels is never read, so neither
-// its address nor its pitch is asked.
-template <class T>
-bool holdsElements(const qrv_istab4_Image& image, int32_t count = 1) {
-  constexpr uintptr_t mask = alignof(T) - 1;
-  if (elementBytes(image.format) < int64_t{count} * int64_t{sizeof(T)}) return false;
-  if (image.width <= 0 || image.height <= 0) return true;
-  return ((reinterpret_cast<uintptr_t>(image.planes[0].data) | static_cast<uint32_t>(image.planes[0].pitch)) &
-          mask) == 0;
-}
-
 // Whether a caller's band may read `src` and write `dst` as groups of `count` elements of T, the
 // destination at least as large as the source.
 template <class T>
@@ -106,15 +85,6 @@ inline bool usable(const qrv_istab4_Image* image) {
   const uintptr_t align = elementAlignment(image->format);
   return image->planes[0].data && reinterpret_cast<uintptr_t>(image->planes[0].data) % align == 0 &&
          static_cast<uint32_t>(image->planes[0].pitch) % align == 0;
-}
-
-// Whether the chroma of `image` can be read or written as interleaved pairs, 2 ceil(w / 2) bytes a
-// row: a semiplanar layout with its chroma plane (a planar one has rows of half that), or an image
-// without pixels.
-inline bool holdsChromaPairs(const qrv_istab4_Image& image) {
-  if (image.width <= 0 || image.height <= 0) return true;
-  const FormatInfo* f = formatInfo(image.format);
-  return f && f->layout == PlaneLayout::Semiplanar && image.planes[1].data;
 }
 
 // The argument check of the exported entries: a context and images that can be read.

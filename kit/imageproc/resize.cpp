@@ -54,7 +54,7 @@ void interpolateRow(T* out, int32_t n, const T* s, int32_t sw, const Positions& 
   for (; i < n && pos < 0; ++i, pos += p.step) out[i] = s[0];
   if constexpr (std::is_same_v<T, uint16_t>) {
     if (sw <= n && p.step <= 32768) {
-      while (i < p.limit && i + 8 <= n && (pos >> 15) + 8 <= sw - 1) {
+      while (i < p.limit && i <= n - 8 && (pos >> 15) + 8 <= sw - 1) {  // n >= sw >= 1: no wrap
         const int64_t b = pos >> 15, g = pos & 32767;
         for (int32_t k = 0; k < 8; ++k) {
           const int32_t q = static_cast<int32_t>(g >> 8) + ((128 + k * p.step) >> 8);

@@ -39,7 +39,7 @@ extern "C" praxon::KitStatus qrv_istab4_ImageProc_resizerLineUint8(uint8_t* out,
   if (w <= n && step > 0 && step <= 32768) {
     uint16_t offsets[8];
     for (int j = 0; j < 8; ++j) offsets[j] = static_cast<uint16_t>((128 + j * step) >> 8);
-    while (i < nvec && i + 8 <= n && pos >= 0 && (pos >> 15) + 8 <= w - 1) {
+    while (i < nvec && i <= n - 8 && pos >= 0 && (pos >> 15) + 8 <= w - 1) {  // n >= w >= 1: no wrap
       stretchGroupUint8(out + i, r + (pos >> 15), offsets, static_cast<int32_t>(pos & 32767));
       i += 8;
       pos += int64_t{8} * step;

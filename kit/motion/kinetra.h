@@ -126,6 +126,9 @@ praxon::KitStatus qrv_istab4_Kinetra_solveMultiLevel(qrv_istab4_Kinetra* tr, qrv
 // A global shift of the coarsest level by a spiral search of the mean absolute difference; always 0.
 praxon::KitStatus qrv_istab4_Kinetra_prealign(qrv_istab4_Kinetra* tr, qrv_istab4_Mvec8Real* mv,
                                               const qrv_istab4_Image* ref, const qrv_istab4_Image* cur);
+// The cost of one offset (dx, dy) replaces the best when its mean is lower: 0, or STATUS_BAD_ARGUMENT
+// with the best unchanged for NULL pointers or an image whose plane 0 does not hold elements of the
+// cost's type (bytes, or aligned 32-bit numbers), whatever its format's name.
 praxon::KitStatus qrv_istab4_Kinetra_prealignCostUint8(const qrv_istab4_Image* ref,
                                                        const qrv_istab4_Image* cur, int32_t dx, int32_t dy,
                                                        int32_t* bestDx, int32_t* bestDy, uint32_t* bestSum,

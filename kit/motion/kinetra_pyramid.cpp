@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/saturate.h"
+#include "kit/image/element_check.h"
 #include "kit/image/scoped_image.h"
 #include "kit/motion/kinetra.h"
 #include "kit/motion/kinetra_util.h"
@@ -112,11 +113,18 @@ KitStatus bandPassCoarsest(qrv_istab4_Image* coarse, const qrv_istab4_Image* fin
 }
 
 template <class T>
-void prealignCost(const qrv_istab4_Image* ref, const qrv_istab4_Image* cur, int32_t dx, int32_t dy,
-                  int32_t* bestDx, int32_t* bestDy, uint32_t* bestSum, uint32_t* bestCount) {
-  const int32_t x0 = std::max(0, -dx), x1 = std::min(ref->width, cur->width - dx);
-  const int32_t y0 = std::max(0, -dy), y1 = std::min(ref->height, cur->height - dy);
-  const int32_t w = std::max(x1 - x0, 0), h = std::max(y1 - y0, 0);
+KitStatus prealignCost(const qrv_istab4_Image* ref, const qrv_istab4_Image* cur, int32_t dx, int32_t dy,
+                       int32_t* bestDx, int32_t* bestDy, uint32_t* bestSum, uint32_t* bestCount) {
+  if (!ref || !cur || !bestDx || !bestDy || !bestSum || !bestCount || !holdsElements<T>(*ref) ||
+      !holdsElements<T>(*cur))
+    return STATUS_BAD_ARGUMENT;
+  // The overlap in 64 bits, so that no offset wraps; what is left of it lies inside both images.
+  const int64_t ox0 = std::max<int64_t>(0, -int64_t{dx}),
+                ox1 = std::min<int64_t>(ref->width, cur->width - int64_t{dx});
+  const int64_t oy0 = std::max<int64_t>(0, -int64_t{dy}),
+                oy1 = std::min<int64_t>(ref->height, cur->height - int64_t{dy});
+  const int32_t w = static_cast<int32_t>(std::max<int64_t>(ox1 - ox0, 0));
+  const int32_t h = static_cast<int32_t>(std::max<int64_t>(oy1 - oy0, 0));
   const uint64_t count = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
   if (h < 1) {
     if (static_cast<uint64_t>(*bestSum) * count == 0) {
@@ -125,8 +133,10 @@ void prealignCost(const qrv_istab4_Image* ref, const qrv_istab4_Image* cur, int3
       *bestSum = 0;
       *bestCount = static_cast<uint32_t>(count);
     }
-    return;
+    return STATUS_OK;
   }
+  if (w > 0 && (!ref->planes[0].data || !cur->planes[0].data)) return STATUS_BAD_ARGUMENT;
+  const int32_t x0 = static_cast<int32_t>(ox0), x1 = x0 + w, y0 = static_cast<int32_t>(oy0), y1 = y0 + h;
   // Products of 64 bits: the comparison of two means must not wrap.
   uint64_t acc = 0;
   for (int32_t y = y0; y < y1; ++y) {
@@ -136,12 +146,13 @@ void prealignCost(const qrv_istab4_Image* ref, const qrv_istab4_Image* cur, int3
       const int64_t d = static_cast<int64_t>(a[x]) - b[x + dx];
       acc += static_cast<uint64_t>(d < 0 ? -d : d);
     }
-    if (static_cast<uint64_t>(*bestCount) * acc >= static_cast<uint64_t>(*bestSum) * count) return;
+    if (static_cast<uint64_t>(*bestCount) * acc >= static_cast<uint64_t>(*bestSum) * count) return STATUS_OK;
   }
   *bestDx = dx;
   *bestDy = dy;
   *bestSum = static_cast<uint32_t>(std::min<uint64_t>(acc, UINT32_MAX));
   *bestCount = static_cast<uint32_t>(count);
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -172,15 +183,13 @@ KitStatus qrv_istab4_Kinetra_prepPyramid(qrv_istab4_Kinetra* tr, qrv_istab4_Imag
 KitStatus qrv_istab4_Kinetra_prealignCostUint8(const qrv_istab4_Image* ref, const qrv_istab4_Image* cur,
                                                int32_t dx, int32_t dy, int32_t* bestDx, int32_t* bestDy,
                                                uint32_t* bestSum, uint32_t* bestCount) {
-  prealignCost<uint8_t>(ref, cur, dx, dy, bestDx, bestDy, bestSum, bestCount);
-  return STATUS_OK;
+  return prealignCost<uint8_t>(ref, cur, dx, dy, bestDx, bestDy, bestSum, bestCount);
 }
 
 KitStatus qrv_istab4_Kinetra_prealignCostInt32(const qrv_istab4_Image* ref, const qrv_istab4_Image* cur,
                                                int32_t dx, int32_t dy, int32_t* bestDx, int32_t* bestDy,
                                                uint32_t* bestSum, uint32_t* bestCount) {
-  prealignCost<int32_t>(ref, cur, dx, dy, bestDx, bestDy, bestSum, bestCount);
-  return STATUS_OK;
+  return prealignCost<int32_t>(ref, cur, dx, dy, bestDx, bestDy, bestSum, bestCount);
 }
 
 KitStatus qrv_istab4_Kinetra_prealign(qrv_istab4_Kinetra* tr, qrv_istab4_Mvec8Real* mv,

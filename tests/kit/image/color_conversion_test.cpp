@@ -279,6 +279,49 @@ TEST(Repack, WorkedExamples) {
   EXPECT_EQ(qrv_istab4_ImageRgb888_toUint8888(&rgb.image, &white.image), STATUS_UNSUPPORTED);
 }
 
+// Conversions read and write their pixels only through formats whose elements hold them, whatever the
+// format's name: a narrower one is refused with nothing written, even where its padded rows are long
+// enough; a wider one is read or written in place.
+TEST(ColorConversions, ElementsNarrowerThanThePixelsAreRefused) {
+  using Convert = KitStatus (*)(qrv_istab4_Image*, const qrv_istab4_Image*);
+  struct Case {
+    Convert convert;
+    int32_t dstFormat, srcFormat;
+    KitStatus expected;
+  };
+  const Case cases[] = {
+      {qrv_istab4_ImageRgb565_toRgb888, FORMAT_RGB888, FORMAT_UINT8, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageRgb565_toRgb888, FORMAT_UINT16, FORMAT_RGB565, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageRgb565_toRgb888, FORMAT_RGBA8888, FORMAT_UINT16, STATUS_OK},
+      {qrv_istab4_ImageRgb888_toRgb565, FORMAT_RGB565, FORMAT_YUV420_PLANAR, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageUint8888_toRgb888, FORMAT_RGB888, FORMAT_BGR888, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageUint8_toUint16, FORMAT_UINT8, FORMAT_UINT8, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageUint16_toUint8, FORMAT_UINT8, FORMAT_YUV420_SEMIPLANAR, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageRgb888_toRgb161616, FORMAT_RGBA8888, FORMAT_RGB888, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageRgb888_toYuv420Planar, FORMAT_YUV420_PLANAR, FORMAT_UINT16, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageUint8888_toYuv444Interleaved, FORMAT_YUV444_YUV, FORMAT_RGB888, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageYuv420Planar_toRgb888, FORMAT_YUV420_PLANAR, FORMAT_YUV420_PLANAR,
+       STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageYuv422Interleaved_toRgb888, FORMAT_RGB565, FORMAT_YUV422_YUYV, STATUS_BAD_ARGUMENT},
+      {qrv_istab4_ImageYuv444Interleaved_toRgb888, FORMAT_ARGB8888, FORMAT_YUV444_YUV, STATUS_OK},
+  };
+  for (const Case& c : cases) {
+    for (const int32_t w : {1, 4, 5}) {
+      SCOPED_TRACE(testing::Message() << c.dstFormat << " from " << c.srcFormat << ", width " << w);
+      // Rows padded by 8 bytes: long enough for six-byte pixels in the pitch of every format here.
+      PaddedImage dst(c.dstFormat, w, 3, 8), src(c.srcFormat, w, 3, 8), before(c.dstFormat, w, 3, 8);
+      test::fillPattern(*dst, 1);
+      test::fillPattern(*src, 2);
+      test::fillPattern(*before, 1);
+      EXPECT_EQ(c.convert(dst.get(), src.get()), c.expected);
+      EXPECT_TRUE(dst.guardsIntact());
+      if (c.expected != STATUS_OK) {
+        EXPECT_TRUE(test::samePixels(*dst, *before));
+      }
+    }
+  }
+}
+
 // A smooth colour picture: gradients of each channel across the image.
 void paintSmooth(const qrv_istab4_Image& rgb888, int32_t w, int32_t h) {
   for (int y = 0; y < h; ++y)

@@ -156,6 +156,48 @@ TEST(Fills, WriteEveryPixelAndNothingElse) {
   }
 }
 
+// A fill of another layout's name is done where it stays inside the image's rows, and refused, with
+// nothing written, where the image's elements are narrower or its rows end before the fill's last group.
+TEST(Fills, OtherLayoutsOnlyWhereTheirRowsHoldTheFill) {
+  struct Case {
+    int32_t format;
+    int32_t width;
+    KitStatus (*fill)(qrv_istab4_Image*);
+    KitStatus expected;
+  };
+  auto int32 = [](qrv_istab4_Image* i) { return qrv_istab4_ImageInt32_clear(i, -2); };
+  auto pair = [](qrv_istab4_Image* i) { return qrv_istab4_ImageYuv422Interleaved_clear_sub(i, 1, 2, 3, 4); };
+  auto three = [](qrv_istab4_Image* i) { return qrv_istab4_ImageRgb888_clear(i, 1, 2, 3); };
+  auto semi = [](qrv_istab4_Image* i) { return qrv_istab4_ImageYuv420Semiplanar_clear(i, 1, 2, 3); };
+  const Case cases[] = {
+      {FORMAT_UINT8, 5, int32, STATUS_BAD_ARGUMENT},
+      {FORMAT_RGB888, 5, int32, STATUS_BAD_ARGUMENT},
+      {FORMAT_YUV422_YUYV, 1, int32, STATUS_BAD_ARGUMENT},  // a group of two pixels, two bytes each
+      {FORMAT_RGBA8888, 5, int32, STATUS_OK},
+      {FORMAT_UINT8, 4, pair, STATUS_BAD_ARGUMENT},
+      {FORMAT_UINT16, 5, pair, STATUS_BAD_ARGUMENT},  // the last group needs two bytes more
+      {FORMAT_UINT16, 4, pair, STATUS_OK},
+      {FORMAT_RGB888, 1, pair, STATUS_BAD_ARGUMENT},
+      {FORMAT_RGB888, 3, pair, STATUS_OK},
+      {FORMAT_UINT16, 3, three, STATUS_BAD_ARGUMENT},
+      {FORMAT_YUV420_PLANAR, 3, three, STATUS_BAD_ARGUMENT},
+      {FORMAT_RGBA8888, 3, three, STATUS_OK},
+      {FORMAT_YUV420_PLANAR, 6, semi, STATUS_BAD_ARGUMENT},  // its chroma rows hold single samples
+      {FORMAT_YUV422_PLANAR, 6, semi, STATUS_BAD_ARGUMENT},
+      {FORMAT_YUV422_SEMIPLANAR, 5, semi, STATUS_OK},
+  };
+  for (const Case& c : cases) {
+    PaddedImage image(c.format, c.width, 3), before(c.format, c.width, 3);
+    test::fillPattern(*image, 4);
+    test::fillPattern(*before, 4);
+    EXPECT_EQ(c.fill(image.get()), c.expected) << c.format << " " << c.width;
+    EXPECT_TRUE(image.guardsIntact()) << c.format << " " << c.width;
+    if (c.expected != STATUS_OK) {
+      EXPECT_TRUE(test::samePixels(*image, *before)) << c.format << " " << c.width;
+    }
+  }
+}
+
 TEST(Fills, ForeignThreeByteImageTakesEveryChannelAtByteZero) {
   std::vector<uint8_t> bytes(12, 0xAA);
   qrv_istab4_Image image;

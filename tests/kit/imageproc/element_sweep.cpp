@@ -1,5 +1,5 @@
-// Not a test: every image operation and band task of the kit, and the conversions, copies and fills of
-// the image layer beneath, over every pair of formats from a list,
+// Not a test: every image operation and band task of the kit, the conversions, copies and fills of
+// the image layer beneath and the tracker's image entries, over every pair of formats from a list,
 // widths 1 to 9, planes at even and odd addresses with even and odd pitches. One line a case:
 //   name|dst-format|src-format|width|offset|pad|status|inside|hash
 // `inside` is 1 when every byte around the pixels of every image (before a plane, after its rows'
@@ -29,6 +29,9 @@
 #include "kit/image/shrink_to_luma.h"
 #include "kit/image/yuv_to_rgb.h"
 #include "kit/imageproc/image_proc.h"
+#include "kit/motion/kinetra.h"
+#include "kit/motion/kinetra_util.h"
+#include "kit/motion/luma_prep.h"
 #include "kit/runtime/env.h"
 
 namespace {
@@ -116,6 +119,9 @@ struct Entry {
   Size size;
   Run run;
 };
+
+// What an entry returns besides its status and images, mixed into its case's hash when not 0.
+uint64_t gReturned = 0;
 
 // Work memory that the caller's tasks take: large enough for any band of these small images.
 alignas(16) int16_t gBufferA[1 << 16];
@@ -348,6 +354,39 @@ void imageEntries(std::vector<Entry>& e) {
                [](Images& i) { return qrv_istab4_ImageYuv420Planar_clear(i.dst, 1, 2, 3); }});
   e.push_back({"ImageYuv420Semiplanar_clear", Size::Same,
                [](Images& i) { return qrv_istab4_ImageYuv420Semiplanar_clear(i.dst, 1, 2, 3); }});
+}
+
+// The tracker's image entries: luma preparation, its shrinks and the pre-alignment costs.
+void motionEntries(std::vector<Entry>& e) {
+  e.push_back({"ImageUint8_calcLocalY", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8_calcLocalY(i.dst, i.src); }});
+  e.push_back({"ImageUint8_normForMvecDetect", Size::Same,
+               [](Images& i) { return qrv_istab4_ImageUint8_normForMvecDetect(i.dst, i.src); }});
+  e.push_back({"KinetraUtil_normalizeImage", Size::Same, [](Images& i) {
+                 return qrv_istab4_KinetraUtil_normalizeImage(i.dst, i.src, nullptr, nullptr, 4, nullptr);
+               }});
+  e.push_back({"ImageUint8_shrink2ForMvecDetect", Size::Half,
+               [](Images& i) { return qrv_istab4_ImageUint8_shrink2ForMvecDetect(i.dst, i.src); }});
+  e.push_back({"KinetraUtil_shrink2ForMvecDetect", Size::Half,
+               [](Images& i) { return qrv_istab4_KinetraUtil_shrink2ForMvecDetect(i.dst, i.src, nullptr); }});
+  e.push_back({"KinetraUtil_shrinkImage", Size::Half, [](Images& i) {
+                 const qrv_istab4_Rect r{0, 0, i.w, i.h};
+                 return qrv_istab4_KinetraUtil_shrinkImage(i.dst, i.src, &r, 16384, nullptr);
+               }});
+  // What a cost returns besides its status goes into the case's hash (gReturned).
+  using Cost = praxon::KitStatus (*)(const qrv_istab4_Image*, const qrv_istab4_Image*, int32_t, int32_t,
+                                     int32_t*, int32_t*, uint32_t*, uint32_t*);
+  for (const auto& [name, cost] : std::initializer_list<std::pair<const char*, Cost>>{
+           {"Kinetra_prealignCostUint8", qrv_istab4_Kinetra_prealignCostUint8},
+           {"Kinetra_prealignCostInt32", qrv_istab4_Kinetra_prealignCostInt32}})
+    e.push_back({name, Size::Same, [cost](Images& i) {
+                   int32_t dx = 7, dy = 7;
+                   uint32_t sum = UINT32_MAX, count = 1;
+                   const praxon::KitStatus s = cost(i.src2, i.src, 1, 1, &dx, &dy, &sum, &count);
+                   gReturned = (uint64_t{static_cast<uint32_t>(dx)} << 48) ^
+                               (uint64_t{static_cast<uint32_t>(dy)} << 32) ^ (uint64_t{sum} << 8) ^ count ^ 1;
+                   return s;
+                 }});
 }
 
 // Entries before this index are the kit's operations and tasks; the image layer's follow.
@@ -680,6 +719,7 @@ std::vector<Entry> entries() {
         });
   gOperations = e.size();
   imageEntries(e);
+  motionEntries(e);
   return e;
 }
 
@@ -761,7 +801,7 @@ int extents(qrv_istab4_ImageProc& ctx, const std::vector<Entry>& all, double lim
 }
 
 // element_sweep [FIRST LAST]: the entries FIRST to LAST - 1 (the kit's operations and tasks by default;
-// the image layer's conversions and fills follow them).
+// the image layer's conversions and fills follow them, then the tracker's image entries).
 // element_sweep extents [LIMIT [FIRST LAST]]: the timed cases of images without pixels (0.05 s by
 // default).
 int main(int argc, char** argv) {
@@ -807,6 +847,8 @@ int main(int argc, char** argv) {
                 p->hashPixels(pixels[pass]);
                 if (pass == 0) p->hash(hash);
               }
+              if (pass == 0 && gReturned) hash = (hash ^ gReturned) * 1099511628211ull;
+              gReturned = 0;
             }
             inside = inside && pixels[0] == pixels[1];
             std::printf("%s|%d|%d|%d|%d|%d|%08x|%d|%016llx\n", entry.name, df, sf, w, off, pad, s,

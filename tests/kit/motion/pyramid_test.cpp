@@ -414,3 +414,53 @@ TEST(Prealign, OffsetsWithoutOverlapAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cost of one offset: the sum and count of absolute differences over the overlap, taken as the
+// best when its mean is lower; images whose plane cannot be read as the cost's elements, NULL
+// pointers, and offsets at the ends of the int range neither crash nor move the best.
+TEST(Prealign, CostOfOneOffset) {
+  using Cost = praxon::KitStatus (*)(const qrv_istab4_Image*, const qrv_istab4_Image*, int32_t, int32_t,
+                                     int32_t*, int32_t*, uint32_t*, uint32_t*);
+  uint8_t refBytes[2] = {10, 20}, curBytes[2] = {13, 26};
+  alignas(4) int32_t refInts[2] = {-10, 20}, curInts[2] = {-13, 26};
+  qrv_istab4_Image ref8, cur8, ref32, cur32, odd32;
+  for (qrv_istab4_Image* im : {&ref8, &cur8, &ref32, &cur32, &odd32}) qrv_istab4_construct_Image(im, nullptr);
+  ASSERT_EQ(qrv_istab4_Image_init(&ref8, 2, 1, refBytes, praxon::FORMAT_UINT8), 0u);
+  ASSERT_EQ(qrv_istab4_Image_init(&cur8, 2, 1, curBytes, praxon::FORMAT_UINT8), 0u);
+  ASSERT_EQ(qrv_istab4_Image_init(&ref32, 2, 1, refInts, praxon::FORMAT_INT32), 0u);
+  ASSERT_EQ(qrv_istab4_Image_init(&cur32, 2, 1, curInts, praxon::FORMAT_INT32), 0u);
+  ASSERT_EQ(
+      qrv_istab4_Image_init(&odd32, 1, 1, reinterpret_cast<uint8_t*>(curInts) + 1, praxon::FORMAT_INT32), 0u);
+  struct Case {
+    Cost cost;
+    const qrv_istab4_Image *ref, *cur;
+    int32_t dx, dy;
+    praxon::KitStatus status;
+    uint32_t sum, count;  // the best afterwards; {~0u, 1} is the best before
+  };
+  const Case cases[] = {
+      {qrv_istab4_Kinetra_prealignCostUint8, &ref8, &cur8, 0, 0, praxon::STATUS_OK, 3 + 6, 2},
+      {qrv_istab4_Kinetra_prealignCostUint8, &ref8, &cur8, 1, 0, praxon::STATUS_OK, 26 - 10,
+       1},  // ref[0] against cur[1]
+      {qrv_istab4_Kinetra_prealignCostInt32, &ref32, &cur32, 0, 0, praxon::STATUS_OK, 3 + 6, 2},
+      {qrv_istab4_Kinetra_prealignCostInt32, &ref8, &cur8, 0, 0, praxon::STATUS_BAD_ARGUMENT, ~0u, 1},
+      {qrv_istab4_Kinetra_prealignCostInt32, &ref32, &odd32, 0, 0, praxon::STATUS_BAD_ARGUMENT, ~0u, 1},
+      {qrv_istab4_Kinetra_prealignCostUint8, nullptr, &cur8, 0, 0, praxon::STATUS_BAD_ARGUMENT, ~0u, 1},
+      {qrv_istab4_Kinetra_prealignCostUint8, &ref8, &cur8, INT32_MIN, 0, praxon::STATUS_OK, ~0u, 1},
+      {qrv_istab4_Kinetra_prealignCostUint8, &ref8, &cur8, INT32_MAX, 0, praxon::STATUS_OK, ~0u, 1},
+  };
+  for (const Case& c : cases) {
+    int32_t bx = 7, by = 7;
+    uint32_t sum = ~0u, count = 1;
+    EXPECT_EQ(c.cost(c.ref, c.cur, c.dx, c.dy, &bx, &by, &sum, &count), c.status) << c.dx;
+    EXPECT_EQ(sum, c.sum) << c.dx;
+    EXPECT_EQ(count, c.count) << c.dx;
+    const bool moved = c.sum != ~0u;
+    EXPECT_EQ(bx, moved ? c.dx : 7) << c.dx;
+    EXPECT_EQ(by, moved ? c.dy : 7) << c.dx;
+  }
+}
+
+}  // namespace
