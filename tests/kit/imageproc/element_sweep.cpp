@@ -379,7 +379,7 @@ void motionEntries(std::vector<Entry>& e) {
   for (const auto& [name, cost] : std::initializer_list<std::pair<const char*, Cost>>{
            {"Kinetra_prealignCostUint8", qrv_istab4_Kinetra_prealignCostUint8},
            {"Kinetra_prealignCostInt32", qrv_istab4_Kinetra_prealignCostInt32}})
-    e.push_back({name, Size::Same, [cost](Images& i) {
+    e.push_back({name, Size::Same, [cost = cost](Images& i) {
                    int32_t dx = 7, dy = 7;
                    uint32_t sum = UINT32_MAX, count = 1;
                    const praxon::KitStatus s = cost(i.src2, i.src, 1, 1, &dx, &dy, &sum, &count);
@@ -506,7 +506,7 @@ std::vector<Entry> entries() {
 
   auto tasks = [&](Size size, std::initializer_list<std::pair<const char*, Task>> list, auto make) {
     for (const auto& [name, task] : list)
-      e.push_back({name, size, [task, make](Images& i) { return make(i, task); }});
+      e.push_back({name, size, [task = task, make](Images& i) { return make(i, task); }});
   };
   tasks(Size::Same,
         {{"cvtWorkerUint8Copy", qrv_istab4_ImageProc_cvtWorkerUint8Copy},
@@ -610,7 +610,7 @@ std::vector<Entry> entries() {
            {"adaSharp tasks Y01", qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y01},
            {"adaSharp tasks Y13", qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y13},
            {"adaSharp tasks Y23", qrv_istab4_ImageProc_filterAdaSharpRunYuv422Y23}})
-    e.push_back({name, Size::Same, [run](Images& i) {
+    e.push_back({name, Size::Same, [run = run](Images& i) {
                    qrv_istab4_ImageProcAdaSharpJob j{i.dst,
                                                      i.src,
                                                      static_cast<int16_t*>(clearedA()),
