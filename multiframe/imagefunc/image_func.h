@@ -239,7 +239,8 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExec
 // the run.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                              const qrv_istab4_Image* src);
-// Destination rows firstRow .. endRow - 1; 0. shrink2Rows writes the luma alone into a "UINT8" dst.
+// Destination rows firstRow .. endRow - 1; 0, or STATUS_BAD_ARGUMENT for a source too small as above.
+// shrink2Rows writes the luma alone into a "UINT8" dst.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Rows(const qrv_istab4_ShrinkRowsJob* job);
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4Rows(const qrv_istab4_ShrinkRowsJob* job);
 

@@ -47,6 +47,7 @@ KitStatus shrinkRows(const qrv_istab4_ShrinkRowsJob* job, bool chroma) {
   qrv_istab4_Image& dst = *job->dst;
   const qrv_istab4_Image& src = *job->src;
   const int32_t w = dst.width;
+  if (!holdsPixels(src, int64_t{K} * w, int64_t{K} * dst.height)) return STATUS_BAD_ARGUMENT;
   const int32_t sourceChromaRows = halfUp(src.height), sourcePairs = halfUp(src.width);
   for (int32_t y = job->firstRow; y < job->endRow; ++y) {
     const uint8_t* rows[K];

@@ -162,6 +162,10 @@ TEST(Shrink, DestinationsLargerThanTheSourceHoldsAreRefused) {
       if (c.status == STATUS_OK) {
         expectShrunk(*dst.get(), src, c.k, true);
       } else {
+        const qrv_istab4_ShrinkRowsJob job{dst.get(), &src, 0, c.h};
+        EXPECT_EQ((c.k == 2 ? qrv_istab4_ImageStab4ImageFunc_shrink2Rows
+                            : qrv_istab4_ImageStab4ImageFunc_shrink4Rows)(&job),
+                  STATUS_BAD_ARGUMENT);
         EXPECT_EQ(test::px(*dst.get(), 0, 0, 0), 77);
         EXPECT_EQ(test::px(*dst.get(), 1, 0, 0), 77);
       }
