@@ -487,9 +487,25 @@ struct Executor {
     void* item = Q::take(&pool->finishedQueue);
     if (item) return item;
     *s |= STATUS_SYSTEM_ERROR;
-    constexpr timespec kPollPause{0, 1000000};
-    while (!(item = Q::poll(&pool->finishedQueue))) nanosleep(&kPollPause, nullptr);
+    while (!(item = Q::poll(&pool->finishedQueue))) pollPause();
     return item;
+  }
+
+  // Hands an item to a queue that someone waits on, as takeFinished takes one: a blocking put that
+  // fails drops nothing, since its waiter would then wait for ever; the item is offered each
+  // millisecond until there is room. `failed` runs first, while the item is still the caller's, so that
+  // the failure travels with it. False when the blocking put failed.
+  template <class Failed>
+  static bool handOver(Queue* q, void* item, Failed failed) {
+    if (Q::put(q, item)) return true;
+    failed();
+    while (!Q::offer(q, item)) pollPause();
+    return false;
+  }
+
+  static void pollPause() {
+    constexpr timespec kPollPause{0, 1000000};
+    nanosleep(&kPollPause, nullptr);
   }
 
   static KitStatus workerMain(void* argument) {
@@ -499,12 +515,21 @@ struct Executor {
     for (;;) {
       void* item = Q::take(&pool->taskQueue);
       if (!item || item == stopMarker()) {
-        if (item) Q::put(&pool->taskQueue, item);  // for the next worker
+        // The marker goes back for the next worker, whose thread is joined next.
+        const bool passedOn = item && handOver(&pool->taskQueue, item, [] {});
         std::atomic_ref<int32_t>(pool->workerIndex).fetch_sub(1);
-        return item ? STATUS_OK : STATUS_SYSTEM_ERROR;
+        return passedOn ? STATUS_OK : STATUS_SYSTEM_ERROR;
       }
       runItem(pool, item);
-      Q::put(&pool->finishedQueue, item);
+      // The joiner counts every item back; a failed hand-over reaches it in the item's status (for a
+      // kernel token, in the kernel result).
+      handOver(&pool->finishedQueue, item, [&] {
+        if (item == pool) {
+          kernelResult(pool).fetch_or(STATUS_SYSTEM_ERROR);
+        } else {
+          static_cast<Task*>(item)->status |= STATUS_SYSTEM_ERROR;
+        }
+      });
       if (pool->affinity) pinAsWorker(pool, index);  // a task may have moved the thread
     }
   }

@@ -48,6 +48,7 @@ uint8_t sharpenPixel(const uint8_t* p, ptrdiff_t pitch, int32_t threshold, int32
 void sharpenBand(qrv_nr_Image* dst, const qrv_nr_Image* src, int32_t y0, int32_t y1, int32_t threshold,
                  int32_t weight) {
   const int32_t w = dst->width, h = dst->height;
+  if (w <= 0) return;  // no pixels in any row
   auto copyRow = [&](int32_t y) {
     std::memcpy(dst->plane0 + static_cast<ptrdiff_t>(y) * w, src->plane0 + static_cast<ptrdiff_t>(y) * w,
                 static_cast<size_t>(w));
@@ -55,6 +56,10 @@ void sharpenBand(qrv_nr_Image* dst, const qrv_nr_Image* src, int32_t y0, int32_t
   for (int32_t y = std::max(y0 + 2, 2); y < std::min(y1 - 2, h - 2); ++y) {
     const uint8_t* in = src->plane0 + static_cast<ptrdiff_t>(y) * w;
     uint8_t* out = dst->plane0 + static_cast<ptrdiff_t>(y) * w;
+    if (w < 2) {  // a single column is all border
+      out[0] = in[0];
+      continue;
+    }
     for (const int32_t x : {0, 1, w - 2, w - 1}) out[x] = in[x];
     for (int32_t x = 2; x < w - 2; ++x) out[x] = sharpenPixel(in + x, w, threshold, weight);
   }
@@ -96,7 +101,8 @@ void tableBand(qrv_nr_Image* dst, qrv_nr_Image* src, const uint8_t* lumaTable, c
       mode == qrv_nr_ToneTables || mode == qrv_nr_ToneTablesInPlace ? chromaTable : nullptr;
   const int32_t c0 = y0 / 2;
   // The last band takes every chroma row, the one an odd height leaves over included.
-  const int32_t c1 = y1 == dst->height ? (dst->height + 1) / 2 : c0 + (y1 - y0) / 2;
+  const int32_t c1 =
+      y1 == dst->height ? static_cast<int32_t>((int64_t{dst->height} + 1) / 2) : c0 + (y1 - y0) / 2;
   if (planar) {
     const ptrdiff_t row = w / 2, at = c0 * row, bytes = (c1 - c0) * row;
     applyRows(dst->plane1 + at, src->plane1 + at, bytes, table);

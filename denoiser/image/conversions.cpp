@@ -33,6 +33,7 @@ KitStatus shrink(qrv_nr_Image* dst, const qrv_nr_Image* src, const int32_t* rect
   const int32_t w = (r.x1 - r.x0) / factor, h = (r.y1 - r.y0) / factor;
   qrv_nr_Image_init(dst, w, h, nullptr, kFormatUint8);
   if (!dst->plane0 && w > 0 && h > 0) return STATUS_NO_MEMORY;
+  if (w < 1) return STATUS_OK;  // no row holds a pixel
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const int32_t sx = r.x0 + factor * x, sy = r.y0 + factor * y;
@@ -90,6 +91,7 @@ struct RgbReader {
 };
 
 void toYuv420(const RgbReader& in, const Yuv420Writer& out, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (x0 >= x1) return;  // no row holds a pixel
   const int32_t pairsEnd = x1 & ~1;
   for (int32_t y = y0; y < y1; ++y) {
     for (int32_t x = x0; x + 1 < pairsEnd; x += 2) {

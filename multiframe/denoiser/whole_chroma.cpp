@@ -38,8 +38,9 @@ struct RowContext {
 void denoisePair(const RowContext& r, int32_t x, int32_t lane, bool group, uint8_t out[2]) {
   const int32_t own = x + 2 * lane;
   auto pairByte = [&](int32_t dx, int32_t dy, int32_t c) -> int32_t {
-    const int32_t first = group ? std::clamp(x + 2 * dx, 0, r.rowBytes - 16) + 2 * lane
-                                : std::clamp(own + 2 * dx, 0, r.rowBytes - 2);
+    // Offsets are formed in 64 bits: a tap right of a pixel near INT32_MAX is clamped, not wrapped.
+    const auto first = group ? std::clamp<int64_t>(int64_t{x} + 2 * dx, 0, r.rowBytes - 16) + 2 * lane
+                             : std::clamp<int64_t>(int64_t{own} + 2 * dx, 0, r.rowBytes - 2);
     return r.chromaRow(dy)[first + c];
   };
   auto lumaByte = [&](int32_t dx, int32_t dy) -> int32_t {
@@ -103,7 +104,7 @@ KitStatus qrv_istab4_ImageStab4Denoiser_denoiseUVBody(const qrv_istab4_DenoiseUV
     for (int32_t lane = 0; lane < 8; ++lane) denoisePair(r, x, lane, true, group + 2 * lane);
     std::copy(group, group + 16, out + x);
   }
-  for (int32_t x = groupsEnd; x < w; x += 2) denoisePair(r, x, 0, false, out + x);
+  for (int32_t x = groupsEnd; x < w; x = stepBelow(x, 2, w)) denoisePair(r, x, 0, false, out + x);
   return STATUS_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/saturate.h"
 #include "common/status.h"
+#include "kit/image/image.h"
 #include "kit/runtime/executor.h"
 #include "kit/runtime/queue.h"
 
@@ -21,6 +22,13 @@ inline int32_t bandCount(const qrv_istab4_ParallelExecutor* executor) {
 // pair i of h rows (the last of an odd height is one row): both formed without passing INT32_MAX.
 inline int32_t halfUp(int32_t n) { return static_cast<int32_t>((int64_t{n} + 1) / 2); }
 inline int32_t pairEnd(int32_t i, int32_t h) { return stepBelow(2 * i, 2, h); }
+
+// Whether the image has at least width x height pixels, the sizes formed in 64 bits so that a scaled
+// size does not wrap: a function refuses a source (or a destination) that lacks a pixel it would read
+// (or write) before it touches anything.
+inline bool holdsPixels(const qrv_istab4_Image& image, int64_t width, int64_t height) {
+  return image.width >= width && image.height >= height;
+}
 
 struct RowBand {
   int32_t begin;

@@ -227,34 +227,40 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_renderAccumRows(
 // ---- Shrinks ---------------------------------------------------------------------------------------
 
 // dst = src shrunk by 2 or 4 in both directions, luma and chroma, rounded box means, in bands on the
-// executor. Sources other than the 4:2:0 semiplanar formats: 0, nothing written. shrink2 reports no
-// failure; shrink4 the first refused fork (after the bands forked before it ended) or the join's.
+// executor. Sources other than the 4:2:0 semiplanar formats: 0, nothing written. A source with fewer
+// than 2 (4) times the destination's columns or rows: STATUS_BAD_ARGUMENT, nothing written. Otherwise
+// shrink2 reports no failure; shrink4 the first refused fork (after the bands forked before it ended)
+// or the join's.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2(qrv_istab4_ParallelExecutor* executor,
                                                          qrv_istab4_Image* dst, const qrv_istab4_Image* src);
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExecutor* executor,
                                                          qrv_istab4_Image* dst, const qrv_istab4_Image* src);
-// The 2:1 shrink, two destination rows per work item; no format check. The status of the run.
+// The 2:1 shrink, two destination rows per work item; no format check, the same size rule. The status of
+// the run.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                              const qrv_istab4_Image* src);
-// Destination rows firstRow .. endRow - 1; 0. shrink2Rows writes the luma alone into a "UINT8" dst.
+// Destination rows firstRow .. endRow - 1; 0, or STATUS_BAD_ARGUMENT for a source too small as above.
+// shrink2Rows writes the luma alone into a "UINT8" dst.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Rows(const qrv_istab4_ShrinkRowsJob* job);
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4Rows(const qrv_istab4_ShrinkRowsJob* job);
 
 // ---- Tone curves and lookup tables -----------------------------------------------------------------
 
 // The curve c[0] (gain), c[1] (exponent), c[2] (offset in levels) on R, G and B of a 4:2:0 semiplanar
-// frame, sampled at 33 levels and interpolated. STATUS_BAD_ARGUMENT for other formats.
+// frame, sampled at 33 levels and interpolated. STATUS_BAD_ARGUMENT for other formats and for a source
+// with fewer columns or rows than the destination, nothing written.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_gamma(qrv_istab4_ParallelExecutor* executor,
                                                        qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                                                        const double* c);
 // A 256-entry table per channel from its curve, on "YVU420_SEMIPLANAR" frames; STATUS_UNSUPPORTED for
-// "YUV420_SEMIPLANAR", STATUS_BAD_ARGUMENT for other formats.
+// "YUV420_SEMIPLANAR", STATUS_BAD_ARGUMENT for other formats and sources smaller than the destination.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_gammaRGB(qrv_istab4_ParallelExecutor* executor,
                                                           qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                                                           const qrv_istab4_ImageStab4GammaCurve* curveR,
                                                           const qrv_istab4_ImageStab4GammaCurve* curveG,
                                                           const qrv_istab4_ImageStab4GammaCurve* curveB);
-// dst plane 0 = lut[src plane 0], one row per work item. The status of the run.
+// dst plane 0 = lut[src plane 0], one row per work item. The status of the run; STATUS_BAD_ARGUMENT,
+// nothing written, for a missing argument or a source smaller than the destination.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_table(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                        const qrv_istab4_Image* src, const uint8_t* lut);
 
@@ -276,7 +282,8 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_filter7TapRows(int16_t* dst, co
 
 // Unsharp masking of plane 0 with two 7 x 7 Gaussians; amount in Q8. Without a map the detail is
 // added to the lightly smoothed copy, with one it is scaled by the map byte / 128 and added to the
-// source. dst may be src.
+// source. dst may be src. STATUS_BAD_ARGUMENT, nothing written, unless dst has src's width and at least
+// its rows and a map at least src's size.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_adaSharp7x7_uint8(qrv_istab4_ParallelExecutor* executor,
                                                                    qrv_istab4_Env* env, qrv_istab4_Image* dst,
                                                                    const qrv_istab4_Image* src, double sigmaA,
@@ -296,6 +303,8 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_adaSharpBandPass2WithMap(
 // img blended in place toward other (same size; "UINT8" or 4:2:0 semiplanar): the weight image, smaller,
 // stretched bilinearly, gives the share of img kept in 1/128; the optional offset map (same size as the
 // weights) shifts other's luma by its value - 128. Rows in even bands; an odd last row is left alone.
+// STATUS_BAD_ARGUMENT, nothing written, for an other with fewer columns than img or fewer rows than
+// those blended, or a map with fewer rows than the weights.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_updateImage(qrv_istab4_ParallelExecutor* executor,
                                                              qrv_istab4_Env* env, qrv_istab4_Image* img,
                                                              const qrv_istab4_Image* other,

@@ -78,6 +78,11 @@ KitStatus sharpen(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Env* env, qr
                   const qrv_istab4_Image* src, const qrv_istab4_Image* map, double sigmaA, double sigmaB,
                   double amount) {
   if (!env || !dst || !src) return STATUS_BAD_ARGUMENT;
+  // Every source row is written to the destination row of the same place, its columns through band
+  // buffers laid out by the source's width; a map gives each of those pixels its gain.
+  if (dst->width != src->width || !holdsPixels(*dst, src->width, src->height) ||
+      (map && !holdsPixels(*map, src->width, src->height)))
+    return STATUS_BAD_ARGUMENT;
   const bool withMap = map != nullptr;
   int32_t n = executor ? bandCount(executor) : 1;
   if (withMap) n = std::min(n, kMaxMapBands);

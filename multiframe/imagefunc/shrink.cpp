@@ -47,6 +47,7 @@ KitStatus shrinkRows(const qrv_istab4_ShrinkRowsJob* job, bool chroma) {
   qrv_istab4_Image& dst = *job->dst;
   const qrv_istab4_Image& src = *job->src;
   const int32_t w = dst.width;
+  if (!holdsPixels(src, int64_t{K} * w, int64_t{K} * dst.height)) return STATUS_BAD_ARGUMENT;
   const int32_t sourceChromaRows = halfUp(src.height), sourcePairs = halfUp(src.width);
   for (int32_t y = job->firstRow; y < job->endRow; ++y) {
     const uint8_t* rows[K];
@@ -61,10 +62,13 @@ KitStatus shrinkRows(const qrv_istab4_ShrinkRowsJob* job, bool chroma) {
 }
 
 // Bands with even edges; the last band takes an odd last row as well.
-template <KitStatus (*Rows)(const qrv_istab4_ShrinkRowsJob*)>
+template <int K, KitStatus (*Rows)(const qrv_istab4_ShrinkRowsJob*)>
 KitStatus shrinkInBands(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* dst,
                         const qrv_istab4_Image* src) {
+  if (!dst || !src) return STATUS_BAD_ARGUMENT;
   if (!isSemiplanar420(src->format)) return STATUS_OK;
+  // Each destination pixel reads a K x K block of source pixels.
+  if (!holdsPixels(*src, int64_t{K} * dst->width, int64_t{K} * dst->height)) return STATUS_BAD_ARGUMENT;
   const int32_t n = bandCount(executor), h = dst->height;
   // A destination without pixels has no rows to step through.
   if (n < 1 || h < 1 || dst->width < 1) return qrv_istab4_ParallelExecutor_join(executor);
@@ -97,16 +101,19 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4Rows(const qrv_istab4_ShrinkRows
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* dst,
                                                  const qrv_istab4_Image* src) {
-  return praxon::shrinkInBands<qrv_istab4_ImageStab4ImageFunc_shrink2Rows>(executor, dst, src);
+  return praxon::shrinkInBands<2, qrv_istab4_ImageStab4ImageFunc_shrink2Rows>(executor, dst, src);
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* dst,
                                                  const qrv_istab4_Image* src) {
-  return praxon::shrinkInBands<qrv_istab4_ImageStab4ImageFunc_shrink4Rows>(executor, dst, src);
+  return praxon::shrinkInBands<4, qrv_istab4_ImageStab4ImageFunc_shrink4Rows>(executor, dst, src);
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                      const qrv_istab4_Image* src) {
+  using namespace praxon;
+  if (!dst || !src || !holdsPixels(*src, 2 * int64_t{dst->width}, 2 * int64_t{dst->height}))
+    return STATUS_BAD_ARGUMENT;
   qrv_istab4_ShrinkPelArgs args{dst, src};
   return qrv_istab4_Pel_execute(pel, &praxon::kShrink2, &args,
                                 praxon::rowItems(*dst, praxon::halfUp(dst->height)));

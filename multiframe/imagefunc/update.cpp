@@ -103,6 +103,10 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_updateImage(qrv_istab4_ParallelExecutor
   using namespace praxon;
   if (!env || !img || !other || !weights || weights->width < 1 || weights->height < 1)
     return STATUS_BAD_ARGUMENT;
+  // Each pixel of img that is blended (an odd last row is not) takes other's at the same place, and
+  // the offsets are read on the weights' rows.
+  if (!holdsPixels(*other, img->width, img->height & ~1) || (map && !holdsPixels(*map, 1, weights->height)))
+    return STATUS_BAD_ARGUMENT;
   const int32_t n = bandCount(executor), w = img->width, h = img->height;
   const int64_t bytes = int64_t{std::max(n, 0)} * w * (map ? 4 : 2);
   uint8_t* block =

@@ -152,5 +152,25 @@ TEST_F(Tone, SmallDetailIsSmoothedAndLargeDetailAmplified) {
   EXPECT_EQ(y[24 * 32 + 24], 100);
 }
 
+// The band workers over a frame of no columns and rows up to INT32_MAX, described over a few bytes:
+// no row holds a pixel, so every mode returns at once and leaves the bytes alone (sharpening once
+// stepped through every row writing its border columns before the row, and the chroma row count of
+// the last band overflowed).
+TEST(ToneBands, AFrameWithoutColumnsReturnsAtOnceWhateverItsHeight) {
+  uint8_t in[4] = {1, 2, 3, 4}, out[4] = {7, 7, 7, 7};
+  uint8_t table[256] = {};
+  for (const int32_t h : {INT32_MAX, INT32_MAX - 1}) {
+    qrv_nr_Image src{0, h, 26, 1, in + 2, in + 2, in + 2, nullptr};
+    qrv_nr_Image dst{0, h, 26, 1, out + 2, out + 2, out + 2, nullptr};
+    const int32_t rect[4] = {0, 0, 0, h};
+    for (const int32_t mode : {qrv_nr_ToneSharpen, qrv_nr_ToneTables, qrv_nr_ToneCopy}) {
+      SCOPED_TRACE(testing::Message() << h << " mode " << mode);
+      EXPECT_EQ(qrv_nr_Denoise_enhaceImage_Yuv420SP(&dst, &src, table, table, 4, 64, rect, mode), 0);
+      EXPECT_EQ(qrv_nr_Denoise_enhaceImage_Yuv420P(&dst, &src, table, table, 4, 64, rect, mode), 0);
+      EXPECT_EQ(std::memcmp(out, "\7\7\7\7", 4), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace praxon::test

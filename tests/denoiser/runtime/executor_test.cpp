@@ -208,6 +208,50 @@ TEST_F(SpatialExecutorTest, AFailingWaitForRunningWorkStillWaitsForItsEnd) {
   pool_.finishedQueue.notEmpty.await = realAwait;
 }
 
+// A worker's blocking hand-over of a finished task into a full finished queue fails, its wait for room
+// replaced by a stand-in that reports an error: the task is still counted back, so that the join ends
+// (it once waited for ever for the dropped task), and the task's status carries the failure.
+TEST_F(SpatialExecutorTest, AFailingHandOverOfFinishedWorkStillReachesTheJoin) {
+  pool_.numWorkers = 1;
+  pool_.callerJoins = 0;
+  pool_.affinity = 0;
+  ASSERT_EQ(qrv_nr_ParallelExecutor_init(&pool_, 4, 2), STATUS_OK);
+  static std::atomic<int> failedWaits;
+  failedWaits = 0;
+  auto* const realAwait = pool_.finishedQueue.notFull.await;
+  pool_.finishedQueue.notFull.await = [](qrv_nr_Condition*) -> KitStatus {
+    failedWaits.fetch_add(1);
+    return STATUS_SYSTEM_ERROR;
+  };
+  std::atomic<bool> open{false};
+  struct GatedJob {
+    std::atomic<bool>* open;
+  };
+  auto gated = [](void* payload) -> KitStatus {
+    while (!static_cast<GatedJob*>(payload)->open->load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return STATUS_OK;
+  };
+  const GatedJob job{&open};
+  auto waitFor = [](auto done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  // The worker holds the first task; the next two fill the task queue, and once the gate opens the
+  // third finds the finished queue full.
+  ASSERT_EQ(qrv_nr_ParallelExecutor_fork(&pool_, gated, &job, sizeof job), STATUS_OK);
+  ASSERT_TRUE(waitFor([&] { return qrv_nr_ParallelExecutor_getNumberOfWaitingTasks(&pool_) == 0; }));
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(qrv_nr_ParallelExecutor_fork(&pool_, gated, &job, sizeof job), STATUS_OK);
+  open = true;
+  ASSERT_TRUE(waitFor([] { return failedWaits.load() > 0; }));
+  KitStatus results = 0;
+  EXPECT_EQ(qrv_nr_ParallelExecutor_join2(&pool_, &results), STATUS_OK);
+  EXPECT_EQ(results, STATUS_SYSTEM_ERROR);
+  EXPECT_EQ(qrv_nr_ParallelExecutor_getNumberOfTasks(&pool_), 0);
+  pool_.finishedQueue.notFull.await = realAwait;
+}
+
 TEST(SpatialExecutorHeap, EveryHeapSizeGivesAWorkingPoolOrOutOfMemoryAndLeavesNothingBehind) {
   int worked = 0;
   for (uint32_t bytes = 256; bytes <= 8192; bytes += 44) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 #include "func_fixture.h"
+#include "kit/image/image_test_util.h"
 #include "multiframe/imagefunc/image_func.h"
 
 namespace praxon {
@@ -172,6 +175,33 @@ TEST(Sharpening, StrongDetailSaturatesInsteadOfWrapping) {
         EXPECT_TRUE(s == 250 ? d >= 200 : d <= 60) << amount << " " << x << ": " << d;
       }
     }
+  }
+}
+
+// A destination or a map that lacks a pixel of the source, each flush against unreadable memory, or a
+// destination of another width: refused before anything is written (rows were once written or read
+// past them, and band buffers laid out by one width read by another).
+TEST(Sharpening, DestinationsAndMapsThatDoNotFitTheSourceAreRefused) {
+  test::Rig rig(2);
+  ScopedImage src(rig.env());
+  ASSERT_EQ(src.init(16, 12, FORMAT_UINT8), 0u);
+  test::paintRandom(*src.get(), 4);
+  struct Case {
+    int32_t dstW, dstH, mapW, mapH;  // a map of width 0: none
+  };
+  for (const Case c : {Case{17, 12, 0, 0}, Case{15, 12, 0, 0}, Case{16, 11, 0, 0}, Case{16, 12, 15, 12},
+                       Case{16, 12, 16, 11}}) {
+    SCOPED_TRACE(testing::Message() << c.dstW << " x " << c.dstH << ", map " << c.mapW << " x " << c.mapH);
+    test::PaddedImage dst(FORMAT_UINT8, c.dstW, c.dstH, 0);
+    test::paint(*dst.get(), [](int, int32_t, int32_t) { return 33; });
+    std::unique_ptr<test::PaddedImage> map;
+    if (c.mapW > 0) {
+      map = std::make_unique<test::PaddedImage>(FORMAT_UINT8, c.mapW, c.mapH, 0);
+      test::paint(*map->get(), [](int, int32_t, int32_t) { return 128; });
+    }
+    EXPECT_EQ(sharpen(rig, dst.get(), src.get(), map ? map->get() : nullptr, 1.6, 0.8, 256.0),
+              STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(test::px(*dst.get(), 0, 7, 5), 33);
   }
 }
 

@@ -106,12 +106,13 @@ TEST(Shrink, LumaOnlyDestinationsAndOtherSources) {
 // Refused forks are reported by both shrinks, after the bands forked before them.
 TEST(Shrink, RefusedForksAreReported) {
   test::Rig rig(2, 8);
-  ScopedImage src(rig.env()), dst(rig.env());
+  ScopedImage src(rig.env()), half(rig.env()), quarter(rig.env());
   ASSERT_EQ(src.init(64, 32, FORMAT_YVU420_SEMIPLANAR), 0u);
-  ASSERT_EQ(dst.init(32, 16, FORMAT_YVU420_SEMIPLANAR), 0u);
+  ASSERT_EQ(half.init(32, 16, FORMAT_YVU420_SEMIPLANAR), 0u);
+  ASSERT_EQ(quarter.init(16, 8, FORMAT_YVU420_SEMIPLANAR), 0u);
   ASSERT_EQ(qrv_istab4_ParallelExecutor_shutdown(rig.pool()), 0u);
-  EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink2(rig.pool(), dst.get(), src.get()), STATUS_CANCELLED);
-  EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(rig.pool(), dst.get(), src.get()), STATUS_CANCELLED);
+  EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink2(rig.pool(), half.get(), src.get()), STATUS_CANCELLED);
+  EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(rig.pool(), quarter.get(), src.get()), STATUS_CANCELLED);
 }
 
 // Frames of no columns and rows up to INT32_MAX, described over a few bytes: nothing to shrink, so
@@ -126,6 +127,49 @@ TEST(Shrink, FramesWithoutColumnsReturnAtOnceWhateverTheirHeight) {
     EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink2(nullptr, &half, &src), 0u);
     EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_shrink4(nullptr, &quarter, &src), 0u);
     EXPECT_EQ(bytes[0], 7);
+  }
+}
+
+// Destinations with a column or a row more than the source holds, each source plane flush against
+// unreadable memory: refused before anything is written (their blocks were once read past the
+// source); the largest destinations that fit are shrunk.
+TEST(Shrink, DestinationsLargerThanTheSourceHoldsAreRefused) {
+  test::PaddedImage luma(FORMAT_UINT8, 16, 8, 0), chroma(FORMAT_UINT8, 16, 4, 0);
+  qrv_istab4_Image src = *luma;
+  src.format = FORMAT_YVU420_SEMIPLANAR;
+  src.planes[1] = (*chroma).planes[0];
+  test::fillPattern(src, 3);
+  struct Case {
+    int k;
+    int32_t w, h;
+    KitStatus status;
+  };
+  for (const Case c : {Case{2, 9, 4, STATUS_BAD_ARGUMENT}, Case{2, 8, 5, STATUS_BAD_ARGUMENT},
+                       Case{4, 5, 2, STATUS_BAD_ARGUMENT}, Case{4, 4, 3, STATUS_BAD_ARGUMENT},
+                       Case{2, 8, 4, STATUS_OK}, Case{4, 4, 2, STATUS_OK}}) {
+    for (const bool pel : {false, true}) {
+      if (pel && c.k == 4) continue;
+      SCOPED_TRACE(testing::Message() << c.k << ": " << c.w << " x " << c.h << (pel ? " scheduled" : ""));
+      test::Rig rig(pel ? -1 : 2, 4, pel ? 3 : 0);
+      ScopedImage dst(rig.env());
+      ASSERT_EQ(dst.init(c.w, c.h, FORMAT_YVU420_SEMIPLANAR), 0u);
+      test::paint(*dst.get(), [](int, int32_t, int32_t) { return 77; });
+      const KitStatus st =
+          pel ? qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(rig.pel(), dst.get(), &src)
+              : (c.k == 2 ? qrv_istab4_ImageStab4ImageFunc_shrink2 : qrv_istab4_ImageStab4ImageFunc_shrink4)(
+                    rig.pool(), dst.get(), &src);
+      EXPECT_EQ(st, c.status);
+      if (c.status == STATUS_OK) {
+        expectShrunk(*dst.get(), src, c.k, true);
+      } else {
+        const qrv_istab4_ShrinkRowsJob job{dst.get(), &src, 0, c.h};
+        EXPECT_EQ((c.k == 2 ? qrv_istab4_ImageStab4ImageFunc_shrink2Rows
+                            : qrv_istab4_ImageStab4ImageFunc_shrink4Rows)(&job),
+                  STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(test::px(*dst.get(), 0, 0, 0), 77);
+        EXPECT_EQ(test::px(*dst.get(), 1, 0, 0), 77);
+      }
+    }
   }
 }
 

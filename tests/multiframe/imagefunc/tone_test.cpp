@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "func_fixture.h"
+#include "kit/image/image_test_util.h"
 #include "multiframe/imagefunc/image_func.h"
 
 namespace praxon {
@@ -92,6 +93,40 @@ TEST(Tone, TableLooksUpThePlaneAndLeavesChroma) {
   for (int32_t y = 0; y < 9; ++y)
     for (int32_t x = 0; x < 37; ++x) ASSERT_EQ(test::px(*f.image.get(), 0, x, y), 255 - ((x * 7 + y) & 255));
   EXPECT_EQ(test::px(*f.image.get(), 1, 3, 2), 50);
+}
+
+// Destinations with a column or a row more than the source, the source's last plane flush against
+// unreadable memory: refused before anything is written (their pixels were once read past the
+// source).
+TEST(Tone, SourcesSmallerThanTheDestinationAreRefused) {
+  test::Rig rig(-1, 64, 3);
+  const double c[3] = {1.2, 1.0, 0.0};
+  const qrv_istab4_ImageStab4GammaCurve up{1.2, 1.0, 0.0, 0.0};
+  uint8_t lut[256] = {};
+  struct Size {
+    int32_t w, h;
+  };
+  for (const Size s : {Size{17, 4}, Size{16, 5}, Size{17, 5}}) {
+    for (const int32_t format : {FORMAT_YVU420_SEMIPLANAR, FORMAT_YUV420_SEMIPLANAR, FORMAT_UINT8}) {
+      SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << " format " << format);
+      test::PaddedImage src(format, 16, 4, 0);
+      test::fillPattern(*src.get(), 5);
+      Frame dst(rig.env(), s.w, s.h, format, 100, 128, 128);
+      if (format == FORMAT_UINT8) {
+        EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_table(rig.pel(), dst.image.get(), src.get(), lut),
+                  STATUS_BAD_ARGUMENT);
+      } else {
+        EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_gamma(nullptr, dst.image.get(), src.get(), c),
+                  STATUS_BAD_ARGUMENT);
+        if (format == FORMAT_YVU420_SEMIPLANAR) {
+          EXPECT_EQ(
+              qrv_istab4_ImageStab4ImageFunc_gammaRGB(nullptr, dst.image.get(), src.get(), &up, &up, &up),
+              STATUS_BAD_ARGUMENT);
+        }
+      }
+      EXPECT_EQ(test::px(*dst.image.get(), 0, 0, 0), 100);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "func_fixture.h"
+#include "kit/image/image_test_util.h"
 #include "multiframe/imagefunc/image_func.h"
 
 namespace praxon {
@@ -71,6 +72,30 @@ TEST(UpdateImage, BandsAndNeutralOffsetsGiveTheSameBytes) {
   ASSERT_EQ(update(alone, a, false), 0u);
   ASSERT_EQ(update(pooled, b, true), 0u);
   EXPECT_TRUE(test::same(*a.img.get(), *b.img.get()));
+}
+
+// An other image that lacks a blended pixel of img (an odd last row is not one), or an offset map with fewer
+// rows than the weights, each flush against unreadable memory: refused before anything is written (they were
+// once read past).
+TEST(UpdateImage, ImagesThatDoNotFitAreRefused) {
+  test::Rig rig(2);
+  struct Case {
+    int32_t format, otherW, otherH, mapH;
+  };
+  for (const Case c : {Case{FORMAT_YVU420_SEMIPLANAR, 59, 31, 8}, Case{FORMAT_YVU420_SEMIPLANAR, 60, 29, 8},
+                       Case{FORMAT_UINT8, 60, 29, 8}, Case{FORMAT_UINT8, 60, 31, 7}}) {
+    SCOPED_TRACE(testing::Message() << c.otherW << " x " << c.otherH << ", map rows " << c.mapH);
+    UpdateScene s(rig.env(), c.format, 60, 31, 15, 8);
+    test::PaddedImage other(c.format, c.otherW, c.otherH, 0), map(FORMAT_UINT8, 15, c.mapH, 0);
+    test::paint(*s.weights.get(), [](int, int32_t, int32_t) { return 0; });
+    test::paint(*map.get(), [](int, int32_t, int32_t) { return 128; });
+    ScopedImage before(rig.env());
+    ASSERT_EQ(qrv_istab4_Image_copy(before.get(), s.img.get()), 0u);
+    EXPECT_EQ(qrv_istab4_ImageStab4ImageFunc_updateImage(rig.pool(), rig.env(), s.img.get(), other.get(),
+                                                         s.weights.get(), map.get()),
+              STATUS_BAD_ARGUMENT);
+    EXPECT_TRUE(test::same(*s.img.get(), *before.get()));
+  }
 }
 
 TEST(Deconvolution, ReservesAndGivesBackItsMemory) {
