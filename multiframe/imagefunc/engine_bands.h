@@ -8,6 +8,7 @@
 #include "common/saturate.h"
 #include "common/status.h"
 #include "kit/image/image.h"
+#include "kit/image/image_size.h"
 #include "kit/runtime/executor.h"
 #include "kit/runtime/queue.h"
 
@@ -18,9 +19,8 @@ inline int32_t bandCount(const qrv_istab4_ParallelExecutor* executor) {
   return executor ? qrv_istab4_LinkedBlockingQueue_getCapacity(&executor->taskQueue) : 1;
 }
 
-// Half of n rounded up (the row pairs of n rows, the chroma pairs of n columns), and the end of row
-// pair i of h rows (the last of an odd height is one row): both formed without passing INT32_MAX.
-inline int32_t halfUp(int32_t n) { return static_cast<int32_t>((int64_t{n} + 1) / 2); }
+// The end of row pair i of h rows (the last of an odd height is one row), formed without passing
+// INT32_MAX.
 inline int32_t pairEnd(int32_t i, int32_t h) { return stepBelow(2 * i, 2, h); }
 
 // Whether the image has at least width x height pixels, the sizes formed in 64 bits so that a scaled
