@@ -7,6 +7,7 @@
 
 #include "common/saturate.h"
 #include "common/status.h"
+#include "kit/image/element_check.h"
 #include "kit/image/image.h"
 #include "kit/image/image_size.h"
 #include "kit/runtime/executor.h"
@@ -28,6 +29,20 @@ inline int32_t pairEnd(int32_t i, int32_t h) { return stepBelow(2 * i, 2, h); }
 // (or write) before it touches anything.
 inline bool holdsPixels(const qrv_istab4_Image& image, int64_t width, int64_t height) {
   return image.width >= width && image.height >= height;
+}
+
+// Whether the luma of `image` can be read or written as bytes and, with `chroma`, its chroma as the
+// interleaved pairs of a 4:2:0 semiplanar frame: what every image function asks of the formats of the
+// images it touches, before it touches any.
+inline bool holdsFrame(const qrv_istab4_Image& image, bool chroma) {
+  return holdsElements<uint8_t>(image) && (!chroma || holdsChromaPairs(image));
+}
+
+// The same of a destination and the source it is made from; for a destination without pixels nothing
+// is read or written, so neither is asked.
+inline bool framesHold(const qrv_istab4_Image& dst, const qrv_istab4_Image& src, bool chroma) {
+  if (dst.width <= 0 || dst.height <= 0) return true;
+  return holdsFrame(dst, chroma) && holdsFrame(src, chroma);
 }
 
 struct RowBand {
