@@ -33,7 +33,7 @@ KitStatus accumRows(qrv_istab4_Image& dst, int32_t first, int32_t end, const qrv
     const uint8_t* b = rowOf(weights, 0, std::clamp(r + 1, 0, mh - 1));
     RowPairGeometry geometry(motion, y);
     bool previousInside = false;
-    for (int32_t x0 = 0; x0 < w; x0 += RowPairGeometry::kRun) {
+    for (int32_t x0 = 0; x0 < w; x0 = stepBelow(x0, RowPairGeometry::kRun, w)) {
       const RowPairGeometry::Run run = geometry.next(std::min(RowPairGeometry::kRun, w - x0), limitW, limitH);
       const bool fast = previousInside && run.insideEnds;
       previousInside = run.insideEnds;

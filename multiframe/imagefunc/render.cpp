@@ -40,7 +40,7 @@ KitStatus renderRows(qrv_istab4_Image& dst, const qrv_istab4_Rect& rect, const q
     const bool second = y + 1 < h;
     RowPairGeometry geometry(motion, y);
     bool previousInside = false;
-    for (int32_t x0 = 0; x0 < w; x0 += RowPairGeometry::kRun) {
+    for (int32_t x0 = 0; x0 < w; x0 = stepBelow(x0, RowPairGeometry::kRun, w)) {
       const RowPairGeometry::Run r = geometry.next(std::min(RowPairGeometry::kRun, w - x0), limitW, limitH);
       const bool fast = previousInside && r.insideEnds;
       previousInside = r.insideEnds;
