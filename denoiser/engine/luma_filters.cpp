@@ -42,7 +42,7 @@ void sweep(const Plane& plane, const Kernel& kernel, int32_t x0, int32_t y0, int
   for (int32_t y = y0; y < y1; ++y) {
     int32_t x = x0;
     u8x8 written{};
-    for (; x + 8 <= x1; x += 8) {
+    for (; x <= x1 - 8; x += 8) {
       uint8_t* p = plane.at(x, y);
       const u8x8 west = x == x0 ? load<u8x8>(p - kWest) : bytesFrom<8 - kWest>(written, load<u8x8>(p));
       written = k.group(p, west);

@@ -26,7 +26,8 @@ void convolveRow16(int16_t* out, const int16_t* in, int32_t width, const int16_t
   };
   int32_t x = 0;
   for (; x <= R && x < width; ++x) exact(x);
-  for (; x + 7 + R <= width - 1; x += 8) {
+  // Groups of eight whose taps all lie inside the row, the bound formed without passing INT32_MAX.
+  for (; x <= int64_t{width} - 8 - R; x += 8) {
     i16x8 v = mulHighTrunc(load<i16x8>(in + x), splat<i16x8>(k[0]));
     for (int j = 1; j <= R; ++j)
       v += mulHighTrunc(load<i16x8>(in + x - j) + load<i16x8>(in + x + j), splat<i16x8>(k[j]));

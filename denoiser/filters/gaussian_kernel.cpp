@@ -40,11 +40,12 @@ void qrv_nr_ImageProc_convolveRow7_uint8(int16_t* out, const uint8_t* in, int32_
   };
   int32_t x = 0;
   for (; x < 4 && x < width; ++x) exact(x);
-  // Groups of eight whose taps all lie inside the row; each term truncates on its own.
+  // Groups of eight whose taps all lie inside the row, the bound formed without passing INT32_MAX; each
+  // term truncates on its own.
   const i16x8 k0 = splat<i16x8>(k[0]), k1 = splat<i16x8>(k[1]), k2 = splat<i16x8>(k[2]),
               k3 = splat<i16x8>(k[3]);
   auto q = [&](int32_t at) { return widenSigned(load<u8x8>(in + at)) << 5; };
-  for (; x + 10 <= width - 1; x += 8) {
+  for (; x <= int64_t{width} - 11; x += 8) {
     const i16x8 v = mulHighTrunc(q(x), k0) + mulHighTrunc(q(x - 1) + q(x + 1), k1) +
                     mulHighTrunc(q(x - 2) + q(x + 2), k2) + mulHighTrunc(q(x - 3) + q(x + 3), k3);
     store(out + x, v);

@@ -24,6 +24,9 @@ enum SizeQuery : int32_t {
 
 constexpr int64_t roundUpEven(int64_t v) { return (v + 1) & ~int64_t{1}; }
 
+// ceil(v / 2) of a caller's extent, formed without overflow: the chroma samples or rows of 4:2:0.
+constexpr int32_t halfUp(int32_t v) { return static_cast<int32_t>((int64_t{v} + 1) / 2); }
+
 // The answer of qrv_istab4_Image_getSize before it is narrowed to 32 bits; 0 for negative sizes.
 int64_t imageSize(int32_t width, int32_t height, int32_t format, int32_t query);
 

@@ -9,6 +9,7 @@
 #include "common/status.h"
 #include "kit/image/element_check.h"
 #include "kit/image/image.h"
+#include "kit/image/image_size.h"
 #include "kit/image/pixel_format.h"
 #include "kit/imageproc/image_proc.h"
 #include "kit/runtime/arena_block.h"
@@ -34,9 +35,6 @@ struct PassPlane {
 inline PassPlane passPlane(const qrv_istab4_Image& image, int plane = 0) {
   return {image.planes[plane].data, image.planes[plane].pitch, image.width, image.height};
 }
-
-// ceil(v / 2) of a caller's extent, formed without overflow: the chroma samples or rows of 4:2:0.
-constexpr int32_t halfUp(int32_t v) { return static_cast<int32_t>((int64_t{v} + 1) / 2); }
 
 // The interleaved chroma pairs of a 4:2:0 frame: ceil(w / 2) x ceil(h / 2), at the chroma pitch.
 inline PassPlane chromaPlane(const qrv_istab4_Image& image) {

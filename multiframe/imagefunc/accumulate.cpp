@@ -8,6 +8,7 @@
 #include "kit/image/scoped_image.h"
 #include "kit/imageproc/image_proc.h"
 #include "kit/runtime/kernel_protocol.h"
+#include "multiframe/imagefunc/engine_bands.h"
 #include "multiframe/imagefunc/image_func.h"
 #include "multiframe/imagefunc/warp_runs.h"
 
@@ -16,6 +17,11 @@ namespace {
 
 KitStatus accumRows(qrv_istab4_Image& dst, int32_t first, int32_t end, const qrv_istab4_Image& src,
                     const qrv_istab4_Mvec8Real& motion, const qrv_istab4_Image& weights) {
+  // The output's luma and chroma pairs are blended with the stretched map's bytes, a row of them
+  // as wide as the output.
+  if (dst.width > 0 && dst.height > 0 &&
+      !(holdsFrame(dst, true) && holdsPixels(weights, dst.width, 1) && holdsFrame(weights, false)))
+    return STATUS_BAD_ARGUMENT;
   const int32_t w = dst.width, h = dst.height, mh = weights.height;
   const int32_t limitW = std::min(w, src.width), limitH = std::min(h, src.height);
   const SourcePlane luma = lumaPlaneOf(src), pairs = chromaPlaneOf(src);
@@ -27,7 +33,7 @@ KitStatus accumRows(qrv_istab4_Image& dst, int32_t first, int32_t end, const qrv
     const uint8_t* b = rowOf(weights, 0, std::clamp(r + 1, 0, mh - 1));
     RowPairGeometry geometry(motion, y);
     bool previousInside = false;
-    for (int32_t x0 = 0; x0 < w; x0 += RowPairGeometry::kRun) {
+    for (int32_t x0 = 0; x0 < w; x0 = stepBelow(x0, RowPairGeometry::kRun, w)) {
       const RowPairGeometry::Run run = geometry.next(std::min(RowPairGeometry::kRun, w - x0), limitW, limitH);
       const bool fast = previousInside && run.insideEnds;
       previousInside = run.insideEnds;
@@ -117,7 +123,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_renderAccum(qrv_istab4_Pel* pel, qrv_is
                                                      const qrv_istab4_Mvec8Real* motion,
                                                      const qrv_istab4_Image* weights) {
   using namespace praxon;
-  if (!env || !dst || !src || !motion || !weights || weights->width < 1 || weights->height < 1)
+  if (!env || !dst || !src || !motion || !weights || weights->width < 1 || weights->height < 1 ||
+      !warpWrites(*dst, true))
     return STATUS_BAD_ARGUMENT;
   ScopedImage expanded(env);
   PRAXON_TRY(expanded.init(dst->width, weights->height, weights->format));

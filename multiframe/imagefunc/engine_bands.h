@@ -7,7 +7,9 @@
 
 #include "common/saturate.h"
 #include "common/status.h"
+#include "kit/image/element_check.h"
 #include "kit/image/image.h"
+#include "kit/image/image_size.h"
 #include "kit/runtime/executor.h"
 #include "kit/runtime/queue.h"
 
@@ -18,9 +20,8 @@ inline int32_t bandCount(const qrv_istab4_ParallelExecutor* executor) {
   return executor ? qrv_istab4_LinkedBlockingQueue_getCapacity(&executor->taskQueue) : 1;
 }
 
-// Half of n rounded up (the row pairs of n rows, the chroma pairs of n columns), and the end of row
-// pair i of h rows (the last of an odd height is one row): both formed without passing INT32_MAX.
-inline int32_t halfUp(int32_t n) { return static_cast<int32_t>((int64_t{n} + 1) / 2); }
+// The end of row pair i of h rows (the last of an odd height is one row), formed without passing
+// INT32_MAX.
 inline int32_t pairEnd(int32_t i, int32_t h) { return stepBelow(2 * i, 2, h); }
 
 // Whether the image has at least width x height pixels, the sizes formed in 64 bits so that a scaled
@@ -28,6 +29,20 @@ inline int32_t pairEnd(int32_t i, int32_t h) { return stepBelow(2 * i, 2, h); }
 // (or write) before it touches anything.
 inline bool holdsPixels(const qrv_istab4_Image& image, int64_t width, int64_t height) {
   return image.width >= width && image.height >= height;
+}
+
+// Whether the luma of `image` can be read or written as bytes and, with `chroma`, its chroma as the
+// interleaved pairs of a 4:2:0 semiplanar frame: what every image function asks of the formats of the
+// images it touches, before it touches any.
+inline bool holdsFrame(const qrv_istab4_Image& image, bool chroma) {
+  return holdsElements<uint8_t>(image) && (!chroma || holdsChromaPairs(image));
+}
+
+// The same of a destination and the source it is made from; for a destination without pixels nothing
+// is read or written, so neither is asked.
+inline bool framesHold(const qrv_istab4_Image& dst, const qrv_istab4_Image& src, bool chroma) {
+  if (dst.width <= 0 || dst.height <= 0) return true;
+  return holdsFrame(dst, chroma) && holdsFrame(src, chroma);
 }
 
 struct RowBand {

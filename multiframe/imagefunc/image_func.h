@@ -169,7 +169,9 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_accumWithLuminanceCorrection(
     qrv_istab4_ParallelExecutor* executor, qrv_istab4_Env* env, qrv_istab4_Image* dst,
     const qrv_istab4_Image* src, int32_t a, int32_t b, const qrv_istab4_Mvec8Real* motion);
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_accumBand(const qrv_istab4_AccumBandJob* job);
-// Row pairs (y, y + 1) for y = rect.y0, y0 + 2, ... below rect.y1, over the full width; 0.
+// Row pairs (y, y + 1) for y = rect.y0, y0 + 2, ... below rect.y1, over the full width; 0, or
+// STATUS_BAD_ARGUMENT, nothing written, for a dst without the planes written (the chroma pairs of the
+// semiplanar form; render and the banded warp ask the same of dst's own format).
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_renderRowsUint8(qrv_istab4_Image* dst,
                                                                  const qrv_istab4_Rect* rect,
                                                                  const qrv_istab4_Image* src,
@@ -196,7 +198,9 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_sampleRunBilinearUV(uint8_t* ou
 
 // The 4:2:0 output dst (updated in place) blended with the frame src warped through the motion; the
 // weight map (values 0 to 128, smaller than the output) gives the share of the output kept, stretched
-// to the output's width once and interpolated between rows. STATUS_NO_MEMORY for the stretched map.
+// to the output's width once and interpolated between rows. STATUS_NO_MEMORY for the stretched map;
+// STATUS_BAD_ARGUMENT for an output without a chroma plane, and at the rows function also for a map
+// narrower than the output.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_renderAccum(qrv_istab4_Pel* pel, qrv_istab4_Env* env,
                                                              qrv_istab4_Image* dst,
                                                              const qrv_istab4_Image* src,
@@ -228,18 +232,19 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_renderAccumRows(
 
 // dst = src shrunk by 2 or 4 in both directions, luma and chroma, rounded box means, in bands on the
 // executor. Sources other than the 4:2:0 semiplanar formats: 0, nothing written. A source with fewer
-// than 2 (4) times the destination's columns or rows: STATUS_BAD_ARGUMENT, nothing written. Otherwise
+// than 2 (4) times the destination's columns or rows, or images without the planes written (the chroma
+// unless shrink2 goes into a "UINT8" dst) or read: STATUS_BAD_ARGUMENT, nothing written. Otherwise
 // shrink2 reports no failure; shrink4 the first refused fork (after the bands forked before it ended)
 // or the join's.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2(qrv_istab4_ParallelExecutor* executor,
                                                          qrv_istab4_Image* dst, const qrv_istab4_Image* src);
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExecutor* executor,
                                                          qrv_istab4_Image* dst, const qrv_istab4_Image* src);
-// The 2:1 shrink, two destination rows per work item; no format check, the same size rule. The status of
-// the run.
+// The 2:1 shrink, two destination rows per work item; any source format with the planes read, the same
+// size and plane rules. The status of the run.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                              const qrv_istab4_Image* src);
-// Destination rows firstRow .. endRow - 1; 0, or STATUS_BAD_ARGUMENT for a source too small as above.
+// Destination rows firstRow .. endRow - 1; 0, or STATUS_BAD_ARGUMENT for images refused as above.
 // shrink2Rows writes the luma alone into a "UINT8" dst.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Rows(const qrv_istab4_ShrinkRowsJob* job);
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4Rows(const qrv_istab4_ShrinkRowsJob* job);
@@ -247,8 +252,8 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4Rows(const qrv_istab4_Sh
 // ---- Tone curves and lookup tables -----------------------------------------------------------------
 
 // The curve c[0] (gain), c[1] (exponent), c[2] (offset in levels) on R, G and B of a 4:2:0 semiplanar
-// frame, sampled at 33 levels and interpolated. STATUS_BAD_ARGUMENT for other formats and for a source
-// with fewer columns or rows than the destination, nothing written.
+// frame, sampled at 33 levels and interpolated. STATUS_BAD_ARGUMENT for other formats, a destination
+// without a chroma plane and a source with fewer columns or rows than the destination, nothing written.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_gamma(qrv_istab4_ParallelExecutor* executor,
                                                        qrv_istab4_Image* dst, const qrv_istab4_Image* src,
                                                        const double* c);
@@ -283,7 +288,8 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_filter7TapRows(int16_t* dst, co
 // Unsharp masking of plane 0 with two 7 x 7 Gaussians; amount in Q8. Without a map the detail is
 // added to the lightly smoothed copy, with one it is scaled by the map byte / 128 and added to the
 // source. dst may be src. STATUS_BAD_ARGUMENT, nothing written, unless dst has src's width and at least
-// its rows and a map at least src's size.
+// its rows and a map at least src's size, all of them read or written as bytes; the band functions
+// refuse the same (the mapped pass also a record without its map).
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_adaSharp7x7_uint8(qrv_istab4_ParallelExecutor* executor,
                                                                    qrv_istab4_Env* env, qrv_istab4_Image* dst,
                                                                    const qrv_istab4_Image* src, double sigmaA,
@@ -304,7 +310,8 @@ praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_adaSharpBandPass2WithMap(
 // stretched bilinearly, gives the share of img kept in 1/128; the optional offset map (same size as the
 // weights) shifts other's luma by its value - 128. Rows in even bands; an odd last row is left alone.
 // STATUS_BAD_ARGUMENT, nothing written, for an other with fewer columns than img or fewer rows than
-// those blended, or a map with fewer rows than the weights.
+// those blended, a map with fewer rows than the weights, or images without the planes blended (a
+// chroma plane in both unless img is "UINT8"); the band functions refuse the same.
 praxon::KitStatus qrv_istab4_ImageStab4ImageFunc_updateImage(qrv_istab4_ParallelExecutor* executor,
                                                              qrv_istab4_Env* env, qrv_istab4_Image* img,
                                                              const qrv_istab4_Image* other,
@@ -344,7 +351,8 @@ bool blurScoreTakes(int32_t width, int32_t height);
 // item. The status of the run.
 KitStatus mapexpand(qrv_istab4_Pel* pel, qrv_istab4_Image* dst, const qrv_istab4_Image* src);
 
-// The band functions of the tone curves, per row pair of [y0, y1); 0.
+// The band functions of the tone curves, per row pair of [y0, y1); 0, or STATUS_BAD_ARGUMENT for the
+// images their entries refuse.
 KitStatus dogamma_yuv420sp(qrv_istab4_ImageStab4GammaJob* job);
 KitStatus dogamma_yvu420sp(qrv_istab4_ImageStab4GammaJob* job);
 KitStatus dogamma_yvu420sp_rgb(qrv_istab4_ImageStab4GammaJob* job);

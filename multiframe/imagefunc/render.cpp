@@ -19,11 +19,18 @@ SourcePlane chromaPlaneOf(const qrv_istab4_Image& image) {
   return {image.planes[1].data, image.planes[1].pitch, image.width >> 1, halfUp(image.height), 2};
 }
 
+// A source of another layout has no chroma to read and gives the neutral chroma, so only the
+// destination is asked.
+bool warpWrites(const qrv_istab4_Image& dst, bool chroma) {
+  return dst.width <= 0 || dst.height <= 0 || holdsFrame(dst, chroma);
+}
+
 namespace {
 
 // Row pairs of rect; the rows of an odd last pair that do not exist are not written.
 KitStatus renderRows(qrv_istab4_Image& dst, const qrv_istab4_Rect& rect, const qrv_istab4_Image& src,
                      const qrv_istab4_Mvec8Real& motion, bool chroma) {
+  if (!warpWrites(dst, chroma)) return STATUS_BAD_ARGUMENT;
   const int32_t w = dst.width, h = dst.height;
   // The fast runs' bounds: those of the destination, and of the source, whose rows they read.
   const int32_t limitW = std::min(w, src.width), limitH = std::min(h, src.height);
@@ -33,7 +40,7 @@ KitStatus renderRows(qrv_istab4_Image& dst, const qrv_istab4_Rect& rect, const q
     const bool second = y + 1 < h;
     RowPairGeometry geometry(motion, y);
     bool previousInside = false;
-    for (int32_t x0 = 0; x0 < w; x0 += RowPairGeometry::kRun) {
+    for (int32_t x0 = 0; x0 < w; x0 = stepBelow(x0, RowPairGeometry::kRun, w)) {
       const RowPairGeometry::Run r = geometry.next(std::min(RowPairGeometry::kRun, w - x0), limitW, limitH);
       const bool fast = previousInside && r.insideEnds;
       previousInside = r.insideEnds;
@@ -93,7 +100,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_renderRowsSemiplanar(qrv_istab4_Image* 
 KitStatus qrv_istab4_ImageStab4ImageFunc_render(qrv_istab4_Pel* pel, qrv_istab4_Env*, qrv_istab4_Image* dst,
                                                 const qrv_istab4_Image* src,
                                                 const qrv_istab4_Mvec8Real* motion) {
-  if (!dst || !src || !motion) return praxon::STATUS_BAD_ARGUMENT;
+  if (!dst || !src || !motion || !praxon::warpWrites(*dst, dst->format != praxon::FORMAT_UINT8))
+    return praxon::STATUS_BAD_ARGUMENT;
   qrv_istab4_RenderPelArgs args{dst, src, motion};
   return qrv_istab4_Pel_execute(pel, &praxon::kRender, &args,
                                 praxon::rowItems(*dst, praxon::halfUp(dst->height)));
@@ -114,7 +122,7 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_accumWithLuminanceCorrection(qrv_istab4
                                                                       int32_t b,
                                                                       const qrv_istab4_Mvec8Real* motion) {
   using namespace praxon;
-  if (!dst || !src || !motion) return STATUS_BAD_ARGUMENT;
+  if (!dst || !src || !motion || !warpWrites(*dst, dst->format != FORMAT_UINT8)) return STATUS_BAD_ARGUMENT;
   const int32_t n = bandCount(executor), h = dst->height;
   // A destination without pixels has no rows to step through.
   if (n < 1 || h < 1 || dst->width < 1) return qrv_istab4_ParallelExecutor_join(executor);

@@ -22,8 +22,19 @@ uint8_t toByte(int32_t v32) { return static_cast<uint8_t>(std::clamp((v32 + 16) 
 
 // Pass 2 over one band; `Out` computes the output byte of a column from GA, GB, its source byte and map
 // byte, exact or in 16 bits.
+// Whether dst can be sharpened from src: every source row is written to the destination row of the
+// same place, its columns through band buffers laid out by the source's width, all as bytes; a map
+// gives each of those pixels its gain.
+bool sharpenTakes(const qrv_istab4_Image* dst, const qrv_istab4_Image* src, const qrv_istab4_Image* map) {
+  if (!dst || !src || dst->width != src->width || !holdsPixels(*dst, src->width, src->height)) return false;
+  if (map && !holdsPixels(*map, src->width, src->height)) return false;
+  return framesHold(*dst, *src, false) && (!map || holdsFrame(*map, false));
+}
+
 template <bool WithMap>
 KitStatus sharpenRows(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs* a) {
+  if (!a || (WithMap && !a->map) || !sharpenTakes(a->dst, a->src, WithMap ? a->map : nullptr))
+    return STATUS_BAD_ARGUMENT;
   qrv_istab4_Image& dst = *a->dst;
   const qrv_istab4_Image& src = *a->src;
   const int32_t w = dst.width, w8 = w & ~7;
@@ -77,12 +88,7 @@ KitStatus sharpenRows(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs* a) {
 KitStatus sharpen(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Env* env, qrv_istab4_Image* dst,
                   const qrv_istab4_Image* src, const qrv_istab4_Image* map, double sigmaA, double sigmaB,
                   double amount) {
-  if (!env || !dst || !src) return STATUS_BAD_ARGUMENT;
-  // Every source row is written to the destination row of the same place, its columns through band
-  // buffers laid out by the source's width; a map gives each of those pixels its gain.
-  if (dst->width != src->width || !holdsPixels(*dst, src->width, src->height) ||
-      (map && !holdsPixels(*map, src->width, src->height)))
-    return STATUS_BAD_ARGUMENT;
+  if (!env || !sharpenTakes(dst, src, map)) return STATUS_BAD_ARGUMENT;
   const bool withMap = map != nullptr;
   int32_t n = executor ? bandCount(executor) : 1;
   if (withMap) n = std::min(n, kMaxMapBands);
@@ -145,6 +151,7 @@ extern "C" {
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_adaSharpBandPass1(qrv_istab4_ImageStab4ImageFunc_AdaSharpArgs* a) {
   using namespace praxon;
+  if (!a || !sharpenTakes(a->dst, a->src, a->map)) return STATUS_BAD_ARGUMENT;
   PRAXON_TRY(saveHaloRows(a->bufferA, *a->src, a->y0, a->y1, SevenTaps(a->kernelA)));
   return saveHaloRows(a->bufferB, *a->src, a->y0, a->y1, SevenTaps(a->kernelB));
 }

@@ -42,12 +42,21 @@ void shrinkChromaRow(uint8_t* out, int32_t bytes, const uint8_t* const* rows, in
   }
 }
 
+// Whether a K:1 shrink can make dst from src: each destination pixel reads a K x K block of source
+// pixels, and the chroma is written unless a 2:1 shrink goes into a luma-only destination.
 template <int K>
-KitStatus shrinkRows(const qrv_istab4_ShrinkRowsJob* job, bool chroma) {
+bool shrinkTakes(const qrv_istab4_Image* dst, const qrv_istab4_Image* src) {
+  return dst && src && holdsPixels(*src, int64_t{K} * dst->width, int64_t{K} * dst->height) &&
+         framesHold(*dst, *src, K == 4 || dst->format != FORMAT_UINT8);
+}
+
+template <int K>
+KitStatus shrinkRows(const qrv_istab4_ShrinkRowsJob* job) {
+  if (!job || !shrinkTakes<K>(job->dst, job->src)) return STATUS_BAD_ARGUMENT;
   qrv_istab4_Image& dst = *job->dst;
   const qrv_istab4_Image& src = *job->src;
   const int32_t w = dst.width;
-  if (!holdsPixels(src, int64_t{K} * w, int64_t{K} * dst.height)) return STATUS_BAD_ARGUMENT;
+  const bool chroma = K == 4 || dst.format != FORMAT_UINT8;
   const int32_t sourceChromaRows = halfUp(src.height), sourcePairs = halfUp(src.width);
   for (int32_t y = job->firstRow; y < job->endRow; ++y) {
     const uint8_t* rows[K];
@@ -67,8 +76,7 @@ KitStatus shrinkInBands(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image*
                         const qrv_istab4_Image* src) {
   if (!dst || !src) return STATUS_BAD_ARGUMENT;
   if (!isSemiplanar420(src->format)) return STATUS_OK;
-  // Each destination pixel reads a K x K block of source pixels.
-  if (!holdsPixels(*src, int64_t{K} * dst->width, int64_t{K} * dst->height)) return STATUS_BAD_ARGUMENT;
+  if (!shrinkTakes<K>(dst, src)) return STATUS_BAD_ARGUMENT;
   const int32_t n = bandCount(executor), h = dst->height;
   // A destination without pixels has no rows to step through.
   if (n < 1 || h < 1 || dst->width < 1) return qrv_istab4_ParallelExecutor_join(executor);
@@ -92,11 +100,11 @@ using praxon::KitStatus;
 extern "C" {
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2Rows(const qrv_istab4_ShrinkRowsJob* job) {
-  return praxon::shrinkRows<2>(job, job->dst->format != praxon::FORMAT_UINT8);
+  return praxon::shrinkRows<2>(job);
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4Rows(const qrv_istab4_ShrinkRowsJob* job) {
-  return praxon::shrinkRows<4>(job, true);
+  return praxon::shrinkRows<4>(job);
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* dst,
@@ -112,8 +120,7 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_shrink4(qrv_istab4_ParallelExecutor* ex
 KitStatus qrv_istab4_ImageStab4ImageFunc_shrink2_PEL(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                      const qrv_istab4_Image* src) {
   using namespace praxon;
-  if (!dst || !src || !holdsPixels(*src, 2 * int64_t{dst->width}, 2 * int64_t{dst->height}))
-    return STATUS_BAD_ARGUMENT;
+  if (!shrinkTakes<2>(dst, src)) return STATUS_BAD_ARGUMENT;
   qrv_istab4_ShrinkPelArgs args{dst, src};
   return qrv_istab4_Pel_execute(pel, &praxon::kShrink2, &args,
                                 praxon::rowItems(*dst, praxon::halfUp(dst->height)));

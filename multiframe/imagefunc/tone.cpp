@@ -67,7 +67,14 @@ uint8_t vOf(const Rgb& x) {
 
 // Row pairs of [y0, y1). `uFirst`: the first byte of each chroma pair is U. Blocks whose columns reach
 // past an odd width or height read the last column or row and write only what exists.
+// Whether a tone curve can make dst from src: every destination pixel, luma and chroma pair, is made
+// from the source's at the same place.
+bool toneTakes(const qrv_istab4_Image* dst, const qrv_istab4_Image* src) {
+  return dst && src && holdsPixels(*src, dst->width, dst->height) && framesHold(*dst, *src, true);
+}
+
 KitStatus toneBand(const qrv_istab4_ImageStab4GammaJob& job, bool uFirst, const Curves& curves) {
+  if (!toneTakes(job.dst, job.src)) return STATUS_BAD_ARGUMENT;
   qrv_istab4_Image& dst = *job.dst;
   const qrv_istab4_Image& src = *job.src;
   const int32_t w = dst.width, h = dst.height, groupColumns = w & ~7;
@@ -108,8 +115,7 @@ KitStatus toneInBands(qrv_istab4_ParallelExecutor* executor, qrv_istab4_Image* d
                       const qrv_istab4_Image* src, const qrv_istab4_ImageStab4GammaJob& base) {
   const int32_t n = executor ? 2 * (executor->started + (executor->callerJoins ? 1 : 0)) : 2;
   const int32_t h = dst->height;
-  // Every destination pixel is made from the source pixel at the same place.
-  if (!holdsPixels(*src, dst->width, h)) return STATUS_BAD_ARGUMENT;
+  if (!toneTakes(dst, src)) return STATUS_BAD_ARGUMENT;
   // An image without pixels has no rows to step through.
   if (n < 1 || h < 1 || dst->width < 1) return qrv_istab4_ParallelExecutor_join(executor);
   return forkBands<qrv_istab4_ImageStab4GammaJob, Band>(executor, n, [&](int32_t i) {
@@ -196,7 +202,8 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_gammaRGB(qrv_istab4_ParallelExecutor* e
 KitStatus qrv_istab4_ImageStab4ImageFunc_table(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                const qrv_istab4_Image* src, const uint8_t* lut) {
   using namespace praxon;
-  if (!dst || !src || !lut || !holdsPixels(*src, dst->width, dst->height)) return STATUS_BAD_ARGUMENT;
+  if (!dst || !src || !lut || !holdsPixels(*src, dst->width, dst->height) || !framesHold(*dst, *src, false))
+    return STATUS_BAD_ARGUMENT;
   qrv_istab4_TableArgs args{dst, src, lut};
   return qrv_istab4_Pel_execute(pel, &praxon::kTable, &args, dst->height);
 }

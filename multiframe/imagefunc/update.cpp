@@ -48,6 +48,18 @@ class StretchedPair {
   int32_t r0_ = -1, r1_ = -1;
 };
 
+// Whether img can be blended toward other through the weights and the optional offset map. Each pixel
+// of img that is blended (an odd last row is not) takes other's at the same place, chroma too unless
+// img is luma only; the weights and offsets are bytes, the offsets read on the weights' rows.
+bool updateTakes(const qrv_istab4_Image* img, const qrv_istab4_Image* other, const qrv_istab4_Image* weights,
+                 const qrv_istab4_Image* map) {
+  if (!img || !other || !weights || weights->width < 1 || weights->height < 1) return false;
+  if (!holdsPixels(*other, img->width, img->height & ~1) || (map && !holdsPixels(*map, 1, weights->height)))
+    return false;
+  return framesHold(*img, *other, img->format != FORMAT_UINT8) && holdsFrame(*weights, false) &&
+         (!map || holdsFrame(*map, false));
+}
+
 template <bool WithOffsets>
 KitStatus updateRows(qrv_istab4_Image& img, const qrv_istab4_Image& other, const qrv_istab4_Image& weights,
                      const qrv_istab4_Image* offsets, int32_t y0, int32_t y1, uint8_t* rows[4]) {
@@ -85,12 +97,15 @@ using praxon::KitStatus;
 extern "C" {
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_updateImageBand(qrv_istab4_ImageStab4ImageFunc_UpdateImageArgs* a) {
+  if (!a || !praxon::updateTakes(a->img, a->other, a->weights, nullptr)) return praxon::STATUS_BAD_ARGUMENT;
   uint8_t* rows[4] = {a->rowA, a->rowB, a->rowA, a->rowB};
   return praxon::updateRows<false>(*a->img, *a->other, *a->weights, nullptr, a->y0, a->y1, rows);
 }
 
 KitStatus qrv_istab4_ImageStab4ImageFunc_updateImageBandWithMap(
     qrv_istab4_ImageStab4ImageFunc_UpdateImageMapArgs* a) {
+  if (!a || !a->map || !praxon::updateTakes(a->img, a->other, a->weights, a->map))
+    return praxon::STATUS_BAD_ARGUMENT;
   uint8_t* rows[4] = {a->rowA, a->rowB, a->mapA, a->mapB};
   return praxon::updateRows<true>(*a->img, *a->other, *a->weights, a->map, a->y0, a->y1, rows);
 }
@@ -101,12 +116,7 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_updateImage(qrv_istab4_ParallelExecutor
                                                      const qrv_istab4_Image* weights,
                                                      const qrv_istab4_Image* map) {
   using namespace praxon;
-  if (!env || !img || !other || !weights || weights->width < 1 || weights->height < 1)
-    return STATUS_BAD_ARGUMENT;
-  // Each pixel of img that is blended (an odd last row is not) takes other's at the same place, and
-  // the offsets are read on the weights' rows.
-  if (!holdsPixels(*other, img->width, img->height & ~1) || (map && !holdsPixels(*map, 1, weights->height)))
-    return STATUS_BAD_ARGUMENT;
+  if (!env || !updateTakes(img, other, weights, map)) return STATUS_BAD_ARGUMENT;
   const int32_t n = bandCount(executor), w = img->width, h = img->height;
   const int64_t bytes = int64_t{std::max(n, 0)} * w * (map ? 4 : 2);
   uint8_t* block =

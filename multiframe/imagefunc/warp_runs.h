@@ -139,5 +139,7 @@ inline SourcePlane lumaPlaneOf(const qrv_istab4_Image& image) {
 // The source's chroma as pairs; a source without a 4:2:0 semiplanar chroma plane has none, so every
 // pair falls outside.
 SourcePlane chromaPlaneOf(const qrv_istab4_Image& image);
+// Whether a warp can write dst's luma bytes and, with `chroma`, its chroma pairs.
+bool warpWrites(const qrv_istab4_Image& dst, bool chroma);
 
 }  // namespace praxon
