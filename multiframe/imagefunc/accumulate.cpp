@@ -20,7 +20,7 @@ KitStatus accumRows(qrv_istab4_Image& dst, int32_t first, int32_t end, const qrv
   // The output's luma and chroma pairs are blended with the stretched map's bytes, a row of them
   // as wide as the output.
   if (dst.width > 0 && dst.height > 0 &&
-      !(holdsFrame(dst, true) && holdsPixels(weights, dst.width, 1) && holdsFrame(weights, false)))
+      !(holdsFrame(dst, true) && spansAtLeast(weights, dst.width, 1) && holdsFrame(weights, false)))
     return STATUS_BAD_ARGUMENT;
   const int32_t w = dst.width, h = dst.height, mh = weights.height;
   const int32_t limitW = std::min(w, src.width), limitH = std::min(h, src.height);

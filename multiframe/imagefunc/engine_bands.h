@@ -27,7 +27,7 @@ inline int32_t pairEnd(int32_t i, int32_t h) { return stepBelow(2 * i, 2, h); }
 // Whether the image has at least width x height pixels, the sizes formed in 64 bits so that a scaled
 // size does not wrap: a function refuses a source (or a destination) that lacks a pixel it would read
 // (or write) before it touches anything.
-inline bool holdsPixels(const qrv_istab4_Image& image, int64_t width, int64_t height) {
+inline bool spansAtLeast(const qrv_istab4_Image& image, int64_t width, int64_t height) {
   return image.width >= width && image.height >= height;
 }
 

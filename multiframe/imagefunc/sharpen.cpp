@@ -26,8 +26,8 @@ uint8_t toByte(int32_t v32) { return static_cast<uint8_t>(std::clamp((v32 + 16) 
 // same place, its columns through band buffers laid out by the source's width, all as bytes; a map
 // gives each of those pixels its gain.
 bool sharpenTakes(const qrv_istab4_Image* dst, const qrv_istab4_Image* src, const qrv_istab4_Image* map) {
-  if (!dst || !src || dst->width != src->width || !holdsPixels(*dst, src->width, src->height)) return false;
-  if (map && !holdsPixels(*map, src->width, src->height)) return false;
+  if (!dst || !src || dst->width != src->width || !spansAtLeast(*dst, src->width, src->height)) return false;
+  if (map && !spansAtLeast(*map, src->width, src->height)) return false;
   return framesHold(*dst, *src, false) && (!map || holdsFrame(*map, false));
 }
 

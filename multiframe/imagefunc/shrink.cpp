@@ -46,7 +46,7 @@ void shrinkChromaRow(uint8_t* out, int32_t bytes, const uint8_t* const* rows, in
 // pixels, and the chroma is written unless a 2:1 shrink goes into a luma-only destination.
 template <int K>
 bool shrinkTakes(const qrv_istab4_Image* dst, const qrv_istab4_Image* src) {
-  return dst && src && holdsPixels(*src, int64_t{K} * dst->width, int64_t{K} * dst->height) &&
+  return dst && src && spansAtLeast(*src, int64_t{K} * dst->width, int64_t{K} * dst->height) &&
          framesHold(*dst, *src, K == 4 || dst->format != FORMAT_UINT8);
 }
 

@@ -70,7 +70,7 @@ uint8_t vOf(const Rgb& x) {
 // Whether a tone curve can make dst from src: every destination pixel, luma and chroma pair, is made
 // from the source's at the same place.
 bool toneTakes(const qrv_istab4_Image* dst, const qrv_istab4_Image* src) {
-  return dst && src && holdsPixels(*src, dst->width, dst->height) && framesHold(*dst, *src, true);
+  return dst && src && spansAtLeast(*src, dst->width, dst->height) && framesHold(*dst, *src, true);
 }
 
 KitStatus toneBand(const qrv_istab4_ImageStab4GammaJob& job, bool uFirst, const Curves& curves) {
@@ -202,7 +202,7 @@ KitStatus qrv_istab4_ImageStab4ImageFunc_gammaRGB(qrv_istab4_ParallelExecutor* e
 KitStatus qrv_istab4_ImageStab4ImageFunc_table(qrv_istab4_Pel* pel, qrv_istab4_Image* dst,
                                                const qrv_istab4_Image* src, const uint8_t* lut) {
   using namespace praxon;
-  if (!dst || !src || !lut || !holdsPixels(*src, dst->width, dst->height) || !framesHold(*dst, *src, false))
+  if (!dst || !src || !lut || !spansAtLeast(*src, dst->width, dst->height) || !framesHold(*dst, *src, false))
     return STATUS_BAD_ARGUMENT;
   qrv_istab4_TableArgs args{dst, src, lut};
   return qrv_istab4_Pel_execute(pel, &praxon::kTable, &args, dst->height);

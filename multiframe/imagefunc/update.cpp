@@ -54,7 +54,7 @@ class StretchedPair {
 bool updateTakes(const qrv_istab4_Image* img, const qrv_istab4_Image* other, const qrv_istab4_Image* weights,
                  const qrv_istab4_Image* map) {
   if (!img || !other || !weights || weights->width < 1 || weights->height < 1) return false;
-  if (!holdsPixels(*other, img->width, img->height & ~1) || (map && !holdsPixels(*map, 1, weights->height)))
+  if (!spansAtLeast(*other, img->width, img->height & ~1) || (map && !spansAtLeast(*map, 1, weights->height)))
     return false;
   return framesHold(*img, *other, img->format != FORMAT_UINT8) && holdsFrame(*weights, false) &&
          (!map || holdsFrame(*map, false));
