@@ -588,14 +588,6 @@ std::vector<uint8_t> toRgb(const Frame& f) {
   return rgb;
 }
 
-std::pair<int, int> frameSize(const std::string& path, std::optional<std::pair<int, int>> rawSize) {
-  return FrameReader(path, rawSize).size();
-}
-
-Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize) {
-  return FrameReader(path, rawSize).read();
-}
-
 bool isRawFrameName(const std::string& path) { return extensionOf(path) == "nv21"; }
 
 void checkOutputName(const std::string& path) {

@@ -55,11 +55,6 @@ class FrameReader {
   std::unique_ptr<PictureDecoder> decoder_;
 };
 
-// FrameReader's size alone, and its frame, for a file that is sized or read once.
-std::pair<int, int> frameSize(const std::string& path,
-                              std::optional<std::pair<int, int>> rawSize = std::nullopt);
-Frame readFrame(const std::string& path, std::optional<std::pair<int, int>> rawSize = std::nullopt);
-
 // Whether the name is that of a raw .nv21 frame, which has no size of its own.
 bool isRawFrameName(const std::string& path);
 

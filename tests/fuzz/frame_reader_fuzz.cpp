@@ -1,8 +1,8 @@
 // The host program's frame reader: PNG and JPEG pictures and raw .nv21 frames of a stated size, as a
 // user hands them to `praxon`. The input is the file's bytes behind a choice of the name's extension
 // (and, for a raw frame, of the size). Checked: a file that is read gives a frame of the size that
-// frameSize announced, of even sides and of the bytes that its size takes; every other file ends in the
-// program's one-line error.
+// the opened reader announced, of even sides and of the bytes that its size takes; every other file ends in
+// the program's one-line error.
 
 #include <unistd.h>
 
@@ -39,16 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   try {
-    // The program asks the size first, then reads.
-    const std::pair<int, int> announced = praxon::host::frameSize(path, rawSize);
+    // The program opens the file and asks its size first, then reads the same open file.
+    praxon::host::FrameReader reader(path, rawSize);
+    const std::pair<int, int> announced = reader.size();
     // A few hundred bytes of JPEG can state any size up to the program's limit, and the decoder then
     // fills the picture that the data leaves out: the time that takes follows the stated size, which is
     // not a fault, but would pass the per-input time limit. Larger pictures are sized, not read.
     if (static_cast<long long>(announced.first) * announced.second <= kLargestReadPixels) {
-      const praxon::host::Frame frame = praxon::host::readFrame(path, rawSize);
+      const praxon::host::Frame frame = reader.read();
       FUZZ_CHECK(frame.width == announced.first && frame.height == announced.second,
-                 "frameSize said %d x %d, readFrame gave %d x %d", announced.first, announced.second,
-                 frame.width, frame.height);
+                 "the reader said %d x %d, then gave %d x %d", announced.first, announced.second, frame.width,
+                 frame.height);
       FUZZ_CHECK(frame.width >= 2 && frame.height >= 2 && frame.width % 2 == 0 && frame.height % 2 == 0,
                  "a %s file gave a %d x %d frame", ext.c_str(), frame.width, frame.height);
       FUZZ_CHECK(frame.bytes.size() == static_cast<size_t>(frame.width) * frame.height * 3 / 2,
