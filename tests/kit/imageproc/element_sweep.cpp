@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/digest.h"
 #include "kit/image/bayer_rgb.h"
 #include "kit/image/channel_map.h"
 #include "kit/image/fill.h"
@@ -93,14 +94,13 @@ struct Picture {
     return true;
   }
   void hash(uint64_t& h) const {
-    for (size_t k = 0; k < buffers.size(); ++k)
-      for (size_t i = 0; i < sizes[k]; ++i) h = (h ^ buffers[k][i]) * 1099511628211ull;
+    for (size_t k = 0; k < buffers.size(); ++k) h = digest::fnv(buffers[k].get(), sizes[k], h);
   }
   void hashPixels(uint64_t& h) const {
     for (size_t k = 0; k < buffers.size(); ++k)
       for (int64_t r = 0; r < extents[k].rows; ++r)
-        for (int64_t c = 0; c < extents[k].rowBytes; ++c)
-          h = (h ^ buffers[k][kFront + offset + r * pitches[k] + c]) * 1099511628211ull;
+        h = digest::fnv(buffers[k].get() + kFront + offset + r * pitches[k],
+                        static_cast<size_t>(extents[k].rowBytes), h);
   }
 };
 
