@@ -33,7 +33,8 @@ int faceNumber(std::string name) {
   const size_t dot = name.rfind(".jpg");
   if (dot == std::string::npos) return -1;
   const std::string digits = name.substr(slash == std::string::npos ? 0 : slash + 1, dot - slash - 1);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
   return std::stoi(digits);
 }
 
@@ -46,15 +47,18 @@ std::string trim(std::string s) {
 
 std::vector<Face> loadFaces(const std::string& dataFolder, Split split, int threads) {
   const std::string faces = dataFolder + "/faces/";
+  const std::string labels = faces + "labels.csv";
   std::map<int, Face> byId;
+  std::map<int, int> labelLine;  // the line of labels.csv that labels each face
   {
-    std::ifstream in(faces + "labels.csv");
-    if (!in) throw std::runtime_error("cannot open " + faces + "labels.csv");
+    std::ifstream in(labels);
+    if (!in) throw std::runtime_error("cannot open " + labels);
     std::string line;
     std::getline(in, line);
-    while (std::getline(in, line)) {
+    for (int number = 2; std::getline(in, line); ++number) {
       line = trim(line);
       if (line.empty()) continue;
+      const std::string at = labels + " line " + std::to_string(number) + ": ";
       std::vector<std::string> cells;
       size_t from = 0, comma;
       while ((comma = line.find(',', from)) != std::string::npos) {
@@ -62,18 +66,28 @@ std::vector<Face> loadFaces(const std::string& dataFolder, Split split, int thre
         from = comma + 1;
       }
       cells.push_back(line.substr(from));
-      if (cells.size() != 4) throw std::runtime_error("bad label line: " + line);
+      if (cells.size() != 4) throw std::runtime_error(at + "not file,age,gender,race: " + line);
       Face f;
       f.id = faceNumber(cells[0]);
-      if (f.id < 0) throw std::runtime_error("bad file name: " + cells[0]);
-      f.ageRange = indexOf(cells[1], kAgeRanges);
-      if (cells[2] != "Male" && cells[2] != "Female") throw std::runtime_error("bad gender: " + cells[2]);
+      if (f.id < 0) throw std::runtime_error(at + "bad file name: " + cells[0]);
+      try {
+        f.ageRange = indexOf(cells[1], kAgeRanges);
+        f.group = indexOf(cells[3], kGroups);
+      } catch (const std::runtime_error& e) {
+        throw std::runtime_error(at + e.what());
+      }
+      if (cells[2] != "Male" && cells[2] != "Female")
+        throw std::runtime_error(at + "bad gender: " + cells[2]);
       f.gender = cells[2] == "Female" ? 1 : 0;
-      f.group = indexOf(cells[3], kGroups);
       f.validation = isValidationFace(f.id);
+      if (const auto [it, fresh] = labelLine.emplace(f.id, number); !fresh)
+        throw std::runtime_error(at + "face " + std::to_string(f.id) +
+                                 " is labelled a second time (first on line " + std::to_string(it->second) +
+                                 ")");
       byId[f.id] = std::move(f);
     }
   }
+  if (byId.empty()) throw std::runtime_error("no labelled faces in " + labels);
   {
     std::ifstream in(faces + "frontal.txt");
     std::string line;
@@ -85,15 +99,37 @@ std::vector<Face> loadFaces(const std::string& dataFolder, Split split, int thre
   auto wanted = [split](const Face& f) {
     return split == Split::kAll || (split == Split::kValidation) == f.validation;
   };
+  // Every labelled face is stored once in the archives: a count alone would let a face stored twice
+  // hide one that is missing.
   std::vector<ArchiveEntry> entries;
+  std::map<int, int> storedIn;  // the archive that holds each labelled face
+  std::string twice;            // the first face stored a second time
   for (int part = 0; part < 4; ++part) {
-    auto some = readTarGz(faces + "train-" + std::to_string(part) + ".tar.gz");
+    const std::string archive = "train-" + std::to_string(part) + ".tar.gz";
+    auto some = readTarGz(faces + archive);
     for (auto& e : some) {
       const int id = faceNumber(e.name);
       auto it = byId.find(id);
-      if (it != byId.end() && wanted(it->second)) entries.push_back(std::move(e));
+      if (it == byId.end()) continue;
+      if (const auto [at, fresh] = storedIn.emplace(id, part); !fresh) {
+        if (twice.empty())
+          twice = faces + archive + " holds face " + std::to_string(id) + " a second time (" + e.name +
+                  ", first in train-" + std::to_string(at->second) + ".tar.gz)";
+        continue;
+      }
+      if (wanted(it->second)) entries.push_back(std::move(e));
     }
   }
+  std::string missing;  // the first labelled face that no archive holds
+  for (const auto& [id, f] : byId) {
+    if (storedIn.count(id) == 0) {
+      missing = "face " + std::to_string(id) + " of " + labels + " (line " +
+                std::to_string(labelLine.at(id)) + ") is in none of the archives";
+      break;
+    }
+  }
+  if (!twice.empty() || !missing.empty())
+    throw std::runtime_error(twice + (twice.empty() || missing.empty() ? "" : "; ") + missing);
   std::vector<Face> out;
   out.reserve(entries.size());
   for (const auto& e : entries) out.push_back(byId.at(faceNumber(e.name)));
@@ -113,9 +149,10 @@ std::vector<Face> loadFaces(const std::string& dataFolder, Split split, int thre
     if (!e.empty()) throw std::runtime_error(e);
   }
   std::sort(out.begin(), out.end(), [](const Face& a, const Face& b) { return a.id < b.id; });
-  size_t expected = 0;
-  for (const auto& [id, f] : byId) expected += wanted(f);
-  if (out.size() != expected) throw std::runtime_error("archives lack some labelled faces");
+  if (out.empty())
+    throw std::runtime_error(std::string("no ") + (split == Split::kValidation ? "validation" : "training") +
+                             " faces in " + labels +
+                             (split == Split::kValidation ? " (faces numbered by a multiple of ten)" : ""));
   return out;
 }
 

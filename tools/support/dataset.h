@@ -46,7 +46,9 @@ inline bool isValidationFace(int id) { return id % 10 == 0; }
 
 enum class Split { kTraining, kValidation, kAll };
 
-// Loads the faces of the split (decoding only those), in ascending number. Throws on missing files.
+// Loads the faces of the split (decoding only those), in ascending number. Throws one line on a
+// missing file, a malformed or repeated label, a labelled face stored twice or in no archive, and a
+// split without faces.
 std::vector<Face> loadFaces(const std::string& dataFolder, Split split, int threads);
 
 // A fingerprint of the collection's files (archives, labels, frontal list), for the keys of checkpoints.
