@@ -201,6 +201,26 @@ Options parse(int argc, char** argv) {
     throw std::runtime_error("--teacher PATTERN and --distill W (0 to 1) go together");
   if (!o.teacher.empty() && (!o.located || o.camera || o.widen > 1 || o.ageLoss > 0.0f))
     throw std::runtime_error("--teacher distils into the engine's network, with --located alone");
+  // An option that the chosen network or mode does not use is refused: it would change nothing but
+  // the checkpoint's key.
+  const bool age = o.kind == NetKind::kAge, training = modes == 0;
+  if (o.located && o.camera)
+    throw std::runtime_error("--located and --camera make samples in two ways: give one");
+  r.unusedUnless(age, {"--decoded-target", "--decoded-kind", "--age-loss"},
+                 "is an option of the age network");
+  r.unusedUnless(o.decodedTarget > 0.0f, {"--decoded-kind"}, "goes with --decoded-target W above 0");
+  r.unusedUnless(o.camera, {"--clean-takes", "--eyes"}, "is an option of --camera");
+  r.unusedUnless(o.located || o.camera, {"--located-from", "--aligned-share"},
+                 "is an option of --located or --camera");
+  r.unusedUnless(!o.teacher.empty(), {"--temperature"}, "goes with --teacher PATTERN");
+  r.unusedUnless(training,
+                 {"--epochs", "--rate", "--dropout", "--decay", "--adam", "--fresh", "--located-from",
+                  "--aligned-share", "--age-loss", "--teacher", "--distill", "--temperature"},
+                 "is an option of a training run, not of a mode");
+  r.unusedUnless(training || o.gradientCheck, {"--init", "--decoded-target", "--decoded-kind"},
+                 "is an option of a training run or --check-gradient");
+  r.unusedUnless(training || o.measureOnly || o.calibrate, {"--out"},
+                 "names the model of a training run, --measure or --calibrate");
   return o;
 }
 
@@ -316,8 +336,13 @@ void writeText(const std::string& path, const std::string& text) {
   writeFile(path, text.data(), text.size());
 }
 
+// The seed of the takes whose eyes locateAll locates: the cache's own, not the run's --seed, so that
+// runs of other seeds share one cache (the recipe's age network, of seed 4, learns on the eyes that
+// its locating step found with this one) and a fresh work folder gives the same eyes as a kept one.
+inline constexpr uint32_t kLocatingSeed = 1;
+
 // What eyes kept in a file were located on: the faces' files and the eye-location cascades compiled
-// into the tools, and with `faces` the faces in their order.
+// into the tools, and with `faces` the faces in their order and the seed of their takes.
 RunKey eyesKey(const Options& o, const std::vector<const std::vector<Face>*>& faces) {
   RunKey key;
   key.add("the faces' files", facesFingerprint(o.data));
@@ -333,6 +358,7 @@ RunKey eyesKey(const Options& o, const std::vector<const std::vector<Face>*>& fa
   for (const auto* list : faces)
     for (const Face& f : *list) ids = fingerprint(&f.id, sizeof f.id, ids);
   key.add("the faces located", hexText(ids));
+  if (!faces.empty()) key.add("the seed of the located takes", double(kLocatingSeed));
   return key;
 }
 
@@ -452,7 +478,7 @@ void locateAll(const Options& o, const std::vector<Face>& train, const std::vect
     for (size_t i = 0; i < want; ++i) {
       const bool isTrain = i < train.size() * o.takes;
       const Face& f = isTrain ? train[i / o.takes] : valid[i - train.size() * o.takes];
-      all[i] = locate(f, mix(o.seed, uint32_t(i), 0x1F0Cu), isTrain);
+      all[i] = locate(f, mix(kLocatingSeed, uint32_t(i), 0x1F0Cu), isTrain);
     }
     writeFile(cache, all.data(), all.size() * sizeof(Located));
     writeText(cache + ".key", key.text());
@@ -670,6 +696,11 @@ void measureFolds(const Options& o, const NetLayout& layout, std::vector<Face> f
                   const std::vector<CameraEyes>& cam) {
   std::vector<std::vector<Face>> byFold(size_t(o.folds));
   for (Face& f : faces) byFold[size_t(foldOf(f, o.folds))].push_back(std::move(f));
+  for (int fold = 0; fold < o.folds; ++fold) {
+    if (byFold[size_t(fold)].empty())
+      throw std::runtime_error("fold " + std::to_string(fold) + " of " + std::to_string(o.folds) +
+                               " holds no face to measure");
+  }
   for (const FrameKind kind : {FrameKind::kBgr, FrameKind::kNv21}) {
     Measure pooled;
     for (int fold = 0; fold < o.folds; ++fold) {
@@ -745,6 +776,10 @@ void splitFaces(const Options& o, Faces& f) {
     f.valid = loadFaces(o.data, Split::kValidation, o.threads);
   }
   std::printf("%zu training faces, %zu faces measured\n", f.train.size(), f.valid.size());
+  std::fflush(stdout);
+  if (f.train.empty() && o.gradientCheck) throw std::runtime_error("--check-gradient needs a training face");
+  if (f.valid.empty() && !o.gradientCheck && !o.locateOnly)
+    throw std::runtime_error("no face is left to measure on");
 }
 
 // The starting parameters: from --init, else random values drawn from the seed.
@@ -806,6 +841,8 @@ void calibrate(const Options& o, const NetLayout& layout, const Faces& f, const 
     throw std::runtime_error("--calibrate is for the age network, with --located");
   std::vector<float> params = readModel(out, layout.total);
   const size_t n = f.train.size() / 3;
+  if (n == 0)
+    throw std::runtime_error("--calibrate fits its factor on every third training face: there are none");
   std::vector<float> hidden(n * 300);
 #pragma omp parallel num_threads(o.threads)
   {
@@ -905,7 +942,10 @@ void train(const Options& o, const NetLayout& layout, const Faces& f, const std:
     if (c.epochsDone > o.epochs)
       throw std::runtime_error(checkpoint + " has " + std::to_string(c.epochsDone) +
                                " epochs done, more than --epochs " + std::to_string(o.epochs));
-    std::printf("resuming from %s after epoch %d\n", checkpoint.c_str(), c.epochsDone);
+    if (c.epochsDone == o.epochs)
+      std::printf("%s has all %d epochs done: nothing left to train\n", checkpoint.c_str(), c.epochsDone);
+    else
+      std::printf("resuming from %s after epoch %d\n", checkpoint.c_str(), c.epochsDone);
   } else {
     std::filesystem::remove(checkpoint);
     writeText(checkpoint + ".key", key.text());
@@ -1078,14 +1118,22 @@ int run(const Options& o) {
     writePreview(o, f.train);
     return 0;
   }
-  std::filesystem::create_directories(o.work);
-  if (o.camera) f.cam = cameraEyes(o, f.train);
+  if (o.camera) {
+    std::filesystem::create_directories(o.work);
+    f.cam = cameraEyes(o, f.train);
+  }
   if (o.camera && o.locateOnly) return 0;
   if (!o.foldModels.empty()) {
     measureFolds(o, layout, std::move(f.train), f.cam);
     return 0;
   }
   splitFaces(o, f);
+  // With fewer faces than a batch an epoch takes no step, and the model written would be its start.
+  const bool training = !o.gradientCheck && !o.calibrate && !o.measureOnly && !o.locateOnly;
+  if (training && f.train.size() < size_t(o.batch))
+    throw std::runtime_error(std::to_string(f.train.size()) + " training faces are fewer than one batch of " +
+                             std::to_string(o.batch) + ": no step would be taken");
+  std::filesystem::create_directories(o.work);
   if (o.located) locateAll(o, f.train, f.valid, f.trainEyes, f.validEyes);
   if (o.locateOnly) return 0;
   const std::string out = o.out.empty() ? o.work + "/" + netName(o.kind) + ".model" : o.out;

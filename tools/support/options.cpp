@@ -84,6 +84,18 @@ std::string OptionReader::choice(const std::vector<std::string>& choices) {
   throw std::runtime_error(name_ + " is " + list + ", not \"" + t + "\"");
 }
 
+bool OptionReader::given(const std::string& name) const {
+  return std::find(seen_.begin(), seen_.end(), name) != seen_.end();
+}
+
+void OptionReader::unusedUnless(bool used, const std::vector<std::string>& names,
+                                const std::string& why) const {
+  if (used) return;
+  for (const std::string& n : names) {
+    if (given(n)) throw std::runtime_error(n + " " + why);
+  }
+}
+
 void OptionReader::unknown() const { throw std::runtime_error("unknown option " + name_); }
 
 }  // namespace praxon::tools

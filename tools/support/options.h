@@ -40,6 +40,12 @@ class OptionReader {
 
   [[noreturn]] void unknown() const;
 
+  // Whether the option has been given.
+  bool given(const std::string& name) const;
+  // Throws "NAME WHY" for the first of `names` given, unless the run uses them: an option that the
+  // chosen mode or kind of run would take and ignore is refused, not silently kept.
+  void unusedUnless(bool used, const std::vector<std::string>& names, const std::string& why) const;
+
  private:
   std::vector<std::string> args_, repeatable_, seen_;
   size_t at_ = 0;
