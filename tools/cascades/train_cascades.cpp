@@ -119,6 +119,8 @@ Options parse(int argc, char** argv) {
       r.unknown();
   }
   if (o.data.empty()) throw std::runtime_error("--data DIR is required");
+  r.unusedUnless(o.preview.empty(), {"--work", "--fresh", "--positives", "--negatives", "--pool"},
+                 "is an option of a training run, not of --preview");
   return o;
 }
 
@@ -663,7 +665,8 @@ void writePreview(const Options& o, const Sources& s) {
       }
     }
   }
-  stbi_write_png(o.preview.c_str(), cols * cw, 2 * ch, 3, sheet.data(), cols * cw * 3);
+  if (!stbi_write_png(o.preview.c_str(), cols * cw, 2 * ch, 3, sheet.data(), cols * cw * 3))
+    throw std::runtime_error("cannot write " + o.preview);
   std::printf("wrote %s\n", o.preview.c_str());
 }
 
@@ -722,10 +725,13 @@ int run(const Options& o) {
     if (f.frontal) frontal.push_back(std::move(f));
   }
   all.clear();
+  if (frontal.empty())
+    throw std::runtime_error("no frontal training faces in " + o.data + "/faces/frontal.txt");
   const std::vector<Photo> photos = loadPhotos(o.photos);
   std::printf(
       "%s cascade: %zu frontal training faces, %zu photographs, %.0f%% of the views from NV21 frames\n",
       t.name.c_str(), frontal.size(), photos.size(), 100.0 * o.nv21Share);
+  std::fflush(stdout);
   Sources s{&t, &frontal, &photos,
             t.family == Family::kFine ? fineScales(t.windowW, t.windowH) : coarseScales(t.windowW, t.windowH),
             o.nv21Share};
@@ -779,6 +785,10 @@ int run(const Options& o) {
                                 o, ignored);
       for (auto& m : more) negatives.push_back(std::move(m));
     }
+    if (pos.empty() || negatives.empty())
+      throw std::runtime_error(
+          "stage " + std::to_string(k + 1) + " found no " +
+          (pos.empty() ? "eye windows in the frontal training faces" : "windows without an eye"));
     const StageResult r =
         boostStage(t, pos, negatives, s.scales, t.stageSizes[k], featuresLeft, extraLeft, fourLeft, o, rng);
     c.stages.push_back(r.stage);
