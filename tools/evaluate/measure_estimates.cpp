@@ -97,23 +97,35 @@ struct Studio {
   double eyes[4];
 };
 
+// The studio faces of eyes.csv: "file,left_x,left_y,right_x,right_y" after a header line, the
+// pupils in picture pixels.
 std::vector<Studio> loadStudio(const std::string& folder) {
-  std::ifstream in(folder + "/eyes.csv");
-  if (!in) throw std::runtime_error("cannot open " + folder + "/eyes.csv");
+  const std::string path = folder + "/eyes.csv";
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path);
   std::string line;
   std::getline(in, line);
   std::vector<Studio> out;
-  while (std::getline(in, line)) {
+  for (int number = 2; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::string at = path + " line " + std::to_string(number);
+    std::vector<std::string> cells;
     std::stringstream ss(line);
-    std::string name, v[4];
-    std::getline(ss, name, ',');
-    for (auto& x : v) std::getline(ss, x, ',');
+    for (std::string cell; std::getline(ss, cell, ',');) cells.push_back(cell);
+    if (cells.size() != 5 || cells[0].empty())
+      throw std::runtime_error(at + ": not file,left_x,left_y,right_x,right_y: " + line);
     Studio s;
-    s.frame = decodeBgr(readFile(folder + "/" + name));
-    if (s.frame.bgr.empty()) throw std::runtime_error("cannot decode " + name);
-    for (int k = 0; k < 4; ++k) s.eyes[k] = std::stod(v[k]);
+    static const char* const kColumns[4] = {"left_x", "left_y", "right_x", "right_y"};
+    for (int k = 0; k < 4; ++k)
+      s.eyes[k] = parseFinite(cells[size_t(k) + 1], -1e6, 1e6, at + ", " + kColumns[k]);
+    if (s.eyes[0] == s.eyes[2] && s.eyes[1] == s.eyes[3])
+      throw std::runtime_error(at + ": both eyes at one point");
+    s.frame = decodeBgr(readFile(folder + "/" + cells[0]));
+    if (s.frame.bgr.empty()) throw std::runtime_error(at + ": cannot decode " + cells[0]);
     out.push_back(std::move(s));
   }
+  if (out.empty()) throw std::runtime_error("no studio faces in " + path);
   return out;
 }
 
@@ -181,6 +193,10 @@ struct EyeScore {
   int n = 0, quarter = 0, tenth = 0;
   void add(double e) { ++n, quarter += e <= 0.25, tenth += e <= 0.1; }
   void print(const char* what) const {
+    if (n == 0) {
+      std::printf("  %-38s no faces\n", what);
+      return;
+    }
     std::printf("  %-38s %4d faces  within 1/4: %5.1f%%  within 1/10: %5.1f%%\n", what, n,
                 100.0 * quarter / n, 100.0 * tenth / n);
   }
@@ -439,6 +455,13 @@ int run(int argc, char** argv) {
       r.unknown();
   }
   if (data.empty()) throw std::runtime_error("--data DIR is required");
+  // Options that the chosen measurement would take and ignore are refused.
+  r.unusedUnless(sheet.empty(), {"--trials", "--seed", "--estimates-only", "--format"},
+                 "is an option of the measurements, not of --sheet");
+  r.unusedUnless(!estimatesOnly, {"--trials", "--seed"},
+                 "is an option of the eyes, which --estimates-only 1 leaves out");
+  r.unusedUnless(format != frameKindName(FrameKind::kI420), {"--trials", "--seed"},
+                 "is an option of the studio faces' eyes, which --format I420 leaves out");
   std::vector<uint8_t> block(size_t{24117248});
   MHandle mem = MMemMgrCreate(block.data(), block.size());
   void* engine = nullptr;

@@ -400,6 +400,7 @@ int run(const Options& o) {
     all.push_back(loadPhoto(p));
     if (all.back().frontal) photos.push_back(all.back());
   }
+  if (all.empty()) throw std::runtime_error("no photographs (.jpg) in " + o.data + "/red-eye");
   if (!o.photos.empty()) {
     // Every photograph, seven to a row, with its name's order.
     constexpr int kSide = 224, kCols = 7;
@@ -409,10 +410,13 @@ int run(const Options& o) {
       for (int y = 0; y < std::min(kSide, all[i].height); ++y)
         std::memcpy(&sheet[((size_t(i / kCols) * kSide + y) * kCols * kSide + (i % kCols) * kSide) * 3],
                     &all[i].rgb[size_t(y) * all[i].width * 3], size_t(std::min(kSide, all[i].width)) * 3);
-    stbi_write_png(o.photos.c_str(), kCols * kSide, rows * kSide, 3, sheet.data(), kCols * kSide * 3);
+    if (!stbi_write_png(o.photos.c_str(), kCols * kSide, rows * kSide, 3, sheet.data(), kCols * kSide * 3))
+      throw std::runtime_error("cannot write " + o.photos);
     for (size_t i = 0; i < all.size(); ++i) std::printf("%zu %s\n", i, all[i].name.c_str());
     return 0;
   }
+  if (photos.empty())
+    throw std::runtime_error("no frontal photograph with two red pupils in " + o.data + "/red-eye");
   std::printf("%zu frontal photographs\n", photos.size());
   for (int s : o.scales) {
     // Faces by what is left of their red (none, a rim, a pupil), those with dark outside the pupil, and
@@ -548,6 +552,8 @@ int main(int argc, char** argv) {
         r.unknown();
     }
     if (o.data.empty()) throw std::runtime_error("--data DIR is required");
+    r.unusedUnless(o.photos.empty(), {"--sheet", "--scales", "--fixed", "--set", "--diagnose", "--quiet"},
+                   "is an option of the measurement, not of --photos");
     return praxon::tools::run(o);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "praxon-measure-flash-eyes: %s\n", e.what());
