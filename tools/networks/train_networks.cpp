@@ -11,10 +11,11 @@
 // trained on unless --all-faces says so; they are measured after every epoch. Eyes are located by
 // the engine's own eye location, with the cascades compiled into the library, and the crops are cut
 // by the engine's own crop.
-// --located: the eyes of every face are located once, in a few jittered takes of its B, G, R frame,
-// and the crops are cut from them (from epoch --located-from N on; before it the eyes scatter about
-// where the alignment puts them); --aligned-share F keeps that share of the samples on scattered eyes
-// even then. The located takes bring their mirroring, each sample its own light change.
+// --located: the eyes of every face are located once, in a few jittered takes of its B, G, R frame
+// (drawn from a seed of the cache's own, not from --seed), and the crops are cut from them (from
+// epoch --located-from N on; before it the eyes scatter about where the alignment puts them);
+// --aligned-share F keeps that share of the samples on scattered eyes even then. The located takes
+// bring their mirroring, each sample its own light change.
 // --camera: samples are frames as a phone's preview hands them over: each face in four takes, each
 // with a light change, the preview's blur, sensor noise, loss of resolution and JPEG round trip drawn
 // at preview levels, in NV21, I420 or B, G, R, and a face rectangle shifted and scaled by up to a
