@@ -83,6 +83,10 @@ Photo loadPhoto(const std::filesystem::path& path) {
   int n;
   stbi_uc* px = stbi_load(path.string().c_str(), &p.width, &p.height, &n, 3);
   if (!px) throw std::runtime_error("cannot read " + path.string());
+  if (p.width < 2 || p.height < 2) {
+    stbi_image_free(px);
+    throw std::runtime_error(path.string() + " is smaller than 2 x 2 pixels");
+  }
   p.rgb.assign(px, px + size_t(p.width) * p.height * 3);
   stbi_image_free(px);
   // Three of the photographs show faces turned away, judged by eye.
