@@ -222,6 +222,11 @@ Options parse(int argc, char** argv) {
                  "is an option of a training run or --check-gradient");
   r.unusedUnless(training || o.measureOnly || o.calibrate, {"--out"},
                  "names the model of a training run, --measure or --calibrate");
+  r.unusedUnless(o.preview.empty(), {"--located", "--folds", "--fold", "--measure-training", "--widen"},
+                 "is an option of training or measuring, not of --preview");
+  r.unusedUnless(o.foldModels.empty(), {"--measure-training"}, "is not an option of --fold-models");
+  if (o.calibrate && (!age || !o.located || o.widen > 1))
+    throw std::runtime_error("--calibrate is for the age network, with --located");
   return o;
 }
 
@@ -838,8 +843,6 @@ void calibrate(const Options& o, const NetLayout& layout, const Faces& f, const 
   // The age is read from the winning class and how sure the network is of it, so the spread of
   // the output matters beside its order. One factor on the last weights (the output biases stay
   // as they are) is fitted on the training faces, each in its first take.
-  if (o.kind != NetKind::kAge || f.trainEyes.empty() || o.widen > 1)
-    throw std::runtime_error("--calibrate is for the age network, with --located");
   std::vector<float> params = readModel(out, layout.total);
   const size_t n = f.train.size() / 3;
   if (n == 0)
