@@ -231,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
              kTrain,
              {"--data", "DATA", "--net", "age", "--work", "OUT"},
              "DATA/faces/train-2.tar.gz holds face 5 a second time (train/5.jpg, first in train-1.tar.gz); "
-             "face 7 of "
-             "DATA/faces/labels.csv (line 8) is in none of the archives"},
+             "face 7 of DATA/faces/labels.csv (line 8) is in none of the archives"},
         Case{"missing",
              {.dropped = 30},
              kCascades,
