@@ -386,7 +386,17 @@ bool cacheFits(const std::string& cache, const RunKey& key) {
 
 uint32_t takeSeed(int id, int take) { return mix(uint32_t(id), uint32_t(take), 0xCA3Eu); }
 
-std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<Face>& faces) {
+std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<const std::vector<Face>*>& lists) {
+  // Each face once, though a list may repeat one that another holds.
+  std::vector<const Face*> faces;
+  std::vector<bool> seen;
+  for (const auto* list : lists) {
+    for (const Face& f : *list) {
+      if (size_t(f.id) >= seen.size()) seen.resize(size_t(f.id) + 1);
+      if (!seen[size_t(f.id)]) faces.push_back(&f);
+      seen[size_t(f.id)] = true;
+    }
+  }
   const std::string cache = o.eyes.empty() ? o.work + "/camera-eyes.bin" : o.eyes;
   std::vector<CameraEyes> all;
   const RunKey key = eyesKey(o, {});
@@ -394,9 +404,9 @@ std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<Face>& fa
     const auto bytes = readFile(cache);
     all.resize(bytes.size() / sizeof(CameraEyes));
     std::memcpy(all.data(), bytes.data(), all.size() * sizeof(CameraEyes));
-    for (const Face& f : faces) {
-      if (size_t(f.id) >= all.size() || all[size_t(f.id)].id != f.id)
-        throw std::runtime_error(cache + " does not hold face " + std::to_string(f.id));
+    for (const Face* f : faces) {
+      if (size_t(f->id) >= all.size() || all[size_t(f->id)].id != f->id)
+        throw std::runtime_error(cache + " does not hold face " + std::to_string(f->id));
     }
     std::printf("eyes of camera frames read from %s\n", cache.c_str());
     return all;
@@ -405,11 +415,11 @@ std::vector<CameraEyes> cameraEyes(const Options& o, const std::vector<Face>& fa
               faces.size());
   std::fflush(stdout);
   int top = 0;
-  for (const Face& f : faces) top = std::max(top, f.id);
+  for (const Face* f : faces) top = std::max(top, f->id);
   all.resize(size_t(top) + 1);
 #pragma omp parallel for num_threads(o.threads) schedule(dynamic, 16)
   for (size_t i = 0; i < faces.size(); ++i) {
-    const Face& f = faces[i];
+    const Face& f = *faces[i];
     CameraEyes& e = all[size_t(f.id)];
     e.id = f.id;
     for (int t = 0; t < kCameraTakes; ++t) {
@@ -1122,12 +1132,11 @@ int run(const Options& o) {
     writePreview(o, f.train);
     return 0;
   }
-  if (o.camera) {
+  // The eyes of camera takes, located for every face that the run trains on or measures.
+  if (o.camera && (o.locateOnly || !o.foldModels.empty())) {
     std::filesystem::create_directories(o.work);
-    f.cam = cameraEyes(o, f.train);
-  }
-  if (o.camera && o.locateOnly) return 0;
-  if (!o.foldModels.empty()) {
+    f.cam = cameraEyes(o, {&f.train});
+    if (o.locateOnly) return 0;
     measureFolds(o, layout, std::move(f.train), f.cam);
     return 0;
   }
@@ -1138,6 +1147,7 @@ int run(const Options& o) {
     throw std::runtime_error(std::to_string(f.train.size()) + " training faces are fewer than one batch of " +
                              std::to_string(o.batch) + ": no step would be taken");
   std::filesystem::create_directories(o.work);
+  if (o.camera) f.cam = cameraEyes(o, {&f.train, &f.valid});
   if (o.located) locateAll(o, f.train, f.valid, f.trainEyes, f.validEyes);
   if (o.locateOnly) return 0;
   const std::string out = o.out.empty() ? o.work + "/" + netName(o.kind) + ".model" : o.out;
