@@ -335,16 +335,23 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// Exactly one batch of training faces is taken: one step an epoch, a model written.
+// Exactly one batch of training faces is taken: one step an epoch, a model written; with --camera
+// the eyes of the faces measured are located too (face 80, measured, lies beyond every training face).
 TEST(ToolData, OneBatchTrains) {
   const fs::path dir = fs::temp_directory_path() / ("praxon-tool-batch-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  makeFolder(dir / "data", Folder{1, 71});
-  const Outcome o = runTool(dir, kTrain,
-                            {"--data", (dir / "data").string(), "--net", "gender", "--work",
-                             (dir / "work").string(), "--epochs", "1", "--threads", "2"});
-  EXPECT_EQ(o.exit, 0) << o.err;
-  EXPECT_EQ(fs::file_size(dir / "work/gender.model") % 4, 0u);
+  for (const std::vector<std::string>& how : {std::vector<std::string>{}, {"--camera"}}) {
+    fs::remove_all(dir);
+    makeFolder(dir / "data", Folder{1, 80, [](int id) { return id <= 71 || id == 80; }});
+    std::vector<std::string> args{"--data",    (dir / "data").string(),
+                                  "--net",     "gender",
+                                  "--work",    (dir / "work").string(),
+                                  "--epochs",  "1",
+                                  "--threads", "2"};
+    args.insert(args.end(), how.begin(), how.end());
+    const Outcome o = runTool(dir, kTrain, args);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(fs::file_size(dir / "work/gender.model") % 4, 0u);
+  }
   fs::remove_all(dir);
 }
 
