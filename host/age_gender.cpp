@@ -41,7 +41,7 @@ std::string tooLarge(int width, int height) {
 // and fails at once when the copy does not fit. The frame shown to it is of pages that are only read,
 // all zero, which take no memory.
 bool fitsBesideTheEngine(int width, int height, TQAE_RECT face) {
-  const size_t bytes = static_cast<size_t>(width) * height * 3 / 2;
+  const size_t bytes = static_cast<size_t>(width) * height / 2 * 3;
   if (bytes > android::TellanAgeGenderPreview::kMemoryBytes) return false;
   void* zeros = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (zeros == MAP_FAILED) return true;  // the estimator tells when it runs

@@ -115,7 +115,7 @@ class FrameBuilder {
     const size_t row = static_cast<size_t>(storedWidth) * 3;
     previous_.resize(row);
     if (mirrored() && !turned()) mirror_[0].resize(row), mirror_[1].resize(row);
-    asideLimit_ = static_cast<size_t>(frame.width) * frame.height * 3 / 2 / 16;
+    asideLimit_ = static_cast<size_t>(frame.width) * frame.height / 2 * 3 / 16;
   }
 
   // The next row as stored: the picture's width of 8-bit RGB pixels.
