@@ -551,8 +551,8 @@ const Case kCases[] = {
     // Headers that state far more than their data holds, a few hundred bytes each: refused when the data
     // ends, within a memory limit that the stated frame would exceed.
     {"png_stating_more_than_it_holds_to_denoise",
-     {"denoise", "one-row.png", "-o", "keep.png"},
-     "one-row.png: the PNG is damaged (Not enough image data)",
+     {"denoise", "square-row.png", "-o", "keep.png"},
+     "square-row.png: the PNG is damaged (Not enough image data)",
      0,
      true,
      true},
@@ -569,8 +569,21 @@ const Case kCases[] = {
      true,
      true},
     {"interlaced_png_stating_more_than_it_holds",
-     {"denoise", "one-pass-row.png", "-o", "keep.png"},
+     {"shake", "one-pass-row.png", "-o", "sub"},
      "one-pass-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    {"interlaced_png_stating_more_than_it_holds_to_denoise",
+     {"denoise", "burst-pass-row.png", "-o", "keep.png"},
+     "burst-pass-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    // The denoiser's limit, known from the header.
+    {"denoise_frame_beyond_the_work_buffer",
+     {"denoise", "one-row.png", "-o", "keep.png"},
+     "frames of 40000x35000 are too large: the denoiser's work buffer would exceed 2 GiB",
      0,
      true,
      true},
@@ -685,6 +698,7 @@ class ProgramFolder : public testing::Test {
     writeFile(dir_ + "/one-row.png", pngOfOneRow(40000, 35000, false));
     writeFile(dir_ + "/one-pass-row.png", pngOfOneRow(40000, 35000, true));
     writeFile(dir_ + "/burst-pass-row.png", pngOfOneRow(20000, 20000, true));
+    writeFile(dir_ + "/square-row.png", pngOfOneRow(20000, 20000, false));
     writeFile(dir_ + "/square.png", pngOfOneRow(4000, 4000, false));
     writeFile(dir_ + "/four-blocks.jpg", baselineOfFourBlocks(40000, 35000));
     writeFile(dir_ + "/many-scans.jpg", progressiveOfManyScans(15));
