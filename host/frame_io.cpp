@@ -124,8 +124,8 @@ class FrameBuilder {
     placeRow(rgb);
   }
 
-  // A row of pass `pass` (0 to 6) of an interlaced picture, stored as shown: the row `y` of the
-  // picture, its pixels in the pass's columns.
+  // A row of pass `pass` (0 to 6) of an interlaced picture (a PNG, so of orientation 1): the row `y` of
+  // the picture, its pixels in the pass's columns only.
   void addPassRow(int pass, int y, const uint8_t* rgb) {
     if (frame_.bytes.empty() && keepAside(rgb, passColumns(pass) * 3)) {
       asidePasses_.push_back({pass, y});
