@@ -2,6 +2,7 @@
 // through TellanAgeGenderPreview as a camera stack drives it, one preview frame after another.
 
 #include <praxon/TellanAgeGenderPreview.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,38 @@ const char* genderWord(int32_t gender) {
   }
 }
 
+std::string tooLarge(int width, int height) {
+  return "the estimator ran out of memory: a " + sizeText(width, height) +
+         " frame does not fit its block beside the engine (about 8.5 megapixels at most)";
+}
+
+// Whether a frame of this size fits the estimator's block beside the engine, asked before the picture
+// is decoded of an estimator of its own: the engine copies a frame into its block at its first call,
+// and fails at once when the copy does not fit. The frame shown to it is of pages that are only read,
+// all zero, which take no memory.
+bool fitsBesideTheEngine(int width, int height, TQAE_RECT face) {
+  const size_t bytes = static_cast<size_t>(width) * height / 2 * 3;
+  if (bytes > android::TellanAgeGenderPreview::kMemoryBytes) return false;
+  void* zeros = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (zeros == MAP_FAILED) return true;  // the estimator tells when it runs
+  auto* luma = static_cast<uint8_t*>(zeros);
+  TQVL_OFFSCREEN offscreen{TQAE_FORMAT_NV21,
+                           width,
+                           height,
+                           {luma, luma + static_cast<size_t>(width) * height, nullptr, nullptr},
+                           {width, width, 0, 0}};
+  int32_t orientation = 1;
+  TQAE_FACEINPUT faces{&face, &orientation, 1};
+  TQAE_AGEGENDERRESULT result{};
+  bool fits = true;
+  {
+    android::TellanAgeGenderPreview probe;
+    if (probe.init() == 0) fits = probe.detectAGender(&offscreen, &faces, &result) != 4;
+  }  // waits for the run on the zeros
+  munmap(zeros, bytes);
+  return fits;
+}
+
 }  // namespace
 
 int runAgeGender(const Args& args) {
@@ -43,6 +76,10 @@ int runAgeGender(const Args& args) {
       face.height < 2)
     throw UsageError("the face must lie inside the " + sizeText(w, h) +
                      " picture and be at least 2 pixels wide and high");
+  // The engine's rectangles are inclusive of their right column and bottom row.
+  TQAE_RECT rect{face.left, face.top, static_cast<int32_t>(face.right() - 1),
+                 static_cast<int32_t>(face.bottom() - 1)};
+  if (!fitsBesideTheEngine(w, h, rect)) throw UsageError(tooLarge(w, h));
   Frame frame = input.read();
 
   TQVL_OFFSCREEN offscreen{TQAE_FORMAT_NV21,
@@ -50,9 +87,6 @@ int runAgeGender(const Args& args) {
                            frame.height,
                            {frame.luma(), frame.chroma(), nullptr, nullptr},
                            {frame.stride(), frame.stride(), 0, 0}};
-  // The engine's rectangles are inclusive of their right column and bottom row.
-  TQAE_RECT rect{face.left, face.top, static_cast<int32_t>(face.right() - 1),
-                 static_cast<int32_t>(face.bottom() - 1)};
   TQAE_FACEINPUT faces{&rect, &orientation, 1};
   TQAE_AGEGENDERRESULT result{};
   android::TellanAgeGenderPreview estimator;
@@ -62,9 +96,7 @@ int runAgeGender(const Args& args) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     status = estimator.detectAGender(&offscreen, &faces, &result);
-    if (status == 4)
-      throw UsageError("the estimator ran out of memory: a " + sizeText(w, h) +
-                       " frame does not fit its block beside the engine (about 8.5 megapixels at most)");
+    if (status == 4) throw UsageError(tooLarge(w, h));
     if (status != 0) throw UsageError("the estimator failed: " + statusText(status));
     if (result.gender[0] != -1) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,6 +1,7 @@
 // praxon denoise IN -o OUT: single-frame spatial noise reduction of one picture.
 
 #include <praxon/QuorviSpatialNR.h>
+#include <praxon/quorvi_noise_reduction.h>
 
 #include <cstdio>
 #include <optional>
@@ -48,6 +49,10 @@ int runDenoise(const Args& args) {
   if (w < least || h < least)
     throw UsageError("frames of " + sizeText(w, h) + " are too small: the denoiser takes sides of at least " +
                      std::to_string(least) + " pixels" + (chroma ? " when a pass filters the chroma" : ""));
+  // The denoiser's own limit, known from the size before any pixel is decoded.
+  if (quorvi_NoiseReduction_getBufferSize(w, h, "YVU420_SEMIPLANAR") == 0)
+    throw UsageError("frames of " + sizeText(w, h) +
+                     " are too large: the denoiser's work buffer would exceed 2 GiB");
   Frame frame = input.read();
   params.width = frame.width;
   params.height = frame.height;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -55,12 +56,25 @@ long long inputLength(const std::string& path) {
   return st.st_size;
 }
 
+// The full-range BT.601 luma of a pixel of interleaved 8-bit RGB.
+uint8_t lumaOf(const uint8_t* p) { return clampByte(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]); }
+
+// The V, U pair of a 2x2 block whose red, green and blue add up to `r`, `g` and `b`: the chroma of
+// the block's mean colour (each sum a quarter of it exactly, as all are below 1024).
+void chromaOfSums(unsigned r, unsigned g, unsigned b, uint8_t* vu) {
+  const double mr = r / 4.0, mg = g / 4.0, mb = b / 4.0;
+  vu[0] = clampByte(128 + 0.5 * mr - 0.418688 * mg - 0.081312 * mb);
+  vu[1] = clampByte(128 - 0.168736 * mr - 0.331264 * mg + 0.5 * mb);
+}
+
+// The V, U pair of the 2x2 block of these four pixels.
+void chromaOf(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint8_t* vu) {
+  chromaOfSums(a[0] + b[0] + c[0] + d[0], a[1] + b[1] + c[1] + d[1], a[2] + b[2] + c[2] + d[2], vu);
+}
+
 // A row of interleaved 8-bit RGB into a row of full-range BT.601 luma.
 void rgbRowIntoLuma(const uint8_t* rgb, uint8_t* luma, int width) {
-  for (int x = 0; x < width; ++x) {
-    const uint8_t* p = rgb + static_cast<size_t>(x) * 3;
-    luma[x] = clampByte(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
-  }
+  for (int x = 0; x < width; ++x) luma[x] = lumaOf(rgb + static_cast<size_t>(x) * 3);
 }
 
 // One pair of rows of interleaved 8-bit RGB (each at least the frame's width) into rows 2 * `y` and
@@ -72,15 +86,8 @@ void rgbRowsIntoFrame(const uint8_t* top, const uint8_t* bottom, int y, Frame& f
   rgbRowIntoLuma(bottom, luma + width, width);
   uint8_t* vu = f.chroma() + static_cast<size_t>(y) * width;
   for (int x = 0; x < width / 2; ++x) {
-    double r = 0, g = 0, b = 0;
-    for (int k = 0; k < 4; ++k) {
-      const uint8_t* p = (k < 2 ? top : bottom) + static_cast<size_t>(2 * x + k % 2) * 3;
-      r += p[0] / 4.0;
-      g += p[1] / 4.0;
-      b += p[2] / 4.0;
-    }
-    vu[2 * x] = clampByte(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
-    vu[2 * x + 1] = clampByte(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
+    const size_t at = static_cast<size_t>(2 * x) * 3;
+    chromaOf(top + at, top + at + 3, bottom + at, bottom + at + 3, vu + 2 * x);
   }
 }
 
@@ -90,12 +97,194 @@ void rgbRowsIntoFrame(const uint8_t* top, const uint8_t* bottom, int y, Frame& f
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// Where a decoder's pixels go: the frame of the picture as it is shown. The rows arrive as the file
+// stores them, and are turned as its orientation says (the EXIF values 1 to 8: 1 as stored, 2 mirrored,
+// 3 turned by 180 degrees, 4 flipped, 5 to 8 with rows and columns exchanged, turned by 90 degrees
+// clockwise for 6 and counterclockwise for 8); a last column or row beyond the frame's even sides is
+// dropped.
+//
+// The frame's memory is committed only once the pixels decoded so far prove a sixteenth of it (kept
+// aside until then, as decoded), or the picture ends: a file whose header states more than its data
+// holds fails with about the memory of the rows it holds, and a sound one is read with the memory of
+// its frame and a sixteenth.
+class FrameBuilder {
+ public:
+  // `frame` has the shown picture's even sides, and no bytes yet.
+  FrameBuilder(Frame& frame, int storedWidth, int storedHeight, int orientation)
+      : frame_(frame), storedWidth_(storedWidth), storedHeight_(storedHeight), orientation_(orientation) {
+    const size_t row = static_cast<size_t>(storedWidth) * 3;
+    previous_.resize(row);
+    if (mirrored() && !turned()) mirror_[0].resize(row), mirror_[1].resize(row);
+    asideLimit_ = static_cast<size_t>(frame.width) * frame.height / 2 * 3 / 16;
+  }
+
+  // The next row as stored: the picture's width of 8-bit RGB pixels.
+  void addRow(const uint8_t* rgb) {
+    if (frame_.bytes.empty() && keepAside(rgb, static_cast<size_t>(storedWidth_) * 3)) return;
+    placeRow(rgb);
+  }
+
+  // A row of pass `pass` (0 to 6) of an interlaced picture (a PNG, so of orientation 1): the row `y` of
+  // the picture, its pixels in the pass's columns only.
+  void addPassRow(int pass, int y, const uint8_t* rgb) {
+    if (frame_.bytes.empty() && keepAside(rgb, passColumns(pass) * 3)) {
+      asidePasses_.push_back({pass, y});
+      return;
+    }
+    placePassRow(pass, y, rgb);
+  }
+
+  // After the last row: commits the frame if the picture was too small to prove its share.
+  void finish() {
+    if (frame_.bytes.empty()) commit();
+  }
+
+ private:
+  bool turned() const { return orientation_ >= 5; }
+  // Whether a stored row runs backwards along the line of the shown picture that it becomes.
+  bool mirrored() const {
+    return orientation_ == 2 || orientation_ == 3 || orientation_ == 7 || orientation_ == 8;
+  }
+  // Whether the stored rows become the shown lines from the last up.
+  bool flipped() const {
+    return orientation_ == 3 || orientation_ == 4 || orientation_ == 6 || orientation_ == 7;
+  }
+  size_t passColumns(int pass) const { return PNG_PASS_COLS(static_cast<png_uint_32>(storedWidth_), pass); }
+
+  // Keeps `size` bytes aside while the frame is not committed, and commits it once they prove their
+  // share; whether they were kept.
+  bool keepAside(const uint8_t* bytes, size_t size) {
+    if (aside_.size() + size <= asideLimit_) {
+      aside_.insert(aside_.end(), bytes, bytes + size);
+      return true;
+    }
+    commit();
+    return false;
+  }
+
+  void commit() {
+    frame_ = makeFrame(frame_.width, frame_.height);
+    const uint8_t* at = aside_.data();
+    if (asidePasses_.empty()) {
+      for (; at < aside_.data() + aside_.size(); at += static_cast<size_t>(storedWidth_) * 3) placeRow(at);
+    } else {
+      for (const auto& [pass, y] : asidePasses_) {
+        placePassRow(pass, y, at);
+        at += passColumns(pass) * 3;
+      }
+    }
+    std::vector<uint8_t>().swap(aside_);
+    std::vector<std::pair<int, int>>().swap(asidePasses_);
+  }
+
+  // Rows pair up into the frame's lines (its rows, or its columns when turned): the first of a pair
+  // waits in `previous_` for the second.
+  void placeRow(const uint8_t* rgb) {
+    const int y = nextRow_++;
+    const int line = flipped() ? storedHeight_ - 1 - y : y;
+    if (line >= (turned() ? frame_.width : frame_.height)) return;
+    if (!waiting_) {
+      std::copy_n(rgb, previous_.size(), previous_.begin());
+      waiting_ = true;
+      return;
+    }
+    waiting_ = false;
+    // Of the pair, the row of the even line comes first in the frame.
+    const bool evenFirst = line % 2 == 1;
+    const uint8_t* first = evenFirst ? previous_.data() : rgb;
+    const uint8_t* second = evenFirst ? rgb : previous_.data();
+    if (turned()) {
+      placeColumns(first, second, line / 2);
+    } else if (mirrored()) {
+      for (int k = 0; k < 2; ++k) {
+        const uint8_t* from = k ? second : first;
+        for (int x = 0; x < frame_.width; ++x)
+          std::copy_n(from + static_cast<size_t>(storedWidth_ - 1 - x) * 3, 3,
+                      mirror_[k].data() + x * size_t{3});
+      }
+      rgbRowsIntoFrame(mirror_[0].data(), mirror_[1].data(), line / 2, frame_);
+    } else {
+      rgbRowsIntoFrame(first, second, line / 2, frame_);
+    }
+  }
+
+  // Two stored rows into the frame's columns 2 * `k` and 2 * `k` + 1.
+  void placeColumns(const uint8_t* left, const uint8_t* right, int k) {
+    const int width = frame_.width;
+    const auto pixel = [&](const uint8_t* row, int shownY) {
+      return row + static_cast<size_t>(mirrored() ? storedWidth_ - 1 - shownY : shownY) * 3;
+    };
+    for (int y = 0; y < frame_.height; y += 2) {
+      const uint8_t* tl = pixel(left, y);
+      const uint8_t* tr = pixel(right, y);
+      const uint8_t* bl = pixel(left, y + 1);
+      const uint8_t* br = pixel(right, y + 1);
+      uint8_t* luma = frame_.luma() + static_cast<size_t>(y) * width + 2 * k;
+      luma[0] = lumaOf(tl);
+      luma[1] = lumaOf(tr);
+      luma[width] = lumaOf(bl);
+      luma[width + 1] = lumaOf(br);
+      chromaOf(tl, tr, bl, br, frame_.chroma() + static_cast<size_t>(y / 2) * width + 2 * k);
+    }
+  }
+
+  // Passes 1 to 6 hold the even rows: their luma goes to the frame, and the colour sums of each 2x2
+  // block's top pixels wait in the block's four bytes that are written last, its chroma and the luma
+  // of its bottom pixels. The 7th pass holds the odd rows, and completes the blocks.
+  void placePassRow(int pass, int y, const uint8_t* rgb) {
+    if (y >= frame_.height) return;
+    const int width = frame_.width;
+    uint8_t* luma = frame_.luma() + static_cast<size_t>(y) * width;
+    uint8_t* vu = frame_.chroma() + static_cast<size_t>(y / 2) * width;
+    const auto sums = [&](int x) {
+      uint8_t* below = luma + (y % 2 ? 0 : width);
+      return std::array<uint8_t*, 4>{vu + (x & ~1), vu + (x | 1), below + (x & ~1), below + (x | 1)};
+    };
+    if (y % 2 == 0) {
+      const int first = PNG_PASS_START_COL(pass), step = 1 << PNG_PASS_COL_SHIFT(pass);
+      const size_t count = passColumns(pass);
+      for (size_t i = 0; i < count; ++i) {
+        const int x = first + static_cast<int>(i) * step;
+        if (x >= width) break;
+        const uint8_t* p = rgb + i * 3;
+        luma[x] = lumaOf(p);
+        const auto slot = sums(x);
+        uint32_t packed = 0;
+        for (int b = 0; b < 4; ++b) packed |= uint32_t{*slot[b]} << (8 * b);
+        packed += p[0] | uint32_t{p[1]} << 10 | uint32_t{p[2]} << 20;
+        for (int b = 0; b < 4; ++b) *slot[b] = static_cast<uint8_t>(packed >> (8 * b));
+      }
+      return;
+    }
+    for (int x = 0; x < width; x += 2) {
+      const auto slot = sums(x);
+      uint32_t packed = 0;
+      for (int b = 0; b < 4; ++b) packed |= uint32_t{*slot[b]} << (8 * b);
+      const uint8_t* p = rgb + static_cast<size_t>(x) * 3;
+      chromaOfSums((packed & 1023) + p[0] + p[3], (packed >> 10 & 1023) + p[1] + p[4],
+                   (packed >> 20 & 1023) + p[2] + p[5], vu + x);
+      luma[x] = lumaOf(p);
+      luma[x + 1] = lumaOf(p + 3);
+    }
+  }
+
+  Frame& frame_;
+  int storedWidth_, storedHeight_, orientation_;
+  int nextRow_ = 0;
+  bool waiting_ = false;
+  std::vector<uint8_t> previous_, mirror_[2];
+  std::vector<uint8_t> aside_;
+  std::vector<std::pair<int, int>> asidePasses_;  // the pass and row of each pass row kept aside
+  size_t asideLimit_ = 0;
+};
+
 }  // namespace
 
 // What reads the pixels of an opened file, once its size is known.
 struct PictureDecoder {
   virtual ~PictureDecoder() = default;
-  // Fills `frame`, of the even part of the size found when the file was opened.
+  // Fills `frame`, which has the even part of the size found when the file was opened and no bytes
+  // yet.
   virtual void decode(Frame& frame) = 0;
 };
 
@@ -106,6 +295,7 @@ class RawDecoder final : public PictureDecoder {
  public:
   RawDecoder(std::string path, FileHandle file) : path_(std::move(path)), file_(std::move(file)) {}
   void decode(Frame& frame) override {
+    frame = makeFrame(frame.width, frame.height);
     if (std::fread(frame.bytes.data(), 1, frame.bytes.size(), file_.get()) != frame.bytes.size())
       unreadable(path_, std::ferror(file_.get()) ? reason() : "the file is shorter than it was");
   }
@@ -133,6 +323,9 @@ constexpr png_uint_32 kPixelChunk = 0x49444154;  // "IDAT"
 
 constexpr const char* kEnded = "the file ends before its picture does";
 constexpr const char* kNoMemory = "not enough memory to decode it";
+
+// The most scans that a JPEG may have.
+constexpr int kMostScans = 200;
 
 // PNG, by libpng: every chunk's checksum and the compressed pixels' own are checked. The rows come out
 // as 8-bit RGB: 16-bit samples keep their high byte, grey is repeated into the three colours, a palette
@@ -164,40 +357,42 @@ class PngDecoder final : public PictureDecoder {
   std::pair<long long, long long> size() const { return {width_, height_}; }
 
   void decode(Frame& frame) override {
-    int passes = 1;
     size_t rowBytes = 0;
     attempt([&] {
       png_set_strip_16(png_);
       png_set_strip_alpha(png_);
       png_set_expand(png_);
       png_set_gray_to_rgb(png_);
-      passes = png_set_interlace_handling(png_);
       png_read_update_info(png_, info_);
       rowBytes = png_get_rowbytes(png_, info_);
     });
     if (rowBytes != static_cast<size_t>(width_) * 3)
       unreadable(path_, "the PNG's samples could not be made 8-bit RGB");
-    // Rows come one pair at a time, unless the picture is interlaced: then each pass adds to every row.
-    const size_t rows = passes == 1 ? 2 : static_cast<size_t>(height_);
-    if (static_cast<unsigned long long>(rows) * rowBytes > PTRDIFF_MAX) throw std::bad_alloc();
-    std::vector<uint8_t> rgb(rows * rowBytes);
-    std::vector<png_bytep> pointers(rows);
-    for (size_t r = 0; r < rows; ++r) pointers[r] = rgb.data() + r * rowBytes;
+    // An interlaced picture's passes come as they are stored, each row holding only its pass's columns.
+    std::vector<uint8_t> row(rowBytes);
+    FrameBuilder builder(frame, static_cast<int>(width_), static_cast<int>(height_), 1);
+    const bool interlaced = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
     attempt([&] {
-      if (passes == 1) {
+      if (!interlaced) {
         for (png_uint_32 y = 0; y < height_; ++y) {
-          png_read_row(png_, pointers[y & 1], nullptr);
-          if ((y & 1) && static_cast<int>(y) < frame.height)
-            rgbRowsIntoFrame(pointers[0], pointers[1], static_cast<int>(y / 2), frame);
+          png_read_row(png_, row.data(), nullptr);
+          builder.addRow(row.data());
         }
       } else {
-        png_read_image(png_, pointers.data());
-        for (int y = 0; y < frame.height / 2; ++y)
-          rgbRowsIntoFrame(pointers[2 * y], pointers[2 * y + 1], y, frame);
+        for (int pass = 0; pass < 7; ++pass) {
+          if (PNG_PASS_COLS(width_, pass) == 0) continue;
+          for (png_uint_32 r = 0; r < PNG_PASS_ROWS(height_, pass); ++r) {
+            png_read_row(png_, row.data(), nullptr);
+            builder.addPassRow(pass,
+                               static_cast<int>(PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass))),
+                               row.data());
+          }
+        }
       }
       png_read_end(png_, nullptr);
     });
     if (damage_.text[0]) unreadable(path_, damage_.text);
+    builder.finish();
   }
 
  private:
@@ -289,7 +484,11 @@ class JpegDecoder final : public PictureDecoder {
     if (created_) jpeg_destroy_decompress(&info_);
   }
 
-  std::pair<long long, long long> size() const { return {info_.image_width, info_.image_height}; }
+  // The size as the picture is shown, turned by its orientation.
+  std::pair<long long, long long> size() const {
+    if (orientation_ >= 5) return {info_.image_height, info_.image_width};
+    return {info_.image_width, info_.image_height};
+  }
 
   void decode(Frame& frame) override {
     const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
@@ -299,22 +498,22 @@ class JpegDecoder final : public PictureDecoder {
     if (static_cast<long long>(width) * info_.output_components !=
         static_cast<long long>(info_.image_width) * (cmyk ? 4 : 3))
       unreadable(path_, "the JPEG's samples could not be made 8-bit RGB");
-    std::vector<uint8_t> rows(2 * width * info_.output_components), rgb(cmyk ? 2 * width * 3 : 0);
-    uint8_t* pair[2] = {rows.data(), rows.data() + width * info_.output_components};
-    if (cmyk) pair[0] = rgb.data(), pair[1] = rgb.data() + width * 3;
+    std::vector<uint8_t> samples(width * info_.output_components), rgb(cmyk ? width * 3 : 0);
+    FrameBuilder builder(frame, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height),
+                         orientation_);
     attempt([&] {
       for (JDIMENSION y = 0; y < info_.output_height; ++y) {
-        JSAMPROW row = rows.data() + (y & 1) * width * info_.output_components;
+        JSAMPROW row = samples.data();
         // The source never suspends: it fills its buffer or leaves by the long jump.
         if (jpeg_read_scanlines(&info_, &row, 1) != 1) fail(*this, kEnded);
-        if (cmyk) multiplyOutBlack(row, pair[y & 1], width);
-        if ((y & 1) && static_cast<int>(y) < frame.height)
-          rgbRowsIntoFrame(pair[0], pair[1], static_cast<int>(y / 2), frame);
+        if (cmyk) multiplyOutBlack(row, rgb.data(), width);
+        builder.addRow(cmyk ? rgb.data() : row);
       }
     });
     // A scan that ended before its data did went astray in it (JPEG has no checksum to tell): its
     // rows are not those of the picture. What follows the end marker is not needed.
     if (!jpeg_input_complete(&info_) && info_.unread_marker == 0) checkNoDataLeftOver();
+    builder.finish();
   }
 
  private:
@@ -333,9 +532,45 @@ class JpegDecoder final : public PictureDecoder {
     source_.resync_to_restart = jpeg_resync_to_restart;
     source_.term_source = [](j_decompress_ptr) {};
     info_.src = &source_;
+    progress_.progress_monitor = onProgress;
+    info_.progress = &progress_;
+    jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
     int header = 0;
     attempt([&] { header = jpeg_read_header(&info_, FALSE); });
     if (header != JPEG_HEADER_OK) unreadable(path_, "the JPEG holds tables but no picture");
+    orientation_ = exifOrientation();
+  }
+
+  // The orientation that the picture's EXIF block states, from 1 to 8; 1 when it states none or
+  // another value. The block is a TIFF file in the first APP1 segment that starts with "Exif".
+  int exifOrientation() const {
+    for (jpeg_saved_marker_ptr m = info_.marker_list; m; m = m->next) {
+      if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+        continue;
+      const uint8_t* tiff = m->data + 6;
+      const size_t size = m->data_length - 6;
+      if (size < 8 || (std::memcmp(tiff, "II", 2) != 0 && std::memcmp(tiff, "MM", 2) != 0)) return 1;
+      const bool little = tiff[0] == 'I';
+      const auto number = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int k = 0; k < bytes; ++k) v |= uint32_t{tiff[at + (little ? k : bytes - 1 - k)]} << (8 * k);
+        return v;
+      };
+      const size_t first = number(4, 4);
+      if (number(2, 2) != 42 || first > size - 2) return 1;
+      const size_t entries = number(first, 2);
+      for (size_t k = 0; k < entries && first + 2 + 12 * (k + 1) <= size; ++k) {
+        const size_t entry = first + 2 + 12 * k;
+        // Tag 0x0112, one SHORT.
+        if (number(entry, 2) != 0x0112) continue;
+        const uint32_t value = number(entry + 8, 2);
+        return number(entry + 2, 2) == 3 && number(entry + 4, 4) == 1 && value >= 1 && value <= 8
+                   ? static_cast<int>(value)
+                   : 1;
+      }
+      return 1;
+    }
+    return 1;
   }
 
   // Reads on to the next marker. Bytes other than 0xFF before it pass (padding), but a stuffed 0xFF
@@ -384,6 +619,16 @@ class JpegDecoder final : public PictureDecoder {
     std::longjmp(d.jump_, 1);
   }
 
+  // Real progressive pictures have about ten scans; each scan costs a pass over every block, however
+  // few bytes it has, so a file of thousands of them would take minutes.
+  static void onProgress(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostScans) {
+      char most[64];
+      std::snprintf(most, sizeof most, "more than %d scans, which no picture needs", kMostScans);
+      fail(of(info), "the JPEG is damaged", most);
+    }
+  }
+
   static void onError(j_common_ptr info) {
     JpegDecoder& d = of(info);
     char message[JMSG_LENGTH_MAX];
@@ -415,7 +660,9 @@ class JpegDecoder final : public PictureDecoder {
       case JWRN_HIT_MARKER:
       case JWRN_HUFF_BAD_CODE:
       case JWRN_ARITH_BAD_CODE:
-      case JWRN_MUST_RESYNC: {
+      case JWRN_MUST_RESYNC:
+      // A scan that repeats what an earlier one gave.
+      case JWRN_BOGUS_PROGRESSION: {
         char message[JMSG_LENGTH_MAX];
         (*info->err->format_message)(info, message);
         fail(of(info), "its pixel data is damaged", message);
@@ -453,6 +700,8 @@ class JpegDecoder final : public PictureDecoder {
   jpeg_decompress_struct info_{};
   Errors errors_{};
   jpeg_source_mgr source_{};
+  jpeg_progress_mgr progress_{};
+  int orientation_ = 1;
   bool created_ = false;
   std::jmp_buf jump_{};
   Reason why_;
@@ -460,7 +709,9 @@ class JpegDecoder final : public PictureDecoder {
 };
 
 // The picture's kind from its first bytes, which are taken from `file`: the PNG signature, or a JPEG's
-// start marker behind any number of fill bytes.
+// start marker, which like any marker may follow fill bytes (0xFF), up to kMostFillBytes of them.
+constexpr size_t kMostFillBytes = 4096;
+
 std::unique_ptr<PictureDecoder> openPicture(const std::string& path, FileHandle file,
                                             std::pair<long long, long long>& size) {
   uint8_t start[8];
@@ -476,7 +727,7 @@ std::unique_ptr<PictureDecoder> openPicture(const std::string& path, FileHandle 
     size_t i = 1;
     while (i < got && start[i] == 0xFF) ++i;
     int next = i < got ? start[i] : 0xFF;
-    while (next == 0xFF) next = std::getc(file.get());
+    for (size_t fill = i; next == 0xFF && fill <= kMostFillBytes; ++fill) next = std::getc(file.get());
     if (std::ferror(file.get())) unreadable(path, reason());
     if (next == 0xD8) {
       uint8_t marker[8] = {0xFF, 0xD8};
@@ -538,7 +789,9 @@ Frame FrameReader::read() {
   if (!decoder_) throw std::logic_error("a frame reader reads its file once");
   const std::unique_ptr<PictureDecoder> decoder = std::move(decoder_);
   try {
-    Frame frame = makeFrame(size_.first, size_.second);
+    Frame frame;
+    frame.width = size_.first;
+    frame.height = size_.second;
     decoder->decode(frame);
     return frame;
   } catch (const std::bad_alloc&) {

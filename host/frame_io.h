@@ -29,16 +29,23 @@ Frame makeFrame(int width, int height);
 struct PictureDecoder;
 
 // A file opened to be read as a frame. Opening reads only what gives the frame's size: the length of a
-// raw .nv21 file (of `rawSize`) or the picture's header, so a file that is no picture is refused at
-// once, however long. read() then decodes the pixels of the same open file, once, and the frame is of
-// that size. PNG and JPEG are told apart by their first bytes, not by the name; they are converted with
-// full-range BT.601, and pictures of odd width or height lose their last column or row, since the
-// frames pair rows and columns.
+// raw .nv21 file (of `rawSize`) or the picture's header, so a file that is no picture is refused from
+// its first bytes, however long. read() then decodes the pixels of the same open file, once, and the
+// frame is of that size. PNG and JPEG are told apart by their first bytes, not by the name; they are
+// converted with full-range BT.601. A JPEG is read as it is shown: turned or mirrored as its EXIF
+// orientation says, so that its size, and the points measured on it, are those of the picture a viewer
+// shows (a PNG is read as stored). Pictures of odd width or height lose their last column or row as
+// shown, since the frames pair rows and columns.
+//
+// Memory follows what the file's data proves, not what its header states: the frame is committed once
+// the rows decoded hold a sixteenth of it, and decoding stops at the first sign that the data ended or
+// is damaged.
 //
 // Fails with one line that names the file and the reason: a missing or unreadable file, a directory,
 // a raw file of another length, a picture too large to hand to the library (its bytes beyond 2^31 - 1,
 // or a side beyond 65535), a file that ends early, damaged pixel data (a checksum that does not match,
-// data that does not decode), or too little memory.
+// data that does not decode, a JPEG of more scans than any picture needs or whose scans repeat one
+// another), or too little memory.
 class FrameReader {
  public:
   explicit FrameReader(const std::string& path, std::optional<std::pair<int, int>> rawSize = std::nullopt);

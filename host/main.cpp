@@ -27,14 +27,16 @@ constexpr Command kCommands[] = {
      "records", "o,pass1,pass2,pass3,size", praxon::host::runDenoise},
     {"flash-eyes", "repaint flash-red and white pupils of one face",
      "IN -o OUT --face LEFT,TOP,WIDTH,HEIGHT --eyes X1,Y1,X2,Y2 [--white] [--size WxH] [--records]\n"
-     "  the eye points lie in the picture, within half the face's size of its box;\n"
+     "  the eye points lie in the picture, within half the face's size of its box, both measured on the\n"
+     "  picture as shown (a JPEG turned as its EXIF orientation says);\n"
      "  --white also repaints white pupils; the other parameters are a host's starting point",
      "white,records", "o,face,eyes,size", praxon::host::runFlashEyes},
     {"burst", "multi-frame noise reduction of a burst of one scene",
      "FRAME... -o OUT [--size WxH] [--luma 0-7] [--chroma 0-7] [--ghost 0-7] [--sharpness 0-10000]\n"
      "  [--no-auto-scaling] [--threads 1-17] [--records]\n"
-     "  1 to 10 pictures (PNG, JPEG, or .nv21 of --size) of one size, at least 480x288 or as many\n"
-     "  pixels (a quarter-size copy of 8,640), with sides above 24;\n"
+     "  1 to 10 pictures (PNG, JPEG, or .nv21 of --size) of one size, at least 28 pixels wide and 26 high,\n"
+     "  at least 480x288 or as many pixels (a quarter-size copy of 8,640), and with a work buffer\n"
+     "  within 2 GiB;\n"
      "  levels 2, 2, 3, sharpness 1200, 4 threads; prints which frames were merged and why others were not",
      "no-auto-scaling,records", "o,size,ghost,luma,chroma,sharpness,threads", praxon::host::runBurst},
     {"shake", "a shaken, noisy burst from one photograph (for the demo)",
@@ -49,7 +51,8 @@ constexpr Command kCommands[] = {
      "", "o,dir,frames,size,side,crop", praxon::host::runCompare},
     {"age-gender", "age and gender of a face",
      "IN --face LEFT,TOP,WIDTH,HEIGHT [--orientation 1-12] [--size WxH]\n"
-     "  prints female, male or unknown and the age in years\n"
+     "  prints female, male or unknown and the age in years; the face is measured on the picture as\n"
+     "  shown (a JPEG turned as its EXIF orientation says)\n"
      "  --orientation: how the face is turned in the picture, counterclockwise: 1 upright (the default),\n"
      "  2 by 90 degrees (its top to the left), 3 by 270 (its top to the right), 4 by 180 (upside down),\n"
      "  5 by 30, 6 by 60, 7 by 120, 8 by 150, 9 by 210, 10 by 240, 11 by 300, 12 by 330",
@@ -59,7 +62,9 @@ constexpr Command kCommands[] = {
 void printHelp() {
   std::printf("usage: praxon <command> [arguments]\n\ncommands:\n");
   for (const Command& c : kCommands) std::printf("  %-12s %s\n", c.name, c.summary);
-  std::printf("\n`praxon <command> --help` tells more.\n");
+  std::printf(
+      "\nPictures are read as they are shown: a JPEG is turned or mirrored as its EXIF orientation says.\n"
+      "`praxon <command> --help` tells more.\n");
 }
 
 const Command* commandNamed(const char* name) {

@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The program opens the file and asks its size first, then reads the same open file.
     praxon::host::FrameReader reader(path, rawSize);
     const std::pair<int, int> announced = reader.size();
-    // A few hundred bytes of JPEG can state any size up to the program's limit, and the decoder then
-    // fills the picture that the data leaves out: the time that takes follows the stated size, which is
-    // not a fault, but would pass the per-input time limit. Larger pictures are sized, not read.
+    // A few hundred bytes of progressive JPEG can cover a picture of any size up to the program's limit
+    // with runs of empty blocks: the time that takes follows the stated size, which is not a fault, but
+    // would pass the per-input time limit. Larger pictures are sized, not read.
     if (static_cast<long long>(announced.first) * announced.second <= kLargestReadPixels) {
       const praxon::host::Frame frame = reader.read();
       FUZZ_CHECK(frame.width == announced.first && frame.height == announced.second,

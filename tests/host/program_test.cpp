@@ -6,7 +6,9 @@
 // PRAXON_PROGRAM names the program; PRAXON_EMULATOR, when set, is the command line that runs it (words
 // separated by spaces), as under cross-compilation. With PRAXON_LIMIT_MEMORY set (builds without
 // sanitizers, whose shadow memory such a limit would refuse) the cases of huge stated sizes run with
-// 256 MiB of data, so that a program that allocates before it checks fails them.
+// 256 MiB of data, and also of address space unless an emulator runs the program (which reserves the
+// address space of the processor it emulates), so that a program that allocates before it checks, even
+// memory that it does not touch, fails them.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -96,6 +98,7 @@ pid_t start(const std::string& dir, const std::vector<std::string>& args, const 
     if (boundMemory && std::getenv("PRAXON_LIMIT_MEMORY")) {
       const rlimit limit{256u << 20, 256u << 20};
       if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(124);
+      if (words(std::getenv("PRAXON_EMULATOR")).empty() && setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
     std::vector<char*> argv;
     for (std::string& c : command) argv.push_back(c.data());
@@ -181,6 +184,109 @@ std::string flatPng(int width, int height, int colourType, int depth, bool inter
                                          static_cast<char>(interlaced)};
   return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + extra + pngChunk("IDAT", zlibStored(raw)) +
          pngChunk("IEND", "");
+}
+
+// A zlib stream of `size` zero bytes, a few hundred bytes however many: one block of the fixed codes, a
+// literal zero and then copies of 258 bytes from one byte back, literals for the rest.
+std::string zlibZeros(size_t size) {
+  std::string out("\x78\x01", 2);
+  unsigned pending = 0, count = 0;
+  const auto bit = [&](unsigned b) {
+    pending |= b << count;
+    if (++count == 8) out += static_cast<char>(pending), pending = count = 0;
+  };
+  const auto code = [&](unsigned c, int length) {  // a code's bits go highest first
+    for (int k = length - 1; k >= 0; --k) bit(c >> k & 1);
+  };
+  bit(1), bit(1), bit(0);  // the last block, of the fixed codes
+  const unsigned kLiteralZero = 0x30, kCopy258 = 0xC5;
+  for (size_t left = size, k = 0; left > 0; ++k) {
+    if (k > 0 && left >= 258) {
+      code(kCopy258, 8), code(0, 5);  // distance 1
+      left -= 258;
+    } else {
+      code(kLiteralZero, 8);
+      --left;
+    }
+  }
+  code(0, 7);  // end of the block
+  if (count) out += static_cast<char>(pending);
+  return out + bigEndian(static_cast<uint32_t>(size % 65521) << 16 | 1);  // Adler-32 of zeros
+}
+
+// An RGB PNG whose header states `width` x `height` and whose data holds one row of black: the first
+// row of the first pass, when interlaced.
+std::string pngOfOneRow(uint32_t width, uint32_t height, bool interlaced) {
+  const std::string header = bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00", 4) +
+                             static_cast<char>(interlaced);
+  const size_t row = 1 + 3 * static_cast<size_t>(interlaced ? (width + 7) / 8 : width);
+  return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + pngChunk("IDAT", zlibZeros(row)) +
+         pngChunk("IEND", "");
+}
+
+// Grey JPEGs made by hand: quantization of ones, and Huffman tables of one code each, of length 1.
+std::string jpegSide(int v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+const std::string kJpegQuantization = std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+std::string jpegFrame(char kind, int width, int height) {
+  return std::string("\xFF", 1) + kind + std::string("\x00\x0B\x08", 3) + jpegSide(height) + jpegSide(width) +
+         std::string("\x01\x01\x11\x00", 4);
+}
+std::string jpegTable(char tableClass, char symbol) {
+  return std::string("\xFF\xC4\x00\x14", 4) + tableClass + '\x01' + std::string(15, '\0') + symbol;
+}
+std::string jpegScan(int first, int last, int high, int low) {
+  return std::string("\xFF\xDA\x00\x08\x01\x01\x00", 7) + static_cast<char>(first) + static_cast<char>(last) +
+         static_cast<char>(high << 4 | low);
+}
+
+// A baseline grey JPEG whose frame states `width` x `height` and whose scan holds four blocks, each of
+// zero difference and at once at its end.
+std::string baselineOfFourBlocks(int width, int height) {
+  return "\xFF\xD8" + kJpegQuantization + jpegFrame('\xC0', width, height) + jpegTable('\x00', '\x00') +
+         jpegTable('\x10', '\x00') + jpegScan(0, 63, 0, 0) + std::string(1, '\0') + "\xFF\xD9";
+}
+
+// A progressive grey 64x64 JPEG (64 blocks, all zero) of a first DC scan, then for each of the first
+// `coefficients` AC coefficients a first scan of 13 bits' shift and its 13 refinements: sound, of 1 +
+// 14 * `coefficients` scans. Each AC scan is one run of 64 blocks to their end of band.
+std::string progressiveOfManyScans(int coefficients) {
+  std::string jpeg = "\xFF\xD8" + kJpegQuantization + jpegFrame('\xC2', 64, 64) + jpegTable('\x00', '\x00') +
+                     jpegTable('\x10', '\x60') + jpegScan(0, 0, 0, 0) + std::string(8, '\0');
+  for (int k = 1; k <= coefficients; ++k) {
+    jpeg += jpegScan(k, k, 0, 13) + '\x01';  // the run's code, its 6 bits of length, padding
+    for (int low = 12; low >= 0; --low) jpeg += jpegScan(k, k, low + 1, low) + '\x01';
+  }
+  return jpeg + "\xFF\xD9";
+}
+
+// A progressive grey JPEG of `side` x `side` whose one AC scan, ends of band over every block, is
+// repeated `copies` times.
+std::string progressiveOfRepeatedScan(int side, int copies) {
+  std::string jpeg =
+      "\xFF\xD8" + kJpegQuantization + jpegFrame('\xC2', side, side) + jpegTable('\x10', '\xE0');
+  std::string bits;
+  for (int blocks = ((side + 7) / 8) * ((side + 7) / 8); blocks > 0; blocks -= 32767)
+    bits.append(1, '0').append(14, '1');
+  bits.resize((bits.size() + 7) / 8 * 8, '1');
+  std::string data;
+  for (size_t i = 0; i < bits.size(); i += 8) {
+    data += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
+    if (data.back() == '\xFF') data += '\0';
+  }
+  for (int k = 0; k < copies; ++k) jpeg += jpegScan(1, 63, 0, 0) + data;
+  return jpeg + "\xFF\xD9";
+}
+
+// A segment of EXIF metadata that states the orientation, in either byte order.
+std::string exifOrientation(int orientation, bool littleEndian) {
+  const auto two = [&](int v) {
+    return littleEndian ? std::string{static_cast<char>(v), static_cast<char>(v >> 8)} : jpegSide(v);
+  };
+  const auto four = [&](int v) { return littleEndian ? two(v) + two(0) : two(0) + two(v); };
+  const std::string tiff = (littleEndian ? "II" : "MM") + two(42) + four(8) + two(1) + two(0x0112) + two(3) +
+                           four(1) + two(orientation) + two(0) + four(0);
+  return std::string("\xFF\xE1", 2) + jpegSide(static_cast<int>(2 + 6 + tiff.size())) +
+         std::string("Exif\0\0", 6) + tiff;
 }
 
 // The IDAT chunk of a flatPng without extra chunks: after the signature and the header chunk.
@@ -442,6 +548,79 @@ const Case kCases[] = {
      0,
      true,
      true},
+    // Headers that state far more than their data holds, a few hundred bytes each: refused when the data
+    // ends, within a memory limit that the stated frame would exceed.
+    {"png_stating_more_than_it_holds_to_denoise",
+     {"denoise", "square-row.png", "-o", "keep.png"},
+     "square-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    {"png_stating_more_than_it_holds_to_flash_eyes",
+     {"flash-eyes", "one-row.png", "--face", "0,0,100,100", "--eyes", "20,30,60,30", "-o", "keep.png"},
+     "one-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    {"png_stating_more_than_it_holds_to_shake",
+     {"shake", "one-row.png", "-o", "sub"},
+     "one-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    {"interlaced_png_stating_more_than_it_holds",
+     {"shake", "one-pass-row.png", "-o", "sub"},
+     "one-pass-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    {"interlaced_png_stating_more_than_it_holds_to_denoise",
+     {"denoise", "burst-pass-row.png", "-o", "keep.png"},
+     "burst-pass-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    // The denoiser's limit, known from the header.
+    {"denoise_frame_beyond_the_work_buffer",
+     {"denoise", "one-row.png", "-o", "keep.png"},
+     "frames of 40000x35000 are too large: the denoiser's work buffer would exceed 2 GiB",
+     0,
+     true,
+     true},
+    {"interlaced_png_stating_more_than_it_holds_to_burst",
+     {"burst", "burst-pass-row.png", "-o", "keep.png"},
+     "burst-pass-row.png: the PNG is damaged (Not enough image data)",
+     0,
+     true,
+     true},
+    {"jpeg_stating_more_than_it_holds",
+     {"shake", "four-blocks.jpg", "-o", "sub"},
+     "four-blocks.jpg: its pixel data is damaged (Corrupt JPEG data: premature end of data segment)",
+     0,
+     true,
+     true},
+    {"jpeg_stating_more_than_it_holds_to_flash_eyes",
+     {"flash-eyes", "four-blocks.jpg", "--face", "0,0,100,100", "--eyes", "20,30,60,30", "-o", "keep.png"},
+     "four-blocks.jpg: its pixel data is damaged (Corrupt JPEG data: premature end of data segment)",
+     0,
+     true,
+     true},
+    // The estimator's limit on the frame is known from the header, before any row is decoded.
+    {"age_gender_frame_beyond_the_block",
+     {"age-gender", "square.png", "--face", "0,0,100,100"},
+     "a 4000x4000 frame does not fit its block beside the engine",
+     0,
+     true,
+     true},
+    {"jpeg_of_too_many_scans",
+     {"denoise", "many-scans.jpg", "-o", "keep.png"},
+     "many-scans.jpg: the JPEG is damaged (more than 200 scans, which no picture needs)"},
+    {"jpeg_scan_repeated",
+     {"denoise", "repeated-scan.jpg", "-o", "keep.png"},
+     "repeated-scan.jpg: its pixel data is damaged (Inconsistent progression sequence"},
+    {"jpeg_behind_too_many_fill_bytes",
+     {"denoise", "long-fill.jpg", "-o", "keep.png"},
+     "long-fill.jpg: not a PNG or JPEG picture"},
     {"jpeg_beyond_its_header",
      {"compare", "wide.nv21", "--dir", "wide", "--size", "32768x66", "--frames", "1", "--crop",
       "0,0,32768,66", "-o", "side.jpg"},
@@ -516,6 +695,15 @@ class ProgramFolder : public testing::Test {
     for (int k = 1; k <= 64; ++k) leftOver += k == 33 ? std::string("\xFF\x00", 2) : std::string(1, char(k));
     writeFile(dir_ + "/left_over.jpg", jpeg.substr(0, jpeg.size() - 2) + leftOver + "\xFF\xD9");
     writeFile(dir_ + "/text.jpg", "not a picture\n");
+    writeFile(dir_ + "/one-row.png", pngOfOneRow(40000, 35000, false));
+    writeFile(dir_ + "/one-pass-row.png", pngOfOneRow(40000, 35000, true));
+    writeFile(dir_ + "/burst-pass-row.png", pngOfOneRow(20000, 20000, true));
+    writeFile(dir_ + "/square-row.png", pngOfOneRow(20000, 20000, false));
+    writeFile(dir_ + "/square.png", pngOfOneRow(4000, 4000, false));
+    writeFile(dir_ + "/four-blocks.jpg", baselineOfFourBlocks(40000, 35000));
+    writeFile(dir_ + "/many-scans.jpg", progressiveOfManyScans(15));
+    writeFile(dir_ + "/repeated-scan.jpg", progressiveOfRepeatedScan(64, 3));
+    writeFile(dir_ + "/long-fill.jpg", std::string(5000, '\xFF') + jpeg);
     // 3 GiB, of which nothing is stored: frames of 32768x66 hold zeros.
     const auto sparse = [](const std::string& path, off_t size) {
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
@@ -719,6 +907,50 @@ TEST_F(ProgramFolder, ReadsSoundPicturesByTheirContent) {
   for (const char* input : {"sound.png", "sound.jpg", "named.png", "behind_fill.jpg", "padded.jpg"}) {
     const Outcome out = run(dir_, {"denoise", input, "-o", "out.png"}, 0);
     EXPECT_EQ(out.exitCode, 0) << input << ": " << out.err;
+  }
+}
+
+// A JPEG is read as it is shown: a 64x96 picture of four grey quadrants, stored with each of the eight
+// EXIF orientations, gives the frame of the picture as the orientation shows it, and a face box
+// measured on the shown picture lies inside it.
+TEST_F(ProgramFolder, ReadsAJpegAsItsOrientationShowsIt) {
+  const int w = 64, h = 96;
+  const int levels[4] = {40, 100, 160, 220};  // top left, top right, bottom left, bottom right, as stored
+  std::string stored(w * h * 3 / 2, '\x80');
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      stored[static_cast<size_t>(y) * w + x] = static_cast<char>(levels[(y >= h / 2) * 2 + (x >= w / 2)]);
+  writeFile(dir_ + "/stored.nv21", stored);
+  ASSERT_EQ(
+      run(dir_, {"denoise", "stored.nv21", "--size", "64x96", "--pass1", "0,0,0", "-o", "stored.jpg"}, 0)
+          .exitCode,
+      0);
+  const std::string jpeg = readFile(dir_ + "/stored.jpg");
+  // The stored quadrant that each shown quadrant holds (in the order above): mirrored (2), turned by
+  // 180 degrees (3), flipped (4), rows and columns exchanged (5), turned by 90 degrees clockwise (6),
+  // exchanged the other way (7), turned counterclockwise (8).
+  const int shown[9][4] = {{},           {0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1},
+                           {0, 2, 1, 3}, {2, 0, 3, 1}, {3, 1, 2, 0}, {1, 3, 0, 2}};
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    writeFile(dir_ + "/turned.jpg",
+              jpeg.substr(0, 2) + exifOrientation(orientation, orientation % 2) + jpeg.substr(2));
+    const Outcome out = run(dir_, {"denoise", "turned.jpg", "--pass1", "0,0,0", "-o", "shown.nv21"}, 0);
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    const std::string frame = readFile(dir_ + "/shown.nv21");
+    ASSERT_EQ(frame.size(), stored.size());
+    const int sw = orientation >= 5 ? h : w, sh = orientation >= 5 ? w : h;
+    for (int q = 0; q < 4; ++q) {
+      const int x = (q % 2 ? 3 : 1) * sw / 4, y = (q / 2 ? 3 : 1) * sh / 4;
+      EXPECT_NEAR(static_cast<unsigned char>(frame[static_cast<size_t>(y) * sw + x]),
+                  levels[shown[orientation][q]], 4)
+          << "quadrant " << q;
+    }
+    if (orientation == 6) {
+      // A box inside the shown 96x64 picture, not inside the stored 64x96 one.
+      const Outcome ages = run(dir_, {"age-gender", "turned.jpg", "--face", "40,20,48,40"}, 0);
+      EXPECT_EQ(ages.exitCode, 0) << ages.err;
+    }
   }
 }
 
