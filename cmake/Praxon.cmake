@@ -140,4 +140,11 @@ function(praxon_test name)
   target_link_libraries(${name} PRIVATE praxon_test_support ${ARG_DEPENDS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${PRAXON_TEST_TIMEOUT})
+  # The tools' OpenMP comes, in the thread sanitizer's build, from LLVM's runtime, which is not
+  # instrumented: the sanitizer reports the runtime's own synchronisation as races as soon as a
+  # parallel region has two threads. There the tests, and the tools that they start, have one OpenMP
+  # thread; nothing else of the project uses OpenMP.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "OMP_THREAD_LIMIT=1")
+  endif()
 endfunction()
