@@ -3,6 +3,11 @@
 //
 //   praxon-bench <wallpaper.jpg> <work folder> [Google Benchmark options]
 //
+// --benchmark_filter runs some rows; an option that the rows set for themselves (repetitions, times,
+// units, the console's format) is refused, as is one that is no option. A figure is printed only when
+// every median that it is built from exists, every repetition of it successful: a row left out or
+// failed leaves its figures and ratios out, with the reason, and a failed row fails the run.
+//
 // The frames are a photograph with added noise, written to the work folder as NV21 for the library and
 // as I420 for FFmpeg, whose hqdn3d filter is the yardstick of the denoisers: its time is that of a run
 // with the filter less that of a run with a null filter over the same file, which FFmpeg spends
@@ -33,7 +38,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -516,9 +523,8 @@ void BM_AgeGenderPreviewCall(benchmark::State& state) {
   }
 }
 
-// The sample below which the fraction q of the samples lie; -1 without samples.
+// The sample below which the fraction q of the samples lie, of samples that are not empty.
 double sampleQuantile(std::vector<double> samples, double q) {
-  if (samples.empty()) return -1;
   const auto k = static_cast<ptrdiff_t>(q * static_cast<double>(samples.size() - 1) + 0.5);
   std::nth_element(samples.begin(), samples.begin() + k, samples.end());
   return samples[static_cast<size_t>(k)];
@@ -550,23 +556,120 @@ void BM_OneFace(benchmark::State& state) {
   MMemMgrDestroy(manager);
 }
 
-// Keeps the median of every benchmark, in seconds, beside the console's report.
+// A figure of the table, in seconds or as a ratio, and why it has none when it has none.
+struct Figure {
+  std::optional<double> value;
+  std::string missing;
+};
+
+// The first reason among the parts of a figure that one of them has no value.
+std::string missing(std::initializer_list<const Figure*> parts) {
+  for (const Figure* f : parts)
+    if (!f->value) return f->missing;
+  return {};
+}
+
+// Keeps the median of every benchmark, in seconds, beside the console's report, with the benchmarks
+// that ran and those of which a repetition failed. The console shows each benchmark's aggregates and
+// every repetition that failed; a file of --benchmark_out gets every run.
 class MedianKeeper : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> medians;
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
     for (const Run& r : runs) {
-      if (r.aggregate_name != "median" || r.error_occurred) continue;
       const std::string& args = r.run_name.args;
-      medians[r.run_name.function_name + (args.empty() ? "" : "/" + args)] =
-          r.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
+      const std::string name = r.run_name.function_name + (args.empty() ? "" : "/" + args);
+      ran_.insert(name);
+      if (r.error_occurred) failed_.insert(name);
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (r.run_type == Run::RT_Aggregate || r.error_occurred) shown.push_back(r);
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
+
+  // The median of a benchmark that ran with every repetition successful.
+  Figure median(const std::string& name) const {
+    if (failed_.count(name)) return {std::nullopt, "no figure: " + name + " failed"};
+    const auto it = medians_.find(name);
+    if (it == medians_.end()) return {std::nullopt, "no figure: " + name + " not run"};
+    return {it->second, {}};
+  }
+  bool ranAny() const { return !ran_.empty(); }
+  bool failedAny() const { return !failed_.empty(); }
+
+ private:
+  std::map<std::string, double> medians_;
+  std::set<std::string> ran_, failed_;
 };
+
+// hqdn3d on one frame: the FFmpeg run with the filter less that with the null filter, over the six
+// frames, when both have a median and the filter took longer.
+Figure hqdn3dPerFrame(const MedianKeeper& keeper, const std::string& suffix) {
+  const Figure with = keeper.median("ffmpeg_hqdn3d" + suffix),
+               without = keeper.median("ffmpeg_null" + suffix);
+  if (!with.value || !without.value) return {std::nullopt, missing({&with, &without})};
+  if (*with.value <= *without.value)
+    return {std::nullopt, "no figure: hqdn3d took no longer than the null filter"};
+  return {(*with.value - *without.value) / kFfmpegFrames, {}};
+}
+
+std::string milliseconds(const Figure& f) {
+  if (!f.value) return f.missing;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", *f.value * 1e3);
+  return text;
+}
 
 void row(const char* work, const char* bar, const std::string& figure, const char* verdict) {
   std::printf("| %-72s | %-52s | %-34s | %s |\n", work, bar, figure.c_str(), verdict);
+}
+
+// Options of Google Benchmark that the rows set for themselves, which would otherwise be taken and
+// ignored, and what the rows do instead.
+struct FixedOption {
+  const char* name;
+  const char* rule;
+};
+constexpr FixedOption kFixedOptions[] = {
+    {"benchmark_repetitions", "every row runs 9 times, the bursts of other lengths and sizes 5"},
+    {"benchmark_min_time", "every repetition is one run"},
+    {"benchmark_time_unit", "every row is timed in milliseconds"},
+    {"benchmark_report_aggregates_only",
+     "the console shows the aggregates, a --benchmark_out file every run"},
+    {"benchmark_display_aggregates_only",
+     "the console shows the aggregates, a --benchmark_out file every run"},
+    {"benchmark_color", "the console's report is in colour"},
+    {"benchmark_counters_tabular", "the rows have no counters"},
+};
+
+// Refuses, with one line, an option that the rows would take and ignore, or whose value Google
+// Benchmark would answer with its usage and success; true when the options can go on to it.
+bool acceptedOptions(int argc, char** argv) {
+  for (int i = 3; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option.rfind("--", 0) != 0) continue;
+    const size_t equals = option.find('=');
+    const std::string name = option.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
+    for (const FixedOption& fixed : kFixedOptions) {
+      if (name != fixed.name) continue;
+      std::fprintf(stderr, "praxon-bench: --%s is not taken: %s\n", fixed.name, fixed.rule);
+      return false;
+    }
+    if (name == "benchmark_format" && value != "console") {
+      std::fprintf(stderr,
+                   "praxon-bench: --benchmark_format is not taken: the report is the console's; "
+                   "--benchmark_out=FILE --benchmark_out_format=json writes another\n");
+      return false;
+    }
+    if (name == "benchmark_out_format" && value != "json" && value != "csv" && value != "console") {
+      std::fprintf(stderr, "praxon-bench: --benchmark_out_format takes json, csv or console, not '%s'\n",
+                   value.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -576,6 +679,46 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <wallpaper.jpg> <work folder> [benchmark options]\n", argv[0]);
     return 2;
   }
+
+  const int repetitions = 9, scaleRepetitions = 5;
+  auto timed = [&](benchmark::internal::Benchmark* b, bool manual) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions)->ReportAggregatesOnly(false);
+    if (manual) b->UseManualTime();
+    return b;
+  };
+  timed(benchmark::RegisterBenchmark("ffmpeg_hqdn3d", BM_FfmpegHqdn3d), true);
+  timed(benchmark::RegisterBenchmark("ffmpeg_null", BM_FfmpegNull), true);
+  timed(benchmark::RegisterBenchmark("spatial_nr", BM_SpatialNR), true);
+  timed(benchmark::RegisterBenchmark("trivane", BM_Trivane), true)->Arg(4)->Arg(1);
+  timed(benchmark::RegisterBenchmark("ffmpeg_hqdn3d_loaded", BM_FfmpegHqdn3dLoaded), true);
+  timed(benchmark::RegisterBenchmark("ffmpeg_null_loaded", BM_FfmpegNullLoaded), true);
+  timed(benchmark::RegisterBenchmark("spatial_nr_loaded", BM_SpatialNRLoaded), true);
+  timed(benchmark::RegisterBenchmark("trivane_loaded", BM_TrivaneLoaded), true)->Arg(4);
+  timed(benchmark::RegisterBenchmark("spatial_threads", BM_SpatialThreads), true)->Arg(4)->Arg(1);
+  auto scaled = [&](benchmark::internal::Benchmark* b) {
+    timed(b, true)->Repetitions(scaleRepetitions);
+    return b;
+  };
+  for (int frames : kScaleFrames)
+    scaled(benchmark::RegisterBenchmark("trivane_frames", BM_TrivaneFrames))->Arg(frames);
+  for (size_t i = 0; i < std::size(kSizes); ++i)
+    scaled(benchmark::RegisterBenchmark("trivane_size", BM_TrivaneSize))->Arg(static_cast<int64_t>(i));
+  timed(benchmark::RegisterBenchmark("agegender_preview_call", BM_AgeGenderPreviewCall), true);
+  timed(benchmark::RegisterBenchmark("one_face", BM_OneFace), false);
+
+  // The options go to Google Benchmark, after repetitions of the rows interleaved, so that a change in
+  // the machine's load touches every row alike; what it leaves is not an option of either.
+  if (!acceptedOptions(argc, argv)) return 2;
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> benchArgv{argv[0], interleave};
+  for (int i = 3; i < argc; ++i) benchArgv.push_back(argv[i]);
+  int benchArgc = static_cast<int>(benchArgv.size());
+  benchmark::Initialize(&benchArgc, benchArgv.data());
+  if (benchArgc > 1) {
+    std::fprintf(stderr, "praxon-bench: unknown option %s (--help lists Google Benchmark's)\n", benchArgv[1]);
+    return 2;
+  }
+
   int w = 0, h = 0, channels = 0;
   unsigned char* rgb = stbi_load(argv[1], &w, &h, &channels, 3);
   if (!rgb) {
@@ -616,50 +759,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int repetitions = 9;
-  auto timed = [&](benchmark::internal::Benchmark* b, bool manual) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions)->ReportAggregatesOnly(true);
-    if (manual) b->UseManualTime();
-    return b;
-  };
-  timed(benchmark::RegisterBenchmark("ffmpeg_hqdn3d", BM_FfmpegHqdn3d), true);
-  timed(benchmark::RegisterBenchmark("ffmpeg_null", BM_FfmpegNull), true);
-  timed(benchmark::RegisterBenchmark("spatial_nr", BM_SpatialNR), true);
-  timed(benchmark::RegisterBenchmark("trivane", BM_Trivane), true)->Arg(4)->Arg(1);
-  timed(benchmark::RegisterBenchmark("ffmpeg_hqdn3d_loaded", BM_FfmpegHqdn3dLoaded), true);
-  timed(benchmark::RegisterBenchmark("ffmpeg_null_loaded", BM_FfmpegNullLoaded), true);
-  timed(benchmark::RegisterBenchmark("spatial_nr_loaded", BM_SpatialNRLoaded), true);
-  timed(benchmark::RegisterBenchmark("trivane_loaded", BM_TrivaneLoaded), true)->Arg(4);
-  timed(benchmark::RegisterBenchmark("spatial_threads", BM_SpatialThreads), true)->Arg(4)->Arg(1);
-  const int scaleRepetitions = 5;
-  auto scaled = [&](benchmark::internal::Benchmark* b) {
-    timed(b, true)->Repetitions(scaleRepetitions);
-    return b;
-  };
-  for (int frames : kScaleFrames)
-    scaled(benchmark::RegisterBenchmark("trivane_frames", BM_TrivaneFrames))->Arg(frames);
-  for (size_t i = 0; i < std::size(kSizes); ++i)
-    scaled(benchmark::RegisterBenchmark("trivane_size", BM_TrivaneSize))->Arg(static_cast<int64_t>(i));
-  timed(benchmark::RegisterBenchmark("agegender_preview_call", BM_AgeGenderPreviewCall), true);
-  timed(benchmark::RegisterBenchmark("one_face", BM_OneFace), false);
-
-  // Repetitions of the rows interleaved, so that a change in the machine's load touches every row alike.
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> benchArgv{argv[0], interleave};
-  for (int i = 3; i < argc; ++i) benchArgv.push_back(argv[i]);
-  int benchArgc = static_cast<int>(benchArgv.size());
-  benchmark::Initialize(&benchArgc, benchArgv.data());
   MedianKeeper keeper;
-  benchmark::RunSpecifiedBenchmarks(&keeper);
+  const size_t selected = benchmark::RunSpecifiedBenchmarks(&keeper);
   benchmark::Shutdown();
+  // A filter that matches nothing or does not compile, which Google Benchmark has named.
+  if (selected == 0) return 1;
+  // --benchmark_list_tests: the rows are listed, none ran.
+  if (!keeper.ranAny()) return 0;
 
-  auto median = [&](const char* name) {
-    const auto it = keeper.medians.find(name);
-    return it == keeper.medians.end() ? -1.0 : it->second;
-  };
-  const double hq = (median("ffmpeg_hqdn3d") - median("ffmpeg_null")) / kFfmpegFrames;
-  const double nr = median("spatial_nr"), face = median("one_face");
-  const double call = sampleMedian(gCallSamples), copies = sampleMedian(gCopySamples);
+  const Figure hq = hqdn3dPerFrame(keeper, ""), nr = keeper.median("spatial_nr");
   char figure[128];
 
   std::printf("\nload average at the end: ");
@@ -668,69 +776,74 @@ int main(int argc, char** argv) {
     if (std::fgets(text, sizeof text, f)) std::printf("%s", text);
     std::fclose(f);
   }
-  std::printf("processors online: %ld; medians of %d runs\n", sysconf(_SC_NPROCESSORS_ONLN), repetitions);
-  std::printf("hqdn3d on one %d x %d frame: %.1f ms\n\n", kWidth, kHeight, hq * 1e3);
+  std::printf("processors online: %ld; medians of %d runs, %d for the bursts of other lengths and sizes\n",
+              sysconf(_SC_NPROCESSORS_ONLN), repetitions, scaleRepetitions);
+  std::printf("hqdn3d on one %d x %d frame: %s\n\n", kWidth, kHeight, milliseconds(hq).c_str());
   row("Work", "Must reach", "Measured", "Meets");
-  const double burst4 = median("trivane/4"), burst1 = median("trivane/1"), hqSix = hq * kFfmpegFrames;
-  if (burst4 > 0 && hq > 0) {
-    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.0f ms)", burst4 / hqSix, burst4 * 1e3);
+  const Figure burst4 = keeper.median("trivane/4"), burst1 = keeper.median("trivane/1");
+  if (burst4.value && hq.value) {
+    const double hqSix = *hq.value * kFfmpegFrames;
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.0f ms)", *burst4.value / hqSix,
+                  *burst4.value * 1e3);
     row("QuorviTrivane, init to processImages: six 4000 x 3000 frames, 4 threads",
         "at most 0.5 of hqdn3d over the six frames; aim 0.33", figure,
-        burst4 <= hqSix / 3 ? "yes, and the aim" : (burst4 <= hqSix / 2 ? "yes" : "no"));
+        *burst4.value <= hqSix / 3 ? "yes, and the aim" : (*burst4.value <= hqSix / 2 ? "yes" : "no"));
   } else {
     row("QuorviTrivane, init to processImages: six 4000 x 3000 frames, 4 threads",
-        "at most 0.5 of hqdn3d over the six frames; aim 0.33", "no figure: not run, or it failed", "-");
+        "at most 0.5 of hqdn3d over the six frames; aim 0.33", missing({&burst4, &hq}), "-");
   }
-  if (burst4 > 0 && burst1 > 0) {
-    std::snprintf(figure, sizeof figure, "%.2f times as long (%.0f ms)", burst1 / burst4, burst1 * 1e3);
+  if (burst4.value && burst1.value) {
+    std::snprintf(figure, sizeof figure, "%.2f times as long (%.0f ms)", *burst1.value / *burst4.value,
+                  *burst1.value * 1e3);
     row("the same on 1 thread against 4", "at least 3 times as long", figure,
-        burst1 >= 3 * burst4 ? "yes" : "no");
+        *burst1.value >= 3 * *burst4.value ? "yes" : "no");
   } else {
-    row("the same on 1 thread against 4", "at least 3 times as long", "no figure: not run, or it failed",
-        "-");
+    row("the same on 1 thread against 4", "at least 3 times as long", missing({&burst4, &burst1}), "-");
   }
 
   // Time per pixel and frame of each burst against that of the smallest burst of its series (frames at
   // 12 megapixels, sizes at six frames); the growth is the largest excess.
-  double growth = -1;
-  std::string scaleFigures;
-  auto perUnit = [&](const std::string& name, double pixelFrames) {
-    const double t = median(name.c_str());
-    return t > 0 ? t / pixelFrames : -1;
-  };
-  bool scaleComplete = true;
   {
-    const double base = perUnit("trivane_frames/3", 3.0 * kWidth * kHeight);
-    for (int frames : kScaleFrames) {
-      const double u =
-          perUnit("trivane_frames/" + std::to_string(frames), static_cast<double>(frames) * kWidth * kHeight);
-      if (u < 0 || base < 0)
-        scaleComplete = false;
-      else
-        growth = std::max(growth, u / base - 1);
-      std::snprintf(figure, sizeof figure, "%s%d fr %.2f", scaleFigures.empty() ? "" : ", ", frames, u * 1e9);
-      scaleFigures += figure;
+    struct Scaled {
+      Figure time;
+      double pixelFrames;
+    };
+    std::vector<Scaled> byFrames, bySize;
+    for (int frames : kScaleFrames)
+      byFrames.push_back({keeper.median("trivane_frames/" + std::to_string(frames)),
+                          static_cast<double>(frames) * kWidth * kHeight});
+    for (size_t i = 0; i < std::size(kSizes); ++i)
+      bySize.push_back(
+          {keeper.median("trivane_size/" + std::to_string(i)), 6.0 * kSizes[i].width * kSizes[i].height});
+    std::string lacking;
+    for (const std::vector<Scaled>* series : {&byFrames, &bySize})
+      for (const Scaled& s : *series)
+        if (lacking.empty() && !s.time.value) lacking = s.time.missing;
+    if (lacking.empty()) {
+      double growth = 0;
+      std::string perUnit;
+      for (const std::vector<Scaled>* series : {&byFrames, &bySize}) {
+        const double base = *series->front().time.value / series->front().pixelFrames;
+        for (const Scaled& s : *series) growth = std::max(growth, *s.time.value / s.pixelFrames / base - 1);
+      }
+      for (size_t i = 0; i < byFrames.size(); ++i) {
+        std::snprintf(figure, sizeof figure, "%s%d fr %.2f", i ? ", " : "", kScaleFrames[i],
+                      *byFrames[i].time.value / byFrames[i].pixelFrames * 1e9);
+        perUnit += figure;
+      }
+      for (size_t i = 0; i < bySize.size(); ++i) {
+        std::snprintf(figure, sizeof figure, ", %.0f MP %.2f", bySize[i].pixelFrames / 6 / 1e6,
+                      *bySize[i].time.value / bySize[i].pixelFrames * 1e9);
+        perUnit += figure;
+      }
+      std::snprintf(figure, sizeof figure, "growth %.0f%%", growth * 100);
+      row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%", figure,
+          growth <= 0.25 ? "yes" : "no");
+      std::printf("  ns per pixel and frame, 4 threads: %s\n", perUnit.c_str());
+    } else {
+      row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%", lacking,
+          "-");
     }
-    const double sizeBase = perUnit("trivane_size/0", 6.0 * kSizes[0].width * kSizes[0].height);
-    for (size_t i = 0; i < std::size(kSizes); ++i) {
-      const double pixels = static_cast<double>(kSizes[i].width) * kSizes[i].height;
-      const double u = perUnit("trivane_size/" + std::to_string(i), 6 * pixels);
-      if (u < 0 || sizeBase < 0)
-        scaleComplete = false;
-      else
-        growth = std::max(growth, u / sizeBase - 1);
-      std::snprintf(figure, sizeof figure, ", %.0f MP %.2f", pixels / 1e6, u * 1e9);
-      scaleFigures += figure;
-    }
-  }
-  if (scaleComplete && growth > -1) {
-    std::snprintf(figure, sizeof figure, "growth %.0f%%", growth * 100);
-    row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%", figure,
-        growth <= 0.25 ? "yes" : "no");
-    std::printf("  ns per pixel and frame, 4 threads: %s\n", scaleFigures.c_str());
-  } else {
-    row("time per pixel and frame, 3 to 10 frames, 2 to 16 megapixels", "no growth beyond 25%",
-        "no figure: not run, or it failed", "-");
   }
   const BurstMemory memory = burstMemory();
   if (memory.ran) {
@@ -748,49 +861,54 @@ int main(int argc, char** argv) {
     row("memory of a burst beyond the host's frames", "the work buffer and the thread stacks",
         "no figure: the burst failed", "-");
   }
-  if (nr > 0 && hq > 0) {
-    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.1f ms)", nr / hq, nr * 1e3);
+  if (nr.value && hq.value) {
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.1f ms)", *nr.value / *hq.value, *nr.value * 1e3);
     row("QuorviSpatialNR: one pass over one 4000 x 3000 frame, luma 2, chroma 2, spike on",
         "at most hqdn3d on that frame; aim for half", figure,
-        nr <= 0.5 * hq ? "yes, and the aim" : (nr <= hq ? "yes" : "no"));
+        *nr.value <= 0.5 * *hq.value ? "yes, and the aim" : (*nr.value <= *hq.value ? "yes" : "no"));
   } else {
     row("QuorviSpatialNR: one pass over one 4000 x 3000 frame", "at most hqdn3d on that frame",
-        "no figure: not run, or it failed", "-");
+        missing({&nr, &hq}), "-");
   }
-  const double hqLoaded = (median("ffmpeg_hqdn3d_loaded") - median("ffmpeg_null_loaded")) / kFfmpegFrames;
-  const double nrLoaded = median("spatial_nr_loaded"), burstLoaded = median("trivane_loaded/4");
+  const Figure hqLoaded = hqdn3dPerFrame(keeper, "_loaded"), nrLoaded = keeper.median("spatial_nr_loaded"),
+               burstLoaded = keeper.median("trivane_loaded/4");
   char loadNote[96];
   std::snprintf(loadNote, sizeof loadNote, "with %d busy threads of this program", busyThreadCount());
-  if (nrLoaded > 0 && hqLoaded > 0) {
-    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.1f ms)", nrLoaded / hqLoaded, nrLoaded * 1e3);
+  if (nrLoaded.value && hqLoaded.value) {
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.1f ms)", *nrLoaded.value / *hqLoaded.value,
+                  *nrLoaded.value * 1e3);
     row((std::string("the same spatial pass ") + loadNote).c_str(), "at most hqdn3d under the same load",
-        figure, nrLoaded <= hqLoaded ? "yes" : "no");
+        figure, *nrLoaded.value <= *hqLoaded.value ? "yes" : "no");
   } else {
     row("the same spatial pass under load", "at most hqdn3d under the same load",
-        "no figure: not run, or it failed", "-");
+        missing({&nrLoaded, &hqLoaded}), "-");
   }
-  if (burstLoaded > 0 && hqLoaded > 0) {
-    const double hqSixLoaded = hqLoaded * kFfmpegFrames;
-    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.0f ms)", burstLoaded / hqSixLoaded,
-                  burstLoaded * 1e3);
+  if (burstLoaded.value && hqLoaded.value) {
+    const double hqSixLoaded = *hqLoaded.value * kFfmpegFrames;
+    std::snprintf(figure, sizeof figure, "%.2f of hqdn3d (%.0f ms)", *burstLoaded.value / hqSixLoaded,
+                  *burstLoaded.value * 1e3);
     row((std::string("the six-frame burst on 4 threads ") + loadNote).c_str(),
         "at most 0.8 of hqdn3d over the six frames, same load", figure,
-        burstLoaded <= 0.8 * hqSixLoaded ? "yes" : "no");
+        *burstLoaded.value <= 0.8 * hqSixLoaded ? "yes" : "no");
   } else {
     row("the six-frame burst on 4 threads under load", "at most 0.8 of hqdn3d over the six frames, same load",
-        "no figure: not run, or it failed", "-");
+        missing({&burstLoaded, &hqLoaded}), "-");
   }
-  std::printf("  hqdn3d on one frame under that load: %.1f ms\n", hqLoaded * 1e3);
-  const double pass4 = median("spatial_threads/4"), pass1 = median("spatial_threads/1");
-  if (pass4 > 0 && pass1 > 0) {
-    std::snprintf(figure, sizeof figure, "%.2f times as long (%.0f ms)", pass1 / pass4, pass1 * 1e3);
+  std::printf("  hqdn3d on one frame under that load: %s\n", milliseconds(hqLoaded).c_str());
+  const Figure pass4 = keeper.median("spatial_threads/4"), pass1 = keeper.median("spatial_threads/1");
+  if (pass4.value && pass1.value) {
+    std::snprintf(figure, sizeof figure, "%.2f times as long (%.0f ms)", *pass1.value / *pass4.value,
+                  *pass1.value * 1e3);
     row("the spatial engine's pass on 1 thread against 4", "at least 3 times as long", figure,
-        pass1 >= 3 * pass4 ? "yes" : "no");
+        *pass1.value >= 3 * *pass4.value ? "yes" : "no");
   } else {
     row("the spatial engine's pass on 1 thread against 4", "at least 3 times as long",
-        "no figure: not run, or it failed", "-");
+        missing({&pass4, &pass1}), "-");
   }
-  if (call > 0 && copies > 0) {
+  // The call and its yardstick are the samples of that row, gathered in turn.
+  const Figure callRow = keeper.median("agegender_preview_call");
+  if (callRow.value && !gCallSamples.empty() && !gCopySamples.empty()) {
+    const double call = sampleMedian(gCallSamples), copies = sampleMedian(gCopySamples);
     std::snprintf(figure, sizeof figure, "%.2f of the copies (%.2f ms)", call / copies, call * 1e3);
     row("a preview call that starts an age/gender run on 1920 x 1080",
         "at most twice a copy of the frame, plus starting the thread", figure, call <= copies ? "yes" : "no");
@@ -798,16 +916,22 @@ int main(int argc, char** argv) {
                 gCallSamples.size(), sampleQuantile(gCallSamples, 0.25) * 1e3,
                 sampleQuantile(gCallSamples, 0.75) * 1e3, sampleQuantile(gCopySamples, 0.25) * 1e3,
                 sampleQuantile(gCopySamples, 0.75) * 1e3);
+  } else {
+    row("a preview call that starts an age/gender run on 1920 x 1080",
+        "at most twice a copy of the frame, plus starting the thread", callRow.missing, "-");
   }
-  if (face > 0 && gFaceEstimated) {
+  const Figure face = keeper.median("one_face");
+  if (face.value && gFaceEstimated) {
     const double third = 1.0 / 30 / 3;
-    std::snprintf(figure, sizeof figure, "%.2f of a third (%.1f ms)", face / third, face * 1e3);
+    std::snprintf(figure, sizeof figure, "%.2f of a third (%.1f ms)", *face.value / third, *face.value * 1e3);
     row("one face: eyes, crop and both networks (indicative)", "a third of a 30 fps frame on one core",
-        figure, face <= third ? "yes" : "no");
+        figure, *face.value <= third ? "yes" : "no");
   } else {
     // Without eyes the call ends before the crop and the networks: its time says nothing of the row.
     row("one face: eyes, crop and both networks (indicative)", "a third of a 30 fps frame on one core",
-        "not measured: no eyes found (a face picture goes in PRAXON_BENCH_FACE)", "-");
+        face.value ? "not measured: no eyes found (a face picture goes in PRAXON_BENCH_FACE)" : face.missing,
+        "-");
   }
-  return 0;
+  // A row that failed fails the run, after the table has shown what was measured.
+  return keeper.failedAny() || !memory.ran ? 1 : 0;
 }

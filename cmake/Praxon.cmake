@@ -132,13 +132,19 @@ endif()
 
 # praxon_test(<name> SOURCES ... [DEPENDS ...])
 # One GoogleTest program, registered with CTest under the time limit above; under cross-compilation
-# CTest runs it through the emulator.
+# CTest runs it through the emulator. PRAXON_TEST_SEED and PRAXON_TEST_COUNT reach it from the
+# environment of ctest, as the caller gives them.
 function(praxon_test name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE praxon_test_support ${ARG_DEPENDS})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "PRAXON_TEST_SEED=$ENV{PRAXON_TEST_SEED}"
-    TIMEOUT ${PRAXON_TEST_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${PRAXON_TEST_TIMEOUT})
+  # The tools' OpenMP comes, in the thread sanitizer's build, from LLVM's runtime, which is not
+  # instrumented: the sanitizer reports the runtime's own synchronisation as races as soon as a
+  # parallel region has two threads. There the tests, and the tools that they start, have one OpenMP
+  # thread; nothing else of the project uses OpenMP.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "OMP_THREAD_LIMIT=1")
+  endif()
 endfunction()

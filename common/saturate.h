@@ -14,9 +14,12 @@ namespace praxon {
 template <class I, class F>
 requires std::is_integral_v<I> && std::is_floating_point_v<F>
 constexpr I saturateCast(F v) {
-  if (v != v) return 0;
+  // NaN, the one value unequal to itself: std::isnan is not constexpr before C++23.
+  if (v != v) return 0;  // NOLINT(misc-redundant-expression)
   constexpr F lo = static_cast<F>(std::numeric_limits<I>::min());
-  // The largest value of I may not be representable in F; compare against the power of two above it.
+  // The largest value of I may not be representable in F; compare against the power of two above it,
+  // twice max / 2 + 1, which the integer halving gives exactly.
+  // NOLINTNEXTLINE(bugprone-integer-division)
   constexpr F hi = static_cast<F>(std::numeric_limits<I>::max() / 2 + 1) * F(2);
   if (v <= lo) return std::numeric_limits<I>::min();
   if (v >= hi) return std::numeric_limits<I>::max();

@@ -54,7 +54,6 @@ VQ_cam_face_detection_info_t mapped(const QcFdFace& f, int32_t w, int32_t h, int
 
 // Out of line, so that the library exports them to hosts whose header declares them.
 FaceDetectOffline2::FaceDetectOffline2() = default;
-// NOLINTNEXTLINE(performance-trivially-destructible)
 FaceDetectOffline2::~FaceDetectOffline2() = default;
 
 int FaceDetectOffline2::init() { return 0; }

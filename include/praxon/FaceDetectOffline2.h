@@ -38,7 +38,8 @@ class FaceDetectOffline2 {
   };
 
   FaceDetectOffline2();
-  ~FaceDetectOffline2();
+  // Defined in the library, which exports it to hosts built against this header.
+  ~FaceDetectOffline2();  // NOLINT(performance-trivially-destructible)
 
   // Always 0.
   int init();

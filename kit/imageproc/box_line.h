@@ -64,6 +64,8 @@ inline float addFloatCopies(float s, float v, uint64_t copies) {
     // pair is kept back, so that rounding on a neighbouring grid never enters.
     const double room = period > 0 ? (static_cast<double>(g.hi) - 1 - x - n1) / period
                                    : (n1 + x - static_cast<double>(g.lo) - 1) / -period;
+    // Whole pairs of the copies left: the division truncates on purpose.
+    // NOLINTNEXTLINE(bugprone-integer-division)
     const double pairs = std::min(std::floor(room) - 1, static_cast<double>(copies / 2));
     if (!(pairs >= 1)) continue;
     const auto k = static_cast<uint64_t>(pairs);

@@ -12,13 +12,13 @@ inline constexpr std::array<uint8_t, 128> kReciprocalBytes = [] {
   std::array<uint8_t, 128> t{};
   for (int n = 1; n < 64; ++n) {
     t[static_cast<size_t>(n)] = static_cast<uint8_t>((32768 / n) >> 8);
-    t[static_cast<size_t>(64 + n)] = static_cast<uint8_t>((32768 / n) & 255);
+    t[64 + static_cast<size_t>(n)] = static_cast<uint8_t>((32768 / n) & 255);
   }
   return t;
 }();
 
 constexpr int32_t reciprocal(int32_t n) {
-  return 256 * kReciprocalBytes[static_cast<size_t>(n)] + kReciprocalBytes[static_cast<size_t>(64 + n)];
+  return 256 * kReciprocalBytes[static_cast<size_t>(n)] + kReciprocalBytes[64 + static_cast<size_t>(n)];
 }
 
 // ((S + (n >> 1)) R(n)) >> 15: the rounded mean of n samples summing to S.
