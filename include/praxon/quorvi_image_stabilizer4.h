@@ -33,7 +33,10 @@
  * pixels, and keeps its ghost maps at about width / 8 x height / 8, each side rounded down to a
  * multiple of 4, which must have rows and columns: 480 x 288 is the smallest 5:3 frame, and no frame
  * with a side of 24 pixels or less is taken. With auto sorting on, the quarter-size copies are scored
- * for sharpness too, which needs them 7 pixels wide: frames narrower than 28 pixels are then refused. */
+ * for sharpness too, which needs them 7 pixels wide: frames narrower than 28 pixels are then refused.
+ * No side may be longer than quorvi_ImageStabilizer4_MAX_SIDE, 65,534 pixels: the warps that register
+ * the frames reach their pixels through 32-bit positions with 15 fraction bits, and the end of a row
+ * of 65,536 pixels is beyond them. */
 
 #include <stdint.h>
 
@@ -45,6 +48,9 @@ extern "C" {
 
 /* The handle cell: one word that initialize fills with the instance and finalize clears. */
 typedef void* quorvi_ImageStabilizer4;
+
+/* The longest side of a frame, in pixels (see Formats). */
+enum { quorvi_ImageStabilizer4_MAX_SIDE = 65534 };
 
 /* "Quorvi Trivane Ver.4.0.0 KR-07 2015/09/17"; a static text. */
 const char* quorvi_ImageStabilizer4_getVersion(void);
@@ -66,9 +72,9 @@ uint32_t quorvi_ImageStabilizer4_finalize(quorvi_ImageStabilizer4* cell);
  * frames (1 to 10), numThreads workers (0 or less: one per processor) and a CPU mask (0: no pinning).
  * 0x80000001, with nothing changed, for a count outside 1 to 10, more than 17 threads (the tile
  * scheduler's 16 workers and the caller; with 0 or less, more than 17 processors), missing planes, an
- * odd or too small size (see Formats), or a pitch below the width or so large that a plane spans more
- * than 2^31 - 1 bytes. Past these checks the request counts as started whatever the engine reports
- * (its code is returned); a second start is then 0x80000002. */
+ * odd, too small or too long size (see Formats), or a pitch below the width or so large that a plane
+ * spans more than 2^31 - 1 bytes. Past these checks the request counts as started whatever the engine
+ * reports (its code is returned); a second start is then 0x80000002. */
 uint32_t quorvi_ImageStabilizer4_start(quorvi_ImageStabilizer4* cell, quorvi_ImageData* output,
                                        int32_t numImages, int32_t numThreads, uint32_t cpuMask);
 uint32_t quorvi_ImageStabilizer4_startEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* output,

@@ -90,12 +90,13 @@ TEST_F(Lifecycle, StartRefusesWhatWouldOverrun) {
   EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &f, 10, 2, 0), 0u);
 }
 
-// Frames with a tiny side or a huge aspect ratio: start refuses, before anything changes, every size
-// from which the engine could make no result with the request's settings (the tracker follows the
-// quarter-size copy, which must hold its smallest level of 8,640 pixels; the ghost maps, an eighth of
-// each side in steps of 4, need rows and columns; with sorting on, the blur score takes no copy
-// narrower than 7); the sizes it takes give a result.
-TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
+// Frames with a tiny side, a huge aspect ratio or a side beyond 65,534 pixels: start refuses, before
+// anything changes, every size from which the engine could make no result with the request's settings
+// (the tracker follows the quarter-size copy, which must hold its smallest level of 8,640 pixels; the
+// ghost maps, an eighth of each side in steps of 4, need rows and columns; with sorting on, the blur
+// score takes no copy narrower than 7; the warps reach no pixel beyond 65,535); the sizes it takes give
+// a result.
+TEST(InterfaceFrameSizes, TinyAndLongSidesAreRefusedOrGiveAResult) {
   struct Case {
     int32_t w, h;
     bool taken;
@@ -111,8 +112,13 @@ TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
       {10000, 26, true},   // maps of 4 rows
       {28, 8000, true},    // maps of 4 columns, copies 7 wide
       {480, 288, true},    // 120 x 72 copies: 8,640 pixels (480 x 286 is refused above)
-      {26, 6000, false},   // maps of 4 columns, but copies 6 wide that the blur score does not take
-      {26, 40000, false},   {26, 6000, true, 0},  // the same frames unscored
+      {32, 65534, true},   // the longest side, down
+      {65534, 32, true},   // and across
+      {32, 65536, false},  // a side whose rows or columns end beyond the warps' positions
+      {65536, 32, false},
+      {26, 6000, false},  // maps of 4 columns, but copies 6 wide that the blur score does not take
+      {26, 40000, false},
+      {26, 6000, true, 0},  // the same frames unscored
       {26, 40000, true, 0},
   };
   for (const Case& c : cases) {
