@@ -23,8 +23,9 @@
  * argument (a NULL pointer, a cell without instance, a value out of range, a frame that does not
  * match the request); 0x80000002 a call in the wrong state; 0x80000004 the work buffer is exhausted;
  * 0x80000010 an unsupported format or setting; 0xC0000000 a buffer smaller than the instance, a damaged
- * or leaking arena at finalize, or no format yet. Getters write through their pointers only on
- * success. A setter that refuses a value keeps the old one.
+ * or leaking arena at finalize, no format yet, or a result that the scheduler failed after the base
+ * frame was placed. Getters write through their pointers only on success. A setter that refuses a
+ * value keeps the old one.
  *
  * Formats: frames are "YVU420_SEMIPLANAR" (luma, then half-height rows of V,U pairs) unless
  * setImageFormat chose "YUV420_SEMIPLANAR"; the setter accepts further YUV and Bayer names, but frames
@@ -91,7 +92,10 @@ uint32_t quorvi_ImageStabilizer4_addImage(quorvi_ImageStabilizer4* cell, quorvi_
 uint32_t quorvi_ImageStabilizer4_addImageEx(quorvi_ImageStabilizer4* cell, quorvi_ImageDataEx* frame);
 
 /* Writes the output frame from the frames added so far. The first failing step's code; the result
- * cannot be asked again without reset. 0x80000000 when no frame could be used (output unwritten). */
+ * cannot be asked again without reset. 0x80000000 when no frame could be used (output unwritten). Any
+ * other failure may come after the base frame was placed: the output then holds part of a result,
+ * not one; a step that fails there without a code of its own (the scheduler did not take the
+ * denoiser's tiles in time) gives 0xC0000000. */
 uint32_t quorvi_ImageStabilizer4_getResult(quorvi_ImageStabilizer4* cell);
 
 /* Settings, between initialize and start (0x80000002 otherwise). Ranges are checked unsigned, so
@@ -162,12 +166,13 @@ uint32_t quorvi_ImageStabilizer4_getSharpnessEnhanceSigma_internal(quorvi_ImageS
 uint32_t quorvi_ImageStabilizer4_getAutoScalingRatio(quorvi_ImageStabilizer4* cell, double* ratio);
 
 /* After getResult, until reset or finalize: what became of frame `index` (0 for the first added).
- * *merged is 1 when the frame went into the output, else 0. *trackerBits holds the tracker's failure
- * bits for the frame, 0 when it was followed: 1 too few or weak feature points matched, 2 a low match
- * score, 4 the motion could not be solved, 8 the rough pre-alignment found no fit, 16 the fit was not
- * confirmed (aligned again from it, most of its points moved). A frame that was followed
- * and is still not merged covers too little of the base frame. 0x80000001 for an index outside the
- * frames added or a NULL pointer, 0x80000002 before getResult. */
+ * *merged is 1 when the frame went into the output, else 0 (for every frame after a getResult that
+ * failed). *trackerBits holds the tracker's failure bits for the frame, 0 when it was followed: 1 too
+ * few or weak feature points matched, 2 a low match score, 4 the motion could not be solved, 8 the
+ * rough pre-alignment found no fit, 16 the fit was not confirmed (aligned again from it, most of its
+ * points moved). A frame that was followed and is still not merged covers too little of the base
+ * frame. 0x80000001 for an index outside the frames added or a NULL pointer, 0x80000002 before
+ * getResult. */
 uint32_t quorvi_ImageStabilizer4_getFrameStatus(quorvi_ImageStabilizer4* cell, int32_t index, int32_t* merged,
                                                 uint32_t* trackerBits);
 

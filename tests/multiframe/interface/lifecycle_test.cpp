@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/image/pixel_format.h"
 #include "tests/multiframe/interface/instance_fixture.h"
 
 namespace {
@@ -257,6 +258,28 @@ TEST_F(States, ThroughARequest) {
     ASSERT_EQ(InstanceFixture::frame[i], 90) << i;
   ASSERT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0u);
   EXPECT_EQ(instance().state, kInit | kStarted);
+}
+
+// A step that fails once the base frame is in the output, as the stretch of the strength map did for
+// frames with a side of 65,536: here the engine's weight sums are swapped for a map 65,536 wide, which
+// the resize refuses. The output holds the base frame, so the code is not that of an output left
+// unwritten, and no frame reads as merged into the result that was not made.
+TEST_F(States, AFailureAfterTheBaseFrameIsPlaced) {
+  ASSERT_EQ(quorvi_ImageStabilizer4_setNumberOfMergeImages(&cell, 1), 0u);
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0u);
+  quorvi_ImageDataEx f = frame(flat.data());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u);
+  ASSERT_EQ(qrv_istab4_Image_init(&instance().engine.weightSums, 65536, 1, nullptr, praxon::FORMAT_UINT16),
+            0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0xC0000000u);
+  EXPECT_TRUE(InstanceFixture::frame == flat);  // the base frame, placed
+  for (int32_t i = 0; i < 3; ++i) {
+    int32_t merged = -1;
+    uint32_t bits = 1;
+    EXPECT_EQ(quorvi_ImageStabilizer4_getFrameStatus(&cell, i, &merged, &bits), 0u);
+    EXPECT_EQ(merged, 0) << i;
+    EXPECT_EQ(bits, 0u) << i;
+  }
 }
 
 // The packed form describes its frame by its own size too: a smaller frame is refused, not read as
