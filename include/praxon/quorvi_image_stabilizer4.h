@@ -13,7 +13,8 @@
  * the front of the buffer from initialize to a successful finalize, and every engine object in the
  * rest of it; nothing is allocated from the system. Frames are described, never copied: the output
  * must stay valid from start to finalize, each input from its addImage to the end of getResult. With
- * a tone curve set (setGain), addImage changes the caller's input frame in place.
+ * a tone curve set (setGain), addImage changes the caller's input frame in place, and getResult changes
+ * every frame that it merges once more (see Tone curve).
  *
  * Threads: one thread at a time calls an instance; separate instances share nothing. start creates
  * the engine's worker threads (a fork/join pool and a kernel scheduler), finalize stops them; the
@@ -37,7 +38,20 @@
  * for sharpness too, which needs them 7 pixels wide: frames narrower than 28 pixels are then refused.
  * No side may be longer than quorvi_ImageStabilizer4_MAX_SIDE, 65,534 pixels: the warps that register
  * the frames reach their pixels through 32-bit positions with 15 fraction bits, and the end of a row
- * of 65,536 pixels is beyond them. */
+ * of 65,536 pixels is beyond them.
+ *
+ * Tone curve: with a gain above 0 set, G = gain / 100 and C = gamma / 100 (a gamma never set counts
+ * as 100), every pixel is turned into RGB, each of R, G and B goes through the curve
+ * x -> 255 G (x / 255)^C, and the result is turned back into YUV. The curve is sampled at every eighth
+ * level, truncated to whole levels and interpolated between the samples. It is applied twice: by
+ * addImage, in place on the caller's frame, and by getResult once more on every frame that it merges
+ * (those that getFrameStatus reports merged after a result; the others keep the first pass). A grey
+ * level y of a merged frame and of the output thus becomes about 255 G^(1 + C) (y / 255)^(C^2),
+ * limited to 255: with gamma 100 a gain of g percent scales a mid-grey by about (g / 100)^2 (gain 200
+ * turns 50 into 200, gain 150 turns 60 into 134, gain 50 turns 100 into 25), and with gain 100 a gamma
+ * of 200 raises the level, as a share of 255, to the fourth power (64 becomes 1). The sampling and the
+ * truncation may leave a level one below the figure (gain 120 turns 100 into 143, not 144). Grey stays
+ * grey. A gain of 0 or never set, or gain and gamma both 100, leave the frames as they are. */
 
 #include <stdint.h>
 
@@ -112,7 +126,8 @@ uint32_t quorvi_ImageStabilizer4_setLumaNoiseReductionLevel(quorvi_ImageStabiliz
 uint32_t quorvi_ImageStabilizer4_setChromaNoiseReductionLevel(quorvi_ImageStabilizer4* cell, int32_t level);
 /* 0 to 4096, 1024 leaves the chroma as it is. */
 uint32_t quorvi_ImageStabilizer4_setSaturationLevel(quorvi_ImageStabilizer4* cell, int32_t level);
-/* Tone curve, percent, 0 to 1000 each: a gain above 0 switches it on (gain and gamma both 100: off). */
+/* Tone curve, percent, 0 to 1000 each: a gain above 0 switches it on (gain and gamma both 100: off).
+ * What it does to a pixel, twice: see Tone curve at the top. */
 uint32_t quorvi_ImageStabilizer4_setGain(quorvi_ImageStabilizer4* cell, int32_t gain);
 uint32_t quorvi_ImageStabilizer4_setGamma(quorvi_ImageStabilizer4* cell, int32_t gamma);
 /* Sharpening amount 0 to 10000 in 1/256; 0 switches it off. */
