@@ -14,14 +14,23 @@
 // init when big enough, until its destruction. processImages starts the engine's worker threads and
 // stops them before it returns.
 //
-// Results: 0 success. init: 0xC0000000 after an early exit, 0x80000004 when the buffer cannot be
-// allocated, else the failing setter's code; a failed init frees the buffer and the cell.
+// Results: 0 success. init: 0x80000001 for a side longer than quorvi_ImageStabilizer4_MAX_SIDE (65,534
+// pixels), 0xC0000000 after an early exit, 0x80000004 when the buffer cannot be allocated, else the
+// failing setter's code; a failed init frees the buffer and the cell.
 // processImages: 0xC0000000 for no frames, no init (never called, or failed), or an output among the
 // inputs without a scratch buffer; 0x80000001 for a scratch buffer of another size, a missing plane, too
-// many frames, an odd or too small size, a stride below the width, or a second processImages after
-// one init (the first finalized the engine); else the first failing step's code (0x80000000 when no
-// frame could be used), or the engine's finalize. An early exit returns 0 and leaves the output and
+// many frames, an odd, too small or too long size, a stride below the width, or a second processImages
+// after one init (the first finalized the engine); else the first failing step's code (0x80000000 when
+// no frame could be used), or the engine's finalize. An early exit returns 0 and leaves the output and
 // the frames not yet handed back as they are. Failures are logged with the tag "QuorviTrivane".
+//
+// Tone curve (gain and gamma, percent): unless the gain is 0 or both are 100, every pixel of every
+// input frame goes, in RGB, through the curve x -> 255 (gain / 100) (x / 255)^(gamma / 100), in place in
+// the host's buffer, and every frame that is merged goes through it once more (Tone curve in
+// quorvi_image_stabilizer4.h tells the arithmetic). A grey level y of the output and of every merged
+// frame handed back thus becomes about 255 (gain / 100)^(1 + gamma / 100) (y / 255)^((gamma / 100)^2);
+// a frame left out keeps the single pass. With gamma 100 a gain of g scales a mid-grey by about
+// (g / 100)^2: a gain of 120 turns 100 into 143.
 
 #include <praxon/host_types.h>
 #include <praxon/quorvi_image_data.h>

@@ -8,9 +8,15 @@
 #include "multiframe/engine/image_stab4.h"
 #include "multiframe/engine/tracker_setup.h"
 #include "multiframe/imagefunc/image_func.h"
+#include "praxon/quorvi_image_stabilizer4.h"
 
 namespace praxon {
 namespace {
+
+// The warps reach the pixels of a frame through signed Q15 positions of 32 bits, and the end of each
+// row, one past its last pixel, is such a position too: a side of 65536 pixels would have no end. The
+// resize that stretches the strength map back to the frame takes no side beyond 65535 either.
+static_assert(int64_t{quorvi_ImageStabilizer4_MAX_SIDE} * 32768 <= INT32_MAX);
 
 // A map size with its two low bits cleared: (w h / d / d) pixels in the frame's aspect.
 void mapSize(int32_t width, int32_t height, double invDivisor, int32_t* mapWidth, int32_t* mapHeight) {
@@ -44,6 +50,7 @@ void cropSide(int32_t side, double zoom, int32_t* first, int32_t* end) {
 
 bool frameSizeGivesResult(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height) {
   if (width < 1 || height < 1 || params.mapDivisor < 1) return false;
+  if (width > quorvi_ImageStabilizer4_MAX_SIDE || height > quorvi_ImageStabilizer4_MAX_SIDE) return false;
   int32_t mapWidth = 0, mapHeight = 0;
   mapSize(width, height, 1.0 / params.mapDivisor, &mapWidth, &mapHeight);
   if (mapWidth < 1 || mapHeight < 1) return false;

@@ -227,10 +227,11 @@ inline void releaseImage(qrv_istab4_Image* image) {
 // A side of the quarter-size copy that intake makes of every frame.
 inline int32_t quarterSide(int32_t side) { return side >> 2; }
 
-// Whether the engine can make a result from frames of width x height with these parameters: the ghost
-// maps have rows and columns, the blur score takes the quarter-size copies when frames are sorted, and
-// the tracker follows them. Other frames are refused by the interface before a request starts; the
-// engine itself would take them and fail in intake or merge.
+// Whether the engine can make a result from frames of width x height with these parameters: no side is
+// longer than the warps reach (quorvi_ImageStabilizer4_MAX_SIDE), the ghost maps have rows and columns,
+// the blur score takes the quarter-size copies when frames are sorted, and the tracker follows them.
+// Other frames are refused by the interface before a request starts; the engine itself would take
+// them and fail in intake, merge or the noise-reduction stage.
 bool frameSizeGivesResult(const qrv_istab4_ImageStab4Params& params, int32_t width, int32_t height);
 
 }  // namespace praxon

@@ -159,6 +159,11 @@ int QuorviTrivane::init(quorvi_input_t& request) {
     quorvi_ImageStabilizer4_finalize(handle);
   }
   setParameters(&request);
+  // A frame that the engine would refuse at start takes no buffer.
+  if (params.width > quorvi_ImageStabilizer4_MAX_SIDE || params.height > quorvi_ImageStabilizer4_MAX_SIDE) {
+    logError("init", "%s: Error frame size, %d", kBadArgument);
+    return failInit(kBadArgument);
+  }
   const auto size = static_cast<int32_t>(
       quorvi_ImageStabilizer4_getBufferSize(params.width, params.height, params.numImages, formatName));
   if (checkEarlyExit()) return failInit(kAbandoned);

@@ -1,5 +1,7 @@
 // The frames of a request and its result.
 
+#include <cstring>
+
 #include "multiframe/engine/image_stab4.h"
 #include "multiframe/imagefunc/image_func.h"
 #include "multiframe/interface/frame_checks.h"
@@ -24,6 +26,17 @@ KitStatus takeFrame(Instance& s, qrv_istab4_Image& input) {
   s.addedCount = s.engine.addedCount;
   if (s.addedCount > 0) s.state |= kHasImage;
   return status;
+}
+
+// The steps of a result, in order; the first failure ends it.
+KitStatus makeResult(Instance& s) {
+  qrv_istab4_ImageStab4& e = s.engine;
+  int32_t order[qrv_istab4_ImageStabilizer4_MAX_IMAGES] = {};
+  int32_t scores[qrv_istab4_ImageStabilizer4_MAX_IMAGES] = {};
+  PRAXON_TRY(qrv_istab4_ImageStab4_getRecommendedOrder(&e, order, scores));
+  PRAXON_TRY(qrv_istab4_ImageStab4_solve(&e, order[0]));
+  PRAXON_TRY(qrv_istab4_ImageStab4_merge(&e, s.inputs, order, s.mergeCount));
+  return qrv_istab4_ImageStab4_noiseReduction(&e);
 }
 
 template <class Frame, class Describe>
@@ -59,19 +72,21 @@ KitStatus quorvi_ImageStabilizer4_addImageEx(quorvi_ImageStabilizer4* cell, quor
   });
 }
 
-// The steps run in order and the first failure ends the result; it cannot be asked again before reset.
+// The result cannot be asked again before reset.
 KitStatus quorvi_ImageStabilizer4_getResult(quorvi_ImageStabilizer4* cell) {
   Instance* s = instanceOf(cell);
   if (!s) return STATUS_BAD_ARGUMENT;
   if (!hasState(*s, kHasImage) || hasState(*s, kDone)) return STATUS_BAD_STATE;
   s->state |= kDone;
   qrv_istab4_ImageStab4& e = s->engine;
-  int32_t order[qrv_istab4_ImageStabilizer4_MAX_IMAGES] = {};
-  int32_t scores[qrv_istab4_ImageStabilizer4_MAX_IMAGES] = {};
-  PRAXON_TRY(qrv_istab4_ImageStab4_getRecommendedOrder(&e, order, scores));
-  PRAXON_TRY(qrv_istab4_ImageStab4_solve(&e, order[0]));
-  PRAXON_TRY(qrv_istab4_ImageStab4_merge(&e, s->inputs, order, s->mergeCount));
-  return qrv_istab4_ImageStab4_noiseReduction(&e);
+  const KitStatus status = makeResult(*s);
+  if (!failed(status)) return status;
+  // No frame went into a result that was not made. STATUS_FAILED tells the caller that the output was
+  // left as it was: once the base frame is in it, a step that fails without a code of its own (the
+  // scheduler did not take the denoiser's tiles in time) is reported as a failure of the environment.
+  std::memset(e.merged, 0, sizeof e.merged);
+  if (status == STATUS_FAILED && e.mergedCount > 0) return STATUS_SYSTEM_ERROR;
+  return status;
 }
 
 }  // extern "C"

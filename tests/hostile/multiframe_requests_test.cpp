@@ -259,7 +259,7 @@ TEST(HostileMultiFrame, AStartWithTwoFaultsGivesOneCode) {
   ASSERT_EQ(quorvi_ImageStabilizer4_initialize(&cell, buffer.data(), static_cast<int32_t>(buffer.size())),
             0u);
   // Too large to map: planes of one byte, which neither call reads.
-  GuardedFrame out(kW, 1 << 18, kW);
+  GuardedFrame out(1 << 14, 1 << 14, 1 << 14);
   quorvi_ImageDataEx outDesc = describe(out);
   EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &outDesc, 2, 40, 0), 0x80000001u);
   EXPECT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0x80000002u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/image/pixel_format.h"
 #include "tests/multiframe/interface/instance_fixture.h"
 
 namespace {
@@ -90,12 +91,13 @@ TEST_F(Lifecycle, StartRefusesWhatWouldOverrun) {
   EXPECT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &f, 10, 2, 0), 0u);
 }
 
-// Frames with a tiny side or a huge aspect ratio: start refuses, before anything changes, every size
-// from which the engine could make no result with the request's settings (the tracker follows the
-// quarter-size copy, which must hold its smallest level of 8,640 pixels; the ghost maps, an eighth of
-// each side in steps of 4, need rows and columns; with sorting on, the blur score takes no copy
-// narrower than 7); the sizes it takes give a result.
-TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
+// Frames with a tiny side, a huge aspect ratio or a side beyond 65,534 pixels: start refuses, before
+// anything changes, every size from which the engine could make no result with the request's settings
+// (the tracker follows the quarter-size copy, which must hold its smallest level of 8,640 pixels; the
+// ghost maps, an eighth of each side in steps of 4, need rows and columns; with sorting on, the blur
+// score takes no copy narrower than 7; the warps reach no pixel beyond 65,535); the sizes it takes give
+// a result.
+TEST(InterfaceFrameSizes, TinyAndLongSidesAreRefusedOrGiveAResult) {
   struct Case {
     int32_t w, h;
     bool taken;
@@ -111,8 +113,13 @@ TEST(InterfaceFrameSizes, TinySidesAreRefusedOrGiveAResult) {
       {10000, 26, true},   // maps of 4 rows
       {28, 8000, true},    // maps of 4 columns, copies 7 wide
       {480, 288, true},    // 120 x 72 copies: 8,640 pixels (480 x 286 is refused above)
-      {26, 6000, false},   // maps of 4 columns, but copies 6 wide that the blur score does not take
-      {26, 40000, false},   {26, 6000, true, 0},  // the same frames unscored
+      {32, 65534, true},   // the longest side, down
+      {65534, 32, true},   // and across
+      {32, 65536, false},  // a side whose rows or columns end beyond the warps' positions
+      {65536, 32, false},
+      {26, 6000, false},  // maps of 4 columns, but copies 6 wide that the blur score does not take
+      {26, 40000, false},
+      {26, 6000, true, 0},  // the same frames unscored
       {26, 40000, true, 0},
   };
   for (const Case& c : cases) {
@@ -251,6 +258,28 @@ TEST_F(States, ThroughARequest) {
     ASSERT_EQ(InstanceFixture::frame[i], 90) << i;
   ASSERT_EQ(quorvi_ImageStabilizer4_reset(&cell), 0u);
   EXPECT_EQ(instance().state, kInit | kStarted);
+}
+
+// A step that fails once the base frame is in the output, as the stretch of the strength map did for
+// frames with a side of 65,536: here the engine's weight sums are swapped for a map 65,536 wide, which
+// the resize refuses. The output holds the base frame, so the code is not that of an output left
+// unwritten, and no frame reads as merged into the result that was not made.
+TEST_F(States, AFailureAfterTheBaseFrameIsPlaced) {
+  ASSERT_EQ(quorvi_ImageStabilizer4_setNumberOfMergeImages(&cell, 1), 0u);
+  ASSERT_EQ(quorvi_ImageStabilizer4_startEx(&cell, &output, 3, 2, 0), 0u);
+  quorvi_ImageDataEx f = frame(flat.data());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(quorvi_ImageStabilizer4_addImageEx(&cell, &f), 0u);
+  ASSERT_EQ(qrv_istab4_Image_init(&instance().engine.weightSums, 65536, 1, nullptr, praxon::FORMAT_UINT16),
+            0u);
+  EXPECT_EQ(quorvi_ImageStabilizer4_getResult(&cell), 0xC0000000u);
+  EXPECT_TRUE(InstanceFixture::frame == flat);  // the base frame, placed
+  for (int32_t i = 0; i < 3; ++i) {
+    int32_t merged = -1;
+    uint32_t bits = 1;
+    EXPECT_EQ(quorvi_ImageStabilizer4_getFrameStatus(&cell, i, &merged, &bits), 0u);
+    EXPECT_EQ(merged, 0) << i;
+    EXPECT_EQ(bits, 0u) << i;
+  }
 }
 
 // The packed form describes its frame by its own size too: a smaller frame is refused, not read as

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "praxon/QuorviTrivane.h"
@@ -262,7 +263,7 @@ TEST(Trivane, FailuresAreReportedAndTheEngineFinalized) {
 TEST(Trivane, FramesTwoRowsHighAreRefused) {
   Host host;
   QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
-  constexpr int32_t kW = 69120, kH = 2;
+  constexpr int32_t kW = 34560, kH = 2;
   std::vector<std::vector<uint8_t>> bytes(4, std::vector<uint8_t>(static_cast<size_t>(kW) * kH * 3 / 2, 100));
   android::Vector<Frame> frames;
   for (unsigned i = 0; i < 3; ++i)
@@ -276,6 +277,30 @@ TEST(Trivane, FramesTwoRowsHighAreRefused) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("processImages: Error in start, -2147483647"), std::string::npos) << log;
   EXPECT_TRUE(host.released.empty());
+}
+
+// A side of 65,536 or more is refused by init, which then keeps neither buffer nor engine.
+TEST(Trivane, SidesBeyondTheLongestAreRefusedAtInit) {
+  for (const auto& [w, h] : {std::pair{64, 65536}, std::pair{65536, 64}, std::pair{200, 66000}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    Host host;
+    QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
+    QuorviTrivane::quorvi_input_t r = request(3, w, h);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(t.init(r), static_cast<int>(0x80000001u));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("init: Error frame size, -2147483647"), std::string::npos) << log;
+    android::Vector<Frame> frames;
+    frames.add({1, w, h, w, nullptr, nullptr});
+    Frame out{}, scratch{};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(t.processImages(frames, scratch, out), static_cast<int>(0xC0000000u));  // no init
+    ::testing::internal::GetCapturedStderr();
+  }
+  Host host;
+  QuorviTrivane t(&host, nullptr, Host::earlyExit, Host::release);
+  QuorviTrivane::quorvi_input_t r = request(3, 64, 65534);
+  EXPECT_EQ(t.init(r), 0);
 }
 
 TEST(Trivane, EarlyExitDuringTheRelease) {
