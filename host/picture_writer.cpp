@@ -113,9 +113,10 @@ class PngEncoder final : Encoding {
   png_infop info_ = nullptr;
 };
 
-// JPEG by libjpeg, baseline and as close as it comes to the writer that the program used before: quality
-// 95 with the standard tables scaled as usual, every colour sample kept (no subsampling), the
-// floating-point transform, and the standard Huffman tables, so that the file is written in one pass.
+// JPEG by libjpeg, baseline and as close as it comes to the writer that the program used before:
+// quality 95 with the standard tables scaled as usual, every colour sample kept (no subsampling), and
+// the standard Huffman tables, so that the file is written in one pass. The accurate integer transform
+// is as faithful to the frame as the floating-point one, and on ARM it has NEON code.
 class JpegEncoder final : Encoding {
  public:
   JpegEncoder(const std::string& path, ByteSink& sink) : Encoding(path, sink) {
@@ -147,7 +148,7 @@ class JpegEncoder final : Encoding {
     jpeg_set_quality(&info_, kJpegQuality, TRUE);
     for (int c = 0; c < info_.num_components; ++c)
       info_.comp_info[c].h_samp_factor = info_.comp_info[c].v_samp_factor = 1;
-    info_.dct_method = JDCT_FLOAT;
+    info_.dct_method = JDCT_ISLOW;
     info_.optimize_coding = FALSE;
     jpeg_start_compress(&info_, TRUE);
     for (int y = 0; y < height; ++y) {
