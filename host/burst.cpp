@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "frame_io.h"
 #include "input_size.h"
+#include "picture_writer.h"
 #include "records.h"
 
 namespace praxon::host {
@@ -120,6 +121,7 @@ int runBurst(const Args& args) {
   checkOutputName(out);
   std::vector<FrameReader> files;
   const auto size = burstSize(args, files);
+  checkOutputSize(out, size.first, size.second);
   Trivane::quorvi_input_t request = requestOf(args, size, count);
   std::vector<Frame> frames;
   frames.reserve(files.size());

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "frame_io.h"
 #include "input_size.h"
+#include "picture_writer.h"
 
 namespace praxon::host {
 namespace {
@@ -32,19 +33,22 @@ double lumaPsnr(const Frame& a, const Frame& b) {
   return 10 * std::log10(255.0 * 255.0 * n / std::max(sum, 1e-9));
 }
 
+// The white gap between the two halves of the picture.
+constexpr int kGap = 4;
+
+int sideBySideWidth(const Rect& crop) { return 2 * crop.width + kGap; }
+
 // The same rectangle of `before` and of `after`, side by side at full size.
 void sideBySide(const std::string& path, const Frame& before, const Frame& after, const Rect& crop) {
-  const std::vector<uint8_t> a = toRgb(before), b = toRgb(after);
-  const int gap = 4, width = 2 * crop.width + gap;
-  std::vector<uint8_t> out(static_cast<size_t>(width) * crop.height * 3, 255);
-  for (int y = 0; y < crop.height; ++y)
-    for (int x = 0; x < crop.width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const size_t from = (static_cast<size_t>(crop.top + y) * before.width + crop.left + x) * 3 + c;
-        out[(static_cast<size_t>(y) * width + x) * 3 + c] = a[from];
-        out[(static_cast<size_t>(y) * width + crop.width + gap + x) * 3 + c] = b[from];
-      }
-  writeRgb(path, out.data(), width, crop.height);
+  std::vector<uint8_t> a(static_cast<size_t>(before.width) * 3), b(a.size());
+  const size_t left = static_cast<size_t>(crop.left) * 3, part = static_cast<size_t>(crop.width) * 3;
+  writeRgb(path, sideBySideWidth(crop), crop.height, [&](int y, uint8_t* row) {
+    frameRowToRgb(before, crop.top + y, a.data());
+    frameRowToRgb(after, crop.top + y, b.data());
+    std::copy_n(a.data() + left, part, row);
+    std::fill_n(row + part, kGap * 3, 255);
+    std::copy_n(b.data() + left, part, row + part + kGap * 3);
+  });
 }
 
 // --crop, or the middle square of --side (a side beyond the frames' shorter side takes the whole of it).
@@ -76,7 +80,10 @@ int runCompare(const Args& args) {
                      std::to_string(2 * kBorder));
   const int frames = args.integer("frames", 6, 1, 10);
   const Rect crop = cropOf(args, size);
-  if (args.has("o")) checkOutputName(args.text("o"));
+  if (args.has("o")) {
+    checkOutputName(args.text("o"));
+    checkOutputSize(args.text("o"), sideBySideWidth(crop), crop.height);
+  }
   const std::string dir = args.text("dir");
   // Every file is opened and sized before any is read.
   FrameReader resultFile = openInput(args.positional()[0], size);

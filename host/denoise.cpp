@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "frame_io.h"
 #include "input_size.h"
+#include "picture_writer.h"
 #include "records.h"
 
 namespace praxon::host {
@@ -42,6 +43,7 @@ int runDenoise(const Args& args) {
   if (args.has("pass3")) params.pass[params.numPasses++] = passOption(args, "pass3", {});
   FrameReader input = openInput(args.positional()[0], statedSize(args));
   const auto [w, h] = input.size();
+  checkOutputSize(out, w, h);
   // The denoiser's filters need a side of 40 pixels when any pass filters the chroma, else of 10.
   bool chroma = false;
   for (int k = 0; k < params.numPasses; ++k) chroma = chroma || params.pass[k].clevel > 0;

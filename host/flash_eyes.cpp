@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "frame_io.h"
 #include "input_size.h"
+#include "picture_writer.h"
 #include "records.h"
 
 namespace praxon::host {
@@ -48,6 +49,7 @@ int runFlashEyes(const Args& args) {
   const std::vector<int> eyes = args.integers("eyes", 4);
   FrameReader input = openInput(args.positional()[0], statedSize(args));
   const auto [w, h] = input.size();
+  checkOutputSize(out, w, h);
   checkFace(box, eyes, w, h);
   // The starting parameters documented with ZanFlashEyes.h for the distance between the eye points
   // (checked above to lie inside the picture, so well inside 32 bits).

@@ -1,7 +1,6 @@
 #include "frame_io.h"
 
 #include <fcntl.h>
-#include <stb/stb_image_write.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,13 +22,14 @@
 #include <jerror.h>
 
 #include "cli.h"
-#include "replace_file.h"
 
 namespace praxon::host {
 namespace {
 
 // The library describes a frame's planes with 32-bit sizes.
 constexpr long long kLargestFrameBytes = 0x7fffffff;
+
+}  // namespace
 
 uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
@@ -41,6 +41,8 @@ std::string extensionOf(const std::string& path) {
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
+
+namespace {
 
 std::string reason() { return std::strerror(errno); }
 
@@ -799,15 +801,6 @@ Frame FrameReader::read() {
   }
 }
 
-namespace {
-void appendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  const auto* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + size);
-}
-
-}  // namespace
-
 Frame makeFrame(int width, int height) {
   Frame f;
   f.width = width;
@@ -825,59 +818,6 @@ Frame fromRgb(const uint8_t* rgb, int width, int height) {
   return f;
 }
 
-std::vector<uint8_t> toRgb(const Frame& f) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(f.width) * f.height * 3);
-  for (int y = 0; y < f.height; ++y) {
-    for (int x = 0; x < f.width; ++x) {
-      const double luma = f.luma()[static_cast<size_t>(y) * f.width + x];
-      const uint8_t* vu = f.chroma() + static_cast<size_t>(y / 2) * f.width + (x & ~1);
-      const double v = vu[0] - 128.0, u = vu[1] - 128.0;
-      uint8_t* p = rgb.data() + (static_cast<size_t>(y) * f.width + x) * 3;
-      p[0] = clampByte(luma + 1.402 * v);
-      p[1] = clampByte(luma - 0.344136 * u - 0.714136 * v);
-      p[2] = clampByte(luma + 1.772 * u);
-    }
-  }
-  return rgb;
-}
-
 bool isRawFrameName(const std::string& path) { return extensionOf(path) == "nv21"; }
-
-void checkOutputName(const std::string& path) {
-  const std::string ext = extensionOf(path);
-  if (ext != "png" && ext != "jpg" && ext != "jpeg" && ext != "nv21")
-    throw UsageError(path + ": the output must end in .png, .jpg or .nv21");
-  checkReplaceable(path);
-}
-
-void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height) {
-  checkOutputName(path);
-  const std::string ext = extensionOf(path);
-  if (ext == "nv21") {
-    writeFrame(path, fromRgb(rgb, width, height));
-    return;
-  }
-  // A JPEG's header holds each side in 16 bits.
-  if (ext != "png" && (width > 65535 || height > 65535))
-    throw UsageError("cannot write " + path + ": a JPEG is at most 65535 pixels wide and high, not " +
-                     sizeText(width, height) + " (a .png can be larger)");
-  std::vector<uint8_t> bytes;
-  const int encoded = ext == "png"
-                          ? stbi_write_png_to_func(appendBytes, &bytes, width, height, 3, rgb, width * 3)
-                          : stbi_write_jpg_to_func(appendBytes, &bytes, width, height, 3, rgb, 95);
-  if (!encoded || bytes.empty())
-    throw UsageError("cannot write " + path + ": the picture could not be encoded");
-  replaceFile(path, bytes);
-}
-
-void writeFrame(const std::string& path, const Frame& frame) {
-  checkOutputName(path);
-  if (extensionOf(path) == "nv21") {
-    replaceFile(path, frame.bytes);
-    return;
-  }
-  const std::vector<uint8_t> rgb = toRgb(frame);
-  writeRgb(path, rgb.data(), frame.width, frame.height);
-}
 
 }  // namespace praxon::host

@@ -65,18 +65,14 @@ class FrameReader {
 // Whether the name is that of a raw .nv21 frame, which has no size of its own.
 bool isRawFrameName(const std::string& path);
 
-// Fails unless the name ends in an extension that writeFrame knows and the file could be replaced
-// (replace_file.h); call it before any work is done.
-void checkOutputName(const std::string& path);
+// The extension of a file's name in lower case, without its dot; empty when it has none.
+std::string extensionOf(const std::string& path);
 
-// Writes by the name's extension: .png, .jpg/.jpeg or .nv21, replacing `path` whole or not at all
-// (replace_file.h); the error names the reason.
-void writeFrame(const std::string& path, const Frame& frame);
+// The nearest of the bytes 0 to 255.
+uint8_t clampByte(double v);
 
-// Interleaved 8-bit RGB of a frame and back, for pictures that the program composes.
-std::vector<uint8_t> toRgb(const Frame& frame);
+// A frame of interleaved 8-bit RGB, for pictures that the program composes (picture_writer.h has the
+// way back).
 Frame fromRgb(const uint8_t* rgb, int width, int height);
-// As writeFrame; a JPEG wider or taller than 65535, which its header cannot state, is refused.
-void writeRgb(const std::string& path, const uint8_t* rgb, int width, int height);
 
 }  // namespace praxon::host

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "cli.h"
 
@@ -127,6 +128,43 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size) {
   return true;
 }
 
+// The temporary's descriptor behind a buffer, so that a writer's small pieces (a PNG chunk's length, its
+// type) do not cost a system call each. The first failure is kept, and every write after it fails.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+
+  bool write(const uint8_t* bytes, size_t size) override {
+    if (error_) return false;
+    if (used_ + size > sizeof buffer_ && !flush()) return false;
+    if (size >= sizeof buffer_) return kept(writeAll(fd_, bytes, size));
+    std::memcpy(buffer_ + used_, bytes, size);
+    used_ += size;
+    return true;
+  }
+
+  // Writes what the buffer holds.
+  bool flush() {
+    if (error_) return false;
+    const size_t used = used_;
+    used_ = 0;
+    return kept(writeAll(fd_, buffer_, used));
+  }
+
+  int error() const { return error_; }
+
+ private:
+  bool kept(bool ok) {
+    if (!ok && !error_) error_ = errno ? errno : EIO;
+    return ok;
+  }
+
+  int fd_;
+  size_t used_ = 0;
+  int error_ = 0;
+  uint8_t buffer_[1 << 16];
+};
+
 // The permission bits that the replacement of `old` gets on the temporary `fd`: the old ones, with the
 // owner and group handed on where the user may. A group that cannot be handed on gets no more than
 // everyone else may, so that the replacement opens the picture to no one new.
@@ -169,6 +207,10 @@ void Replacement::discard() {
 }
 
 void Replacement::add(const std::string& path, const std::vector<uint8_t>& bytes) {
+  add(path, [&bytes](ByteSink& sink) { sink.write(bytes.data(), bytes.size()); });
+}
+
+void Replacement::add(const std::string& path, const std::function<void(ByteSink&)>& produce) {
   try {
     const std::string target = resolved(path);
     struct stat old {};
@@ -192,14 +234,28 @@ void Replacement::add(const std::string& path, const std::vector<uint8_t>& bytes
     const mode_t mask = umask(0);
     umask(mask);
     bool ok = exists ? keepOwnerAndMode(fd, old) : fchmod(fd, 0666 & ~mask) == 0;
-    ok = ok && writeAll(fd, bytes.data(), bytes.size());
-    // A file system that cannot flush (EINVAL) keeps the bytes all the same.
-    ok = ok && (fsync(fd) == 0 || errno == EINVAL);
     error = errno;
+    FileSink sink(fd);
+    std::exception_ptr thrown;
+    if (ok) {
+      try {
+        produce(sink);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      ok = !thrown && sink.flush();
+      error = sink.error();
+    }
+    // A file system that cannot flush (EINVAL) keeps the bytes all the same.
+    if (ok && fsync(fd) != 0 && errno != EINVAL) {
+      ok = false;
+      error = errno;
+    }
     if (close(fd) != 0 && ok) {
       ok = false;
       error = errno;
     }
+    if (thrown && !sink.error()) std::rethrow_exception(thrown);
     if (!ok) throw UsageError("cannot write " + path + ": " + reason(error));
   } catch (...) {
     discard();
@@ -235,6 +291,12 @@ void Replacement::commit() {
 void replaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   Replacement r;
   r.add(path, bytes);
+  r.commit();
+}
+
+void replaceFile(const std::string& path, const std::function<void(ByteSink&)>& produce) {
+  Replacement r;
+  r.add(path, produce);
   r.commit();
 }
 

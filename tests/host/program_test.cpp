@@ -20,7 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +33,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The codecs' headers take the standard I/O declarations from before them.
+#include <jpeglib.h>
+#include <png.h>
 
 namespace {
 
@@ -347,6 +354,11 @@ const Case kCases[] = {
      {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.jpg"},
      "File too large",
      16384},
+    // A picture of 5.9 kB, less than the program's write buffer holds: the write that fails is the last.
+    {"small_jpeg_on_full_disk",
+     {"denoise", "narrow.nv21", "--size", "26x6000", "--pass1", "0,0,0", "-o", "keep.jpg"},
+     "File too large",
+     4096},
     {"nv21_on_full_disk",
      {"denoise", "in.nv21", "--size", "480x288", "-o", "keep.nv21"},
      "File too large",
@@ -624,7 +636,11 @@ const Case kCases[] = {
     {"jpeg_beyond_its_header",
      {"compare", "wide.nv21", "--dir", "wide", "--size", "32768x66", "--frames", "1", "--crop",
       "0,0,32768,66", "-o", "side.jpg"},
-     "a JPEG is at most 65535 pixels wide and high, not 65540x66"},
+     "a JPEG is at most 65500 pixels wide and high, not 65540x66"},
+    // Refused before the work, not after it.
+    {"jpeg_beyond_decoders",
+     {"denoise", "wider.nv21", "--size", "65502x40", "-o", "keep.jpg"},
+     "a JPEG is at most 65500 pixels wide and high, not 65502x40"},
 };
 
 // Every earlier output that the folder holds.
@@ -704,7 +720,7 @@ class ProgramFolder : public testing::Test {
     writeFile(dir_ + "/many-scans.jpg", progressiveOfManyScans(15));
     writeFile(dir_ + "/repeated-scan.jpg", progressiveOfRepeatedScan(64, 3));
     writeFile(dir_ + "/long-fill.jpg", std::string(5000, '\xFF') + jpeg);
-    // 3 GiB, of which nothing is stored: frames of 32768x66 hold zeros.
+    // 3 GiB, of which nothing is stored: frames of 32768x66, and of 65502x40 in wider.nv21, hold zeros.
     const auto sparse = [](const std::string& path, off_t size) {
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
       return fd >= 0 && ftruncate(fd, size) == 0 && close(fd) == 0;
@@ -714,6 +730,7 @@ class ProgramFolder : public testing::Test {
     ASSERT_EQ(mkdir((dir_ + "/wide").c_str(), 0755), 0);
     for (const char* name : {"wide.nv21", "wide/clean-0.nv21", "wide/frame-0.nv21"})
       ASSERT_TRUE(sparse(dir_ + "/" + name, 32768 * 66 * 3 / 2));
+    ASSERT_TRUE(sparse(dir_ + "/wider.nv21", 65502 * 40 * 3 / 2));
     ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ + "/sub.png").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0555), 0);
@@ -758,6 +775,175 @@ TEST_F(ProgramFolder, ReplacesAnOutputWholeWhenTheWriteSucceeds) {
   EXPECT_EQ(readFile(dir_ + "/keep.nv21").size(), 480u * 288 * 3 / 2);
   EXPECT_EQ(readFile(dir_ + "/keep.png").substr(1, 3), "PNG");
   EXPECT_EQ(readFile(dir_ + "/keep.jpg").substr(0, 2), "\xff\xd8");
+}
+
+// Interleaved 8-bit RGB rows, as a picture holds them.
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<uint8_t> samples;
+};
+
+// The frame's colours by full-range BT.601 (each V, U pair serving its 2x2 block), from the formula.
+Rgb rgbOfFrame(const std::string& nv21, int width, int height) {
+  Rgb out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+  const auto byte = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t chroma =
+          static_cast<size_t>(width) * height + static_cast<size_t>(y / 2) * width + (x & ~1);
+      const double l = static_cast<uint8_t>(nv21[static_cast<size_t>(y) * width + x]);
+      const double v = static_cast<uint8_t>(nv21[chroma]) - 128.0,
+                   u = static_cast<uint8_t>(nv21[chroma + 1]) - 128.0;
+      uint8_t* p = &out.samples[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = byte(l + 1.402 * v);
+      p[1] = byte(l - 0.344136 * u - 0.714136 * v);
+      p[2] = byte(l + 1.772 * u);
+    }
+  return out;
+}
+
+// A PNG's pixels as 8-bit RGB, by libpng; empty when it cannot be read.
+Rgb decodePng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  Rgb out{static_cast<int>(image.width), static_cast<int>(image.height),
+          std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, out.samples.data(), 0, nullptr)) return {};
+  return out;
+}
+
+// A JPEG's pixels as 8-bit RGB, by libjpeg, at 1 / `scale` of its size (1, 2, 4 or 8); empty when it
+// cannot be read.
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+Rgb decodeJpeg(const std::string& path, unsigned scale = 1) {
+  const std::string bytes = readFile(path);
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = [](j_common_ptr i) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(i->err)->jump, 1);
+  };
+  Rgb out;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return {};
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  info.scale_denom = scale;
+  jpeg_start_decompress(&info);
+  out.width = static_cast<int>(info.output_width);
+  out.height = static_cast<int>(info.output_height);
+  out.samples.resize(static_cast<size_t>(out.width) * out.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = &out.samples[static_cast<size_t>(info.output_scanline) * out.width * 3];
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return out;
+}
+
+double psnr(const Rgb& a, const Rgb& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.samples.size(); ++i) {
+    const double d = a.samples[i] - b.samples[i];
+    sum += d * d;
+  }
+  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.samples.size()) / std::max(sum, 1e-9));
+}
+
+// A frame of smooth colours with edges: luma ramps that wrap, chroma ramps across and down.
+std::string colourFrame(int width, int height, int seed) {
+  std::string f(static_cast<size_t>(width) * height * 3 / 2, '\0');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      f[static_cast<size_t>(y) * width + x] = static_cast<char>(x * 3 + y * 5 + seed);
+  for (int y = 0; y < height / 2; ++y)
+    for (int x = 0; x < width / 2; ++x) {
+      const size_t at = static_cast<size_t>(width) * height + static_cast<size_t>(y) * width + 2 * x;
+      f[at] = static_cast<char>(64 + (x * 4 + seed) % 128);
+      f[at + 1] = static_cast<char>(192 - (y * 6 + seed) % 128);
+    }
+  return f;
+}
+
+// A written picture holds the frame: a PNG its RGB exactly, a JPEG nearly, and the side-by-side picture of
+// `compare` the two frames' rectangles with the white gap between them. The sides are no multiple of a
+// JPEG's blocks, and the rectangle starts on an odd row and column, between the frame's chroma pairs.
+TEST_F(ProgramFolder, WritesTheFramesColours) {
+  const int w = 102, h = 70;
+  const std::string frame = colourFrame(w, h, 0), other = colourFrame(w, h, 77);
+  writeFile(dir_ + "/colour.nv21", frame);
+  for (const char* out : {"out.nv21", "out.png", "out.jpg"}) {
+    // With every filter off the denoiser hands the frame on as it is (the .nv21 shows it).
+    const Outcome o =
+        run(dir_, {"denoise", "colour.nv21", "--size", "102x70", "--pass1", "0,0,0", "-o", out}, 0);
+    ASSERT_EQ(o.exitCode, 0) << out << ": " << o.err;
+  }
+  ASSERT_EQ(readFile(dir_ + "/out.nv21"), frame);
+  const Rgb expected = rgbOfFrame(frame, w, h);
+  const Rgb png = decodePng(dir_ + "/out.png");
+  EXPECT_EQ(png.width, w);
+  EXPECT_EQ(png.height, h);
+  EXPECT_TRUE(png.samples == expected.samples) << "the PNG's pixels are not the frame's colours";
+  const Rgb jpeg = decodeJpeg(dir_ + "/out.jpg");
+  ASSERT_EQ(jpeg.width, w);
+  ASSERT_EQ(jpeg.height, h);
+  EXPECT_GT(psnr(jpeg, expected), 40);
+
+  writeFile(dir_ + "/sub/frame-0.nv21", frame);
+  writeFile(dir_ + "/sub/clean-0.nv21", frame);
+  writeFile(dir_ + "/result.nv21", other);
+  const Outcome o = run(dir_,
+                        {"compare", "result.nv21", "--dir", "sub", "--size", "102x70", "--frames", "1",
+                         "--crop", "3,5,41,33", "-o", "side.png"},
+                        0);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const Rgb side = decodePng(dir_ + "/side.png"), after = rgbOfFrame(other, w, h);
+  ASSERT_EQ(side.width, 2 * 41 + 4);
+  ASSERT_EQ(side.height, 33);
+  for (int y = 0; y < 33; ++y)
+    for (int x = 0; x < side.width; ++x) {
+      const Rgb& from = x < 41 ? expected : after;
+      const int fx = 3 + (x < 41 ? x : x - 45);
+      for (int c = 0; c < 3; ++c) {
+        const int want =
+            x >= 41 && x < 45 ? 255 : from.samples[(static_cast<size_t>(5 + y) * w + fx) * 3 + c];
+        ASSERT_EQ(side.samples[(static_cast<size_t>(y) * side.width + x) * 3 + c], want)
+            << "pixel " << x << "," << y << " colour " << c;
+      }
+    }
+}
+
+// A large frame is written with a few rows of memory beside it: 8192x8192 (96 MiB) within the 256 MiB
+// of the memory-bounded cases, where the picture's RGB alone would take 192 MiB more.
+TEST_F(ProgramFolder, WritesALargeFrameWithinLittleMoreThanItsMemory) {
+  if (!std::getenv("PRAXON_LIMIT_MEMORY")) GTEST_SKIP() << "no memory limit in this build";
+  const int fd = open((dir_ + "/large.nv21").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_TRUE(fd >= 0 && ftruncate(fd, off_t{8192} * 8192 * 3 / 2) == 0 && close(fd) == 0);
+  const Outcome o = run(dir_,
+                        {"flash-eyes", "large.nv21", "--size", "8192x8192", "--face", "100,100,400,400",
+                         "--eyes", "200,250,400,250", "-o", "large.jpg"},
+                        0, true);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  // Zeros are luma 0 and chroma 128 less 128: (0, 135, 0) in RGB. Read at an eighth of its size, the
+  // whole file is decoded all the same.
+  const Rgb jpeg = decodeJpeg(dir_ + "/large.jpg", 8);
+  ASSERT_EQ(jpeg.width, 1024);
+  ASSERT_EQ(jpeg.height, 1024);
+  int most = 0;
+  for (size_t i = 0; i < jpeg.samples.size(); ++i)
+    most = std::max(most, std::abs(jpeg.samples[i] - (i % 3 == 1 ? 135 : 0)));
+  EXPECT_LE(most, 1);
 }
 
 // A replaced output keeps what the user gave it: its mode, and a symbolic link, which is written
