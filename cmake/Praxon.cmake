@@ -143,8 +143,9 @@ function(praxon_test name)
   # The tools' OpenMP comes, in the thread sanitizer's build, from LLVM's runtime, which is not
   # instrumented: the sanitizer reports the runtime's own synchronisation as races as soon as a
   # parallel region has two threads. There the tests, and the tools that they start, have one OpenMP
-  # thread; nothing else of the project uses OpenMP.
+  # thread, and the runtime keeps quiet that it forms smaller teams than the tools ask for (a tool's
+  # refusal is one line); nothing else of the project uses OpenMP.
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "OMP_THREAD_LIMIT=1")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "OMP_THREAD_LIMIT=1" "KMP_WARNINGS=0")
   endif()
 endfunction()
