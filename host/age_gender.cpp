@@ -36,6 +36,15 @@ std::string tooLarge(int width, int height) {
          " frame does not fit its block beside the engine (about 8.5 megapixels at most)";
 }
 
+// The engine's description of an NV21 frame of packed rows: the luma, then the V, U rows.
+TQVL_OFFSCREEN nv21Screen(uint8_t* luma, int width, int height) {
+  return {TQAE_FORMAT_NV21,
+          width,
+          height,
+          {luma, luma + static_cast<size_t>(width) * height, nullptr, nullptr},
+          {width, width, 0, 0}};
+}
+
 // Whether a frame of this size fits the estimator's block beside the engine, asked before the picture
 // is decoded of an estimator of its own: the engine copies a frame into its block at its first call,
 // and fails at once when the copy does not fit. The frame shown to it is of pages that are only read,
@@ -45,12 +54,7 @@ bool fitsBesideTheEngine(int width, int height, TQAE_RECT face) {
   if (bytes > android::TellanAgeGenderPreview::kMemoryBytes) return false;
   void* zeros = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (zeros == MAP_FAILED) return true;  // the estimator tells when it runs
-  auto* luma = static_cast<uint8_t*>(zeros);
-  TQVL_OFFSCREEN offscreen{TQAE_FORMAT_NV21,
-                           width,
-                           height,
-                           {luma, luma + static_cast<size_t>(width) * height, nullptr, nullptr},
-                           {width, width, 0, 0}};
+  TQVL_OFFSCREEN offscreen = nv21Screen(static_cast<uint8_t*>(zeros), width, height);
   int32_t orientation = 1;
   TQAE_FACEINPUT faces{&face, &orientation, 1};
   TQAE_AGEGENDERRESULT result{};
@@ -82,11 +86,7 @@ int runAgeGender(const Args& args) {
   if (!fitsBesideTheEngine(w, h, rect)) throw UsageError(tooLarge(w, h));
   Frame frame = input.read();
 
-  TQVL_OFFSCREEN offscreen{TQAE_FORMAT_NV21,
-                           frame.width,
-                           frame.height,
-                           {frame.luma(), frame.chroma(), nullptr, nullptr},
-                           {frame.stride(), frame.stride(), 0, 0}};
+  TQVL_OFFSCREEN offscreen = nv21Screen(frame.luma(), frame.width, frame.height);
   TQAE_FACEINPUT faces{&rect, &orientation, 1};
   TQAE_AGEGENDERRESULT result{};
   android::TellanAgeGenderPreview estimator;
